@@ -1,0 +1,55 @@
+# Front door. `make run` opens the print dialog on the press's sample PPD;
+# `make test` builds everything and runs every test, plain and under the
+# sanitizers. Both install the Debian packages they need when missing.
+
+PRESET ?= default
+BUILD_DIR = build/$(PRESET)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev libplist-dev libplist-utils \
+	libcli11-dev nlohmann-json3-dev libcups2-dev cups-client openprinting-ppds xz-utils python3
+
+.PHONY: all deps build run test test-default test-asan bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(DEBIAN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing Debian packages:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; \
+	  elif command -v sudo >/dev/null 2>&1; then SUDO="sudo"; \
+	  else echo "error: packages missing ($$missing) and neither root nor sudo is available; install them and retry" >&2; exit 1; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset $(PRESET)
+
+build: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/stage/bin/pdehost --ppd samples/ppd/R4400.ppd
+
+test: test-default test-asan
+
+test-default: deps
+	$(MAKE) --no-print-directory build PRESET=default
+	ctest --preset default -j $(JOBS)
+
+test-asan: deps
+	$(MAKE) --no-print-directory build PRESET=asan
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	$(MAKE) --no-print-directory build PRESET=default
+	cmake --build --preset default --target bench-all
+
+clean:
+	rm -rf build

@@ -1,0 +1,6 @@
+// Placeholder until the real implementation lands.
+#include <pde/constraints.h>
+
+void Common_FreeConstraintIndex(MyContextBlock* context) {
+    (void)context;
+}

@@ -1,0 +1,350 @@
+/* Reference-counted objects, strings, collections, numbers, UUIDs, bundles,
+ * plug-ins and property lists.
+ *
+ * Ownership follows the usual rule: what a Create or Copy call returns belongs
+ * to the caller, who releases it; what a Get call returns is borrowed.
+ * Releasing an object that is already freed stops the process with a message
+ * that names the object's type, in every build. */
+#ifndef PLATFORM_CORE_OBJECTS_H
+#define PLATFORM_CORE_OBJECTS_H
+
+#include <platform/types.h>
+
+PLATFORM_EXTERN_C_BEGIN
+
+/* ---- Objects ---------------------------------------------------------- */
+
+typedef const void* CFTypeRef;
+typedef uintptr_t CFTypeID;
+typedef long CFIndex;
+typedef uintptr_t CFHashCode;
+typedef UInt32 CFOptionFlags;
+
+typedef const struct __CFAllocator* CFAllocatorRef;
+typedef const struct __CFString* CFStringRef;
+typedef struct __CFString* CFMutableStringRef;
+typedef const struct __CFArray* CFArrayRef;
+typedef struct __CFArray* CFMutableArrayRef;
+typedef const struct __CFDictionary* CFDictionaryRef;
+typedef struct __CFDictionary* CFMutableDictionaryRef;
+typedef const struct __CFNumber* CFNumberRef;
+typedef const struct __CFBoolean* CFBooleanRef;
+typedef const struct __CFUUID* CFUUIDRef;
+typedef const struct __CFURL* CFURLRef;
+typedef const struct __CFData* CFDataRef;
+typedef struct __CFBundle* CFBundleRef;
+typedef struct __CFBundle* CFPlugInRef;
+typedef CFTypeRef CFPropertyListRef;
+
+typedef struct {
+    CFIndex location;
+    CFIndex length;
+} CFRange;
+static inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
+    CFRange r = {location, length};
+    return r;
+}
+
+typedef enum { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 } CFComparisonResult;
+
+/* The default allocator is the system allocator; NULL means the default. */
+#define kCFAllocatorDefault ((CFAllocatorRef)0)
+PLATFORM_API CFAllocatorRef CFAllocatorGetDefault(void);
+
+PLATFORM_API CFTypeRef CFRetain(CFTypeRef cf);
+PLATFORM_API void CFRelease(CFTypeRef cf);
+PLATFORM_API CFIndex CFGetRetainCount(CFTypeRef cf);
+PLATFORM_API CFTypeID CFGetTypeID(CFTypeRef cf);
+PLATFORM_API Boolean CFEqual(CFTypeRef a, CFTypeRef b);
+PLATFORM_API CFHashCode CFHash(CFTypeRef cf);
+/* A readable description ("CFString", "CFArray", ...). Caller releases. */
+PLATFORM_API CFStringRef CFCopyTypeIDDescription(CFTypeID type);
+
+/* ---- Live-object accounting (for hosts and tests) --------------------- */
+
+/* Objects of one type alive now; immortal constants are not counted. */
+PLATFORM_API CFIndex PXLiveObjectCount(CFTypeID type);
+/* Objects of every type alive now. */
+PLATFORM_API CFIndex PXLiveObjectCountAll(void);
+/* Writes one line per type with live objects ("CFString: 3") into buf,
+ * zero-terminated and cut to size; returns the full length needed. */
+PLATFORM_API size_t PXLiveObjectReport(char* buf, size_t size);
+
+/* ---- Strings ---------------------------------------------------------- */
+
+typedef UInt32 CFStringEncoding;
+enum {
+    kCFStringEncodingMacRoman = 0,
+    kCFStringEncodingWindowsLatin1 = 0x0500,
+    kCFStringEncodingISOLatin1 = 0x0201,
+    kCFStringEncodingASCII = 0x0600,
+    kCFStringEncodingUTF8 = 0x08000100
+};
+
+typedef CFOptionFlags CFStringCompareFlags;
+enum { kCFCompareCaseInsensitive = 1 };
+
+PLATFORM_API CFTypeID CFStringGetTypeID(void);
+/* NULL when the bytes are not valid in the encoding (ASCII rejects 0x80 and
+ * above, UTF-8 rejects invalid sequences; Mac OS Roman maps every byte). */
+PLATFORM_API CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Param pStr,
+                                                        CFStringEncoding encoding);
+PLATFORM_API CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
+                                                   CFStringEncoding encoding);
+PLATFORM_API CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes,
+                                                 CFIndex numBytes, CFStringEncoding encoding,
+                                                 Boolean isExternalRepresentation);
+PLATFORM_API CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef str);
+/* False when the text does not fit in bufferSize (255 bytes of text at most)
+ * or cannot be expressed in the encoding; the buffer then holds length 0. */
+PLATFORM_API Boolean CFStringGetPascalString(CFStringRef str, StringPtr buffer, CFIndex bufferSize,
+                                             CFStringEncoding encoding);
+PLATFORM_API Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
+                                        CFStringEncoding encoding);
+/* Length in UTF-16 units, as the platform counts it. */
+PLATFORM_API CFIndex CFStringGetLength(CFStringRef str);
+PLATFORM_API CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b,
+                                                CFStringCompareFlags options);
+PLATFORM_API CFStringEncoding CFStringGetSystemEncoding(void);
+PLATFORM_API CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);
+PLATFORM_API CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength,
+                                                          CFStringRef str);
+PLATFORM_API void CFStringAppend(CFMutableStringRef str, CFStringRef appended);
+PLATFORM_API void CFStringAppendCString(CFMutableStringRef str, const char* cStr,
+                                        CFStringEncoding encoding);
+PLATFORM_API CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef options,
+                                                  CFStringRef format, ...);
+
+/* The UTF-8 text of a string, zero-terminated, valid while the string lives.
+ * Not a platform call: a convenience for the host and tests. */
+PLATFORM_API const char* PXStringGetUTF8(CFStringRef str);
+
+/* Constant strings: immortal, interned, never counted as live objects. */
+PLATFORM_API CFStringRef __CFStringMakeConstantString(const char* cStr);
+#define CFSTR(s) __CFStringMakeConstantString("" s "")
+
+/* ---- Arrays ----------------------------------------------------------- */
+
+typedef const void* (*CFArrayRetainCallBack)(CFAllocatorRef allocator, const void* value);
+typedef void (*CFArrayReleaseCallBack)(CFAllocatorRef allocator, const void* value);
+typedef CFStringRef (*CFArrayCopyDescriptionCallBack)(const void* value);
+typedef Boolean (*CFArrayEqualCallBack)(const void* value1, const void* value2);
+typedef struct {
+    CFIndex version;
+    CFArrayRetainCallBack retain;
+    CFArrayReleaseCallBack release;
+    CFArrayCopyDescriptionCallBack copyDescription;
+    CFArrayEqualCallBack equal;
+} CFArrayCallBacks;
+/* Retains and releases its elements; compares them with CFEqual. */
+PLATFORM_API extern const CFArrayCallBacks kCFTypeArrayCallBacks;
+
+PLATFORM_API CFTypeID CFArrayGetTypeID(void);
+PLATFORM_API CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex numValues,
+                                      const CFArrayCallBacks* callBacks);
+PLATFORM_API CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
+                                                    const CFArrayCallBacks* callBacks);
+PLATFORM_API CFIndex CFArrayGetCount(CFArrayRef array);
+/* NULL for an index outside the array (the platform leaves that undefined). */
+PLATFORM_API const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index);
+PLATFORM_API void CFArrayAppendValue(CFMutableArrayRef array, const void* value);
+PLATFORM_API void CFArrayRemoveAllValues(CFMutableArrayRef array);
+
+/* ---- Dictionaries ----------------------------------------------------- */
+
+typedef const void* (*CFDictionaryRetainCallBack)(CFAllocatorRef allocator, const void* value);
+typedef void (*CFDictionaryReleaseCallBack)(CFAllocatorRef allocator, const void* value);
+typedef CFStringRef (*CFDictionaryCopyDescriptionCallBack)(const void* value);
+typedef Boolean (*CFDictionaryEqualCallBack)(const void* value1, const void* value2);
+typedef CFHashCode (*CFDictionaryHashCallBack)(const void* value);
+typedef struct {
+    CFIndex version;
+    CFDictionaryRetainCallBack retain;
+    CFDictionaryReleaseCallBack release;
+    CFDictionaryCopyDescriptionCallBack copyDescription;
+    CFDictionaryEqualCallBack equal;
+    CFDictionaryHashCallBack hash;
+} CFDictionaryKeyCallBacks;
+typedef struct {
+    CFIndex version;
+    CFDictionaryRetainCallBack retain;
+    CFDictionaryReleaseCallBack release;
+    CFDictionaryCopyDescriptionCallBack copyDescription;
+    CFDictionaryEqualCallBack equal;
+} CFDictionaryValueCallBacks;
+PLATFORM_API extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks;
+PLATFORM_API extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
+
+PLATFORM_API CFTypeID CFDictionaryGetTypeID(void);
+PLATFORM_API CFDictionaryRef CFDictionaryCreate(CFAllocatorRef alloc, const void** keys,
+                                                const void** values, CFIndex numValues,
+                                                const CFDictionaryKeyCallBacks* keyCallBacks,
+                                                const CFDictionaryValueCallBacks* valueCallBacks);
+PLATFORM_API CFMutableDictionaryRef CFDictionaryCreateMutable(
+    CFAllocatorRef alloc, CFIndex capacity, const CFDictionaryKeyCallBacks* keyCallBacks,
+    const CFDictionaryValueCallBacks* valueCallBacks);
+PLATFORM_API CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef alloc,
+                                                                  CFIndex capacity,
+                                                                  CFDictionaryRef dict);
+PLATFORM_API CFIndex CFDictionaryGetCount(CFDictionaryRef dict);
+PLATFORM_API Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void* key);
+PLATFORM_API const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key);
+/* Keys and values in insertion order; either array may be NULL. */
+PLATFORM_API void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys,
+                                               const void** values);
+/* Adds, or replaces the value of an existing key. */
+PLATFORM_API void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key,
+                                       const void* value);
+PLATFORM_API void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key);
+PLATFORM_API void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict);
+
+/* ---- Numbers and Booleans --------------------------------------------- */
+
+typedef CFIndex CFNumberType;
+enum {
+    kCFNumberSInt8Type = 1,
+    kCFNumberSInt16Type = 2,
+    kCFNumberSInt32Type = 3,
+    kCFNumberSInt64Type = 4,
+    kCFNumberFloat64Type = 6,
+    kCFNumberIntType = 9,
+    kCFNumberLongType = 10,
+    kCFNumberCFIndexType = 14
+};
+PLATFORM_API CFTypeID CFNumberGetTypeID(void);
+PLATFORM_API CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType type, const void* valuePtr);
+/* False when the value does not fit the asked type exactly (it is then
+ * truncated into valuePtr, as the platform does). */
+PLATFORM_API Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr);
+
+PLATFORM_API CFTypeID CFBooleanGetTypeID(void);
+PLATFORM_API extern const CFBooleanRef kCFBooleanTrue;
+PLATFORM_API extern const CFBooleanRef kCFBooleanFalse;
+PLATFORM_API Boolean CFBooleanGetValue(CFBooleanRef boolean);
+
+/* ---- UUIDs ------------------------------------------------------------ */
+
+typedef struct {
+    UInt8 byte0, byte1, byte2, byte3, byte4, byte5, byte6, byte7;
+    UInt8 byte8, byte9, byte10, byte11, byte12, byte13, byte14, byte15;
+} CFUUIDBytes;
+
+PLATFORM_API CFTypeID CFUUIDGetTypeID(void);
+/* "BDB091F4-E57F-11D3-B5CC-0050E4603277"; NULL when malformed. */
+PLATFORM_API CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef alloc, CFStringRef uuidStr);
+PLATFORM_API CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef alloc, CFUUIDBytes bytes);
+PLATFORM_API CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef alloc, UInt8 b0, UInt8 b1, UInt8 b2,
+                                             UInt8 b3, UInt8 b4, UInt8 b5, UInt8 b6, UInt8 b7,
+                                             UInt8 b8, UInt8 b9, UInt8 b10, UInt8 b11, UInt8 b12,
+                                             UInt8 b13, UInt8 b14, UInt8 b15);
+/* An immortal UUID: the same object for the same bytes; releasing it is harmless. */
+PLATFORM_API CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef alloc, UInt8 b0, UInt8 b1,
+                                                      UInt8 b2, UInt8 b3, UInt8 b4, UInt8 b5,
+                                                      UInt8 b6, UInt8 b7, UInt8 b8, UInt8 b9,
+                                                      UInt8 b10, UInt8 b11, UInt8 b12, UInt8 b13,
+                                                      UInt8 b14, UInt8 b15);
+/* Upper-case canonical form. Caller releases. */
+PLATFORM_API CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid);
+PLATFORM_API CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid);
+
+/* ---- URLs (file paths only) ------------------------------------------- */
+
+PLATFORM_API CFTypeID CFURLGetTypeID(void);
+PLATFORM_API CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef alloc,
+                                                              const UInt8* buffer, CFIndex bufLen,
+                                                              Boolean isDirectory);
+PLATFORM_API Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase,
+                                                      UInt8* buffer, CFIndex maxBufLen);
+
+/* ---- Bundles ---------------------------------------------------------- */
+
+/* A bundle is a folder Name.plugin/Contents/{Info.plist, MacOS/<executable>,
+ * Resources/English.lproj/{Localizable.strings, <Nib>.nib}}. Creating one
+ * reads its Info.plist; NULL when the folder or its Info.plist is missing or
+ * not a well-formed property list. Creating the same folder twice gives the
+ * same bundle, retained again. */
+PLATFORM_API CFTypeID CFBundleGetTypeID(void);
+PLATFORM_API CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundleURL);
+/* A bundle that this process has created and not yet freed; borrowed. */
+PLATFORM_API CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID);
+PLATFORM_API CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
+PLATFORM_API CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
+PLATFORM_API CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
+/* The bundle's folder. Caller releases. */
+PLATFORM_API CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
+/* Resources/English.lproj/<name>.<type>, or NULL when the file is absent. Caller releases. */
+PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
+                                              CFStringRef resourceType, CFStringRef subDirName);
+/* The string of key in tableName.strings (Localizable.strings when NULL);
+ * value when the table lacks it and value is not empty, else the key. The
+ * result is retained for the caller. NULL only when key is NULL. */
+PLATFORM_API CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key,
+                                                     CFStringRef value, CFStringRef tableName);
+/* dlopen()s Contents/MacOS/<CFBundleExecutable>. */
+PLATFORM_API Boolean CFBundleLoadExecutable(CFBundleRef bundle);
+PLATFORM_API Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
+PLATFORM_API void CFBundleUnloadExecutable(CFBundleRef bundle);
+PLATFORM_API void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
+PLATFORM_API void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName);
+/* Why the last CFBundleCreate or CFBundleLoadExecutable on this thread failed,
+ * in one line (for the host's error messages); "" when it did not. */
+PLATFORM_API const char* PXBundleGetLastError(void);
+
+/* ---- Plug-ins ---------------------------------------------------------- */
+
+/* A plug-in is a bundle whose Info.plist carries "CFPlugInFactories"
+ * (factory UUID string -> function name) and "CFPlugInTypes" (type UUID
+ * string -> array of factory UUID strings). */
+PLATFORM_API CFPlugInRef CFPlugInCreate(CFAllocatorRef alloc, CFURLRef plugInURL);
+PLATFORM_API CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn);
+/* The factories of the plug-in that implement typeUUID (UUIDs). Caller releases. */
+PLATFORM_API CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID,
+                                                                   CFPlugInRef plugIn);
+/* Loads the executable, finds the factory function by name and calls it
+ * with (allocator, typeUUID). NULL when any of that fails. */
+PLATFORM_API void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID,
+                                          CFUUIDRef typeUUID);
+/* The plug-in of a factory keeps its executable loaded while it has instances. */
+PLATFORM_API void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID);
+PLATFORM_API void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID);
+/* Instances registered for the factory now (for tests). */
+PLATFORM_API CFIndex PXPlugInInstanceCount(CFUUIDRef factoryID);
+
+/* COM-style interfaces of plug-in instances. */
+typedef CFUUIDBytes REFIID;
+typedef SInt32 HRESULT;
+typedef UInt32 ULONG;
+typedef void* LPVOID;
+#define S_OK ((HRESULT)0)
+#define E_NOINTERFACE ((HRESULT)0x80000004)
+typedef struct IUnknownVTbl {
+    void* _reserved;
+    HRESULT (*QueryInterface)(void* thisPointer, REFIID iid, LPVOID* ppv);
+    ULONG (*AddRef)(void* thisPointer);
+    ULONG (*Release)(void* thisPointer);
+} IUnknownVTbl;
+#define IUnknownUUID                                                                               \
+    CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, \
+                                   0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+
+/* ---- Property lists ---------------------------------------------------- */
+
+/* XML property lists, read and written with libplist. Strings, numbers
+ * (integers and reals), Booleans, arrays and dictionaries map to the objects
+ * above; dates and data are refused. */
+/* NULL on failure, with *errorString (if given) a one-line reason that
+ * names the file; the caller releases whichever it gets. */
+PLATFORM_API CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString);
+PLATFORM_API CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
+                                                           CFStringRef* errorString);
+/* Writes a temporary file beside path and renames it over path, so that a
+ * failure never leaves a half-written file. 0, or an errno-style status with
+ * *errorString set. */
+PLATFORM_API OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
+                                                CFStringRef* errorString);
+/* The XML text, zero-terminated, malloc()ed; the caller free()s it. */
+PLATFORM_API char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString);
+
+PLATFORM_EXTERN_C_END
+
+#endif

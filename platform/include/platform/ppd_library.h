@@ -1,0 +1,87 @@
+/* The printing system's PPD library: opens a printer's compiled PPD and
+ * answers questions about it.
+ *
+ * The printer-info ticket names the PPD file (kPXPrinterInfoPPDPathKey) and
+ * the installed equipment (kPXPrinterInfoInstalledOptionsKey). Opening parses
+ * and compiles the PPD, or maps a cached compiled image of it when one is
+ * valid. Main-keyword and option indexes are signed 16-bit, counted from 1;
+ * 0 means none. Keywords go in and strings come out length-prefixed (one
+ * length byte, then up to 255 bytes) in 256-byte buffers; main keywords never
+ * carry the asterisk. Translations are UTF-8. */
+#ifndef PLATFORM_PPD_LIBRARY_H
+#define PLATFORM_PPD_LIBRARY_H
+
+#include <platform/print_session.h>
+
+PLATFORM_EXTERN_C_BEGIN
+
+typedef struct PPDContextViel PPDContextViel;
+
+/* The caller's file record, handed to the open and back to the close. */
+typedef struct {
+    UInt32 reserved[8];
+} PPDFileRecord;
+
+enum { kPPDUIPickOne = 0, kPPDUIBoolean = 1, kPPDUIPickMany = 2 };
+
+typedef struct {
+    SInt16 optionIndex; /* PPD option index of the option at this position */
+    UInt8 state;        /* 1 = ruled out by the installed equipment */
+    UInt8 reserved;
+} PPDOptionRecord;
+
+typedef struct {
+    SInt16 defaultOption; /* option index of *Default<Keyword>, 0 when none or unknown */
+    SInt16 optionCount;
+    UInt8 uiType;         /* kPPDUIPickOne, kPPDUIBoolean, kPPDUIPickMany */
+    UInt8 isJCL;
+    UInt8 reserved[2];
+} PPDUIHeader;
+
+/* The list that getUIConstraintListH designates: a count, then count rules
+ * of four numbers each, in file order (*UIConstraints and *NonUIConstraints
+ * alike); a missing option is 0. */
+typedef struct {
+    SInt16 count;
+    SInt16 rules[1]; /* count * 4: mainKey1, option1, mainKey2, option2 */
+} UIConstraintList;
+
+enum {
+    kPPDLibNoPPDErr = -30890,       /* the ticket names no PPD file */
+    kPPDLibOpenErr = -30893,        /* the PPD file cannot be read */
+    kPPDLibSyntaxErr = -30894,      /* the PPD is malformed */
+    kPPDLibTooLargeErr = -30895     /* more keywords or options than 16-bit indexes number */
+};
+
+PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** context,
+                                                   PPDFileRecord* file);
+PLATFORM_API OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file);
+/* Sets the state byte of every option that the ticket's installed equipment
+ * (the PPD's *Default where the ticket is silent) rules out to 1, and of
+ * every other option to 0. */
+PLATFORM_API OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo);
+PLATFORM_API SInt16 ppdGetMainIndex(PPDContextViel* context, ConstStr255Param mainKeyword);
+PLATFORM_API SInt16 ppdCountUIOptions(PPDContextViel* context, SInt16 mainIndex);
+PLATFORM_API Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
+                                       PPDOptionRecord* option);
+PLATFORM_API Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
+                                       StringPtr alias);
+PLATFORM_API Boolean ppdGetMainString(PPDContextViel* context, SInt16 mainIndex, StringPtr keyword);
+PLATFORM_API Boolean ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
+/* For an unknown main index the header is all zero and the status paramErr. */
+PLATFORM_API OSStatus ppdGetUIHeader(PPDContextViel* context, SInt16 mainIndex, PPDUIHeader* header);
+/* The value of the keyword with the option (0 = the keyword's own value, as
+ * for *ModelName), length-prefixed, cut to fit bufferSize. */
+PLATFORM_API OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIndex,
+                                          SInt16 optionIndex, StringPtr buffer, SInt32 bufferSize);
+/* A handle to the UIConstraintList; it belongs to the context and lives
+ * until the close. NULL when the context is NULL or the PPD has no
+ * *UIConstraints or *NonUIConstraints at all. */
+PLATFORM_API Handle getUIConstraintListH(PPDContextViel* context);
+
+/* Why the last open on this thread failed: "file:line: reason", or "". */
+PLATFORM_API const char* PXPPDGetLastError(void);
+
+PLATFORM_EXTERN_C_END
+
+#endif

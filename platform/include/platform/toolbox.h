@@ -1,0 +1,295 @@
+/* Windows, controls, menus, events, nibs, standard alerts, Gestalt and the
+ * text utilities.
+ *
+ * Controls live in an embedding tree whose root belongs to a window. A
+ * control's value is kept within its minimum and maximum: a value set
+ * outside them is pinned to the nearer bound. Disposing of a window
+ * disposes of every control still inside it; a control embedded into
+ * another window's tree lives on with its new container. */
+#ifndef PLATFORM_TOOLBOX_H
+#define PLATFORM_TOOLBOX_H
+
+#include <platform/core_objects.h>
+
+PLATFORM_EXTERN_C_BEGIN
+
+typedef struct OpaqueWindowPtr* WindowRef;
+typedef struct OpaqueControlRef* ControlRef;
+typedef struct OpaqueMenuRef* MenuRef;
+typedef MenuRef MenuHandle;
+typedef struct OpaqueEventRef* EventRef;
+typedef struct OpaqueEventTargetRef* EventTargetRef;
+typedef struct OpaqueEventHandlerRef* EventHandlerRef;
+typedef struct OpaqueEventHandlerCallRef* EventHandlerCallRef;
+typedef struct OpaqueIBNibRef* IBNibRef;
+typedef struct OpaqueDialogPtr* DialogRef;
+
+typedef struct {
+    SInt16 top;
+    SInt16 left;
+    SInt16 bottom;
+    SInt16 right;
+} Rect;
+
+typedef struct {
+    OSType signature;
+    SInt32 id;
+} ControlID;
+
+typedef SInt16 ControlPartCode;
+typedef UInt16 MenuItemIndex;
+typedef UInt32 MenuItemAttributes;
+typedef UInt32 MenuCommand;
+typedef SInt16 DialogItemIndex;
+typedef SInt16 AlertType;
+typedef UInt32 EventParamName;
+typedef UInt32 EventParamType;
+typedef double EventTime;
+typedef UInt32 EventAttributes;
+
+enum { kControlEntireControl = 0 };
+
+/* The kinds of control this toolbox knows. */
+typedef enum {
+    kPXControlKindRoot = 0,
+    kPXControlKindUserPane = 1,
+    kPXControlKindPopupButton = 2,
+    kPXControlKindCheckBox = 3,
+    kPXControlKindStaticText = 4,
+    kPXControlKindPushButton = 5
+} PXControlKind;
+
+/* SetControlData tag: the static text's string, as a CFStringRef. */
+#define kControlStaticTextCFStringTag PLATFORM_FOURCC('c', 'f', 's', 't')
+
+/* ---- Windows ------------------------------------------------------------ */
+
+/* A window with an empty root control. Host and tests only. */
+PLATFORM_API OSStatus PXCreateWindow(const Rect* bounds, CFStringRef title, WindowRef* window);
+PLATFORM_API void DisposeWindow(WindowRef window);
+PLATFORM_API OSStatus GetRootControl(WindowRef window, ControlRef* root);
+PLATFORM_API OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* button);
+PLATFORM_API OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button);
+/* errUnknownControl when no control of the window has the ID. */
+PLATFORM_API OSStatus GetControlByID(WindowRef window, const ControlID* id, ControlRef* control);
+/* Windows alive now (for leak checks). */
+PLATFORM_API CFIndex PXLiveWindowCount(void);
+PLATFORM_API CFIndex PXLiveControlCount(void);
+
+/* ---- Controls ----------------------------------------------------------- */
+
+PLATFORM_API OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 features,
+                                            ControlRef* control);
+PLATFORM_API OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                              ControlRef* control);
+PLATFORM_API OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                            SInt32 initialValue, Boolean autoToggle,
+                                            ControlRef* control);
+PLATFORM_API OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
+                                              const void* style, ControlRef* control);
+/* A popup button with an empty menu of its own. */
+PLATFORM_API OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                               SInt16 menuID, Boolean variableWidth,
+                                               SInt16 titleWidth, SInt16 titleJustification,
+                                               UInt32 titleStyle, ControlRef* control);
+PLATFORM_API void DisposeControl(ControlRef control);
+PLATFORM_API PXControlKind PXGetControlKind(ControlRef control);
+PLATFORM_API OSStatus SetControlID(ControlRef control, const ControlID* id);
+PLATFORM_API OSStatus GetControlID(ControlRef control, ControlID* id);
+PLATFORM_API WindowRef GetControlOwner(ControlRef control);
+PLATFORM_API OSStatus GetSuperControl(ControlRef control, ControlRef* parent);
+PLATFORM_API OSStatus CountSubControls(ControlRef control, UInt16* count);
+/* index counts from 1. */
+PLATFORM_API OSStatus GetIndexedSubControl(ControlRef control, UInt16 index, ControlRef* sub);
+/* Moves control (with its subcontrols) into container, possibly of another
+ * window; it becomes the container's last subcontrol. */
+PLATFORM_API OSStatus EmbedControl(ControlRef control, ControlRef container);
+PLATFORM_API Rect* GetControlBounds(ControlRef control, Rect* bounds);
+PLATFORM_API void SetControlBounds(ControlRef control, const Rect* bounds);
+PLATFORM_API OSStatus SetControlVisibility(ControlRef control, Boolean visible, Boolean draw);
+PLATFORM_API Boolean IsControlVisible(ControlRef control);
+PLATFORM_API SInt16 GetControlValue(ControlRef control);
+PLATFORM_API void SetControlValue(ControlRef control, SInt16 value);
+PLATFORM_API SInt16 GetControlMinimum(ControlRef control);
+PLATFORM_API void SetControlMinimum(ControlRef control, SInt16 minimum);
+PLATFORM_API SInt16 GetControlMaximum(ControlRef control);
+PLATFORM_API void SetControlMaximum(ControlRef control, SInt16 maximum);
+PLATFORM_API OSStatus EnableControl(ControlRef control);
+PLATFORM_API OSStatus DisableControl(ControlRef control);
+PLATFORM_API Boolean IsControlEnabled(ControlRef control);
+PLATFORM_API void SetControlReference(ControlRef control, SInt32 data);
+PLATFORM_API SInt32 GetControlReference(ControlRef control);
+PLATFORM_API OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title);
+/* The title of a button or checkbox, or the text of a static text. Caller releases. */
+PLATFORM_API OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* title);
+/* Only kControlStaticTextCFStringTag is supported (errDataNotSupported
+ * otherwise): data points to a CFStringRef, size is its size; the string
+ * is retained by the control. */
+PLATFORM_API OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
+                                     const void* data);
+PLATFORM_API OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag,
+                                     Size bufferSize, void* buffer, Size* actualSize);
+PLATFORM_API MenuRef GetControlPopupMenuHandle(ControlRef control);
+PLATFORM_API EventTargetRef GetControlEventTarget(ControlRef control);
+
+/* ---- Menus -------------------------------------------------------------- */
+
+PLATFORM_API UInt16 CountMenuItems(MenuRef menu);
+/* Deletes count items from firstItem (1-based). */
+PLATFORM_API OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount count);
+PLATFORM_API OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
+                                                     MenuItemAttributes attributes,
+                                                     MenuCommand commandID, MenuItemIndex* newItem);
+PLATFORM_API OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* text);
+PLATFORM_API void EnableAllMenuItems(MenuRef menu);
+PLATFORM_API void EnableMenuItem(MenuRef menu, MenuItemIndex item);
+PLATFORM_API void DisableMenuItem(MenuRef menu, MenuItemIndex item);
+/* False for an item that does not exist. */
+PLATFORM_API Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item);
+
+/* ---- Carbon events ------------------------------------------------------ */
+
+enum {
+    kEventClassControl = PLATFORM_FOURCC('c', 'n', 't', 'l'),
+    kEventControlHit = 1,
+    kEventParamDirectObject = PLATFORM_FOURCC('-', '-', '-', '-'),
+    typeControlRef = PLATFORM_FOURCC('c', 't', 'r', 'l')
+};
+
+typedef struct {
+    UInt32 eventClass;
+    UInt32 eventKind;
+} EventTypeSpec;
+
+typedef OSStatus (*EventHandlerProcPtr)(EventHandlerCallRef inHandlerCallRef, EventRef inEvent,
+                                        void* inUserData);
+typedef EventHandlerProcPtr EventHandlerUPP;
+
+PLATFORM_API EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc);
+PLATFORM_API void DisposeEventHandlerUPP(EventHandlerUPP upp);
+/* Handlers run newest first. outRef may be NULL. */
+PLATFORM_API OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler,
+                                          ItemCount numTypes, const EventTypeSpec* list,
+                                          void* userData, EventHandlerRef* outRef);
+PLATFORM_API OSStatus RemoveEventHandler(EventHandlerRef handler);
+/* Removes the handler installed on target with that routine and user data
+ * (for code that kept no handler reference). eventNotHandledErr when none. */
+PLATFORM_API OSStatus PXRemoveEventHandlerFor(EventTargetRef target, EventHandlerUPP handler,
+                                              void* userData);
+/* Handlers installed on the target now (for tests). */
+PLATFORM_API ItemCount PXCountEventHandlers(EventTargetRef target);
+
+PLATFORM_API OSStatus CreateEvent(CFAllocatorRef alloc, UInt32 eventClass, UInt32 kind, EventTime when,
+                                  EventAttributes flags, EventRef* outEvent);
+PLATFORM_API void ReleaseEvent(EventRef event);
+PLATFORM_API UInt32 GetEventClass(EventRef event);
+PLATFORM_API UInt32 GetEventKind(EventRef event);
+PLATFORM_API OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type,
+                                        UInt32 size, const void* data);
+/* eventParameterNotFoundErr when absent; paramErr when the type differs or
+ * the buffer is too small. */
+PLATFORM_API OSStatus GetEventParameter(EventRef event, EventParamName name,
+                                        EventParamType desiredType, EventParamType* actualType,
+                                        UInt32 bufferSize, UInt32* actualSize, void* data);
+/* Runs the target's handlers for the event's type, newest first, until one
+ * returns something other than eventNotHandledErr; when all pass it on, the
+ * control's standard behaviour answers (eventNotHandledErr: nothing to do
+ * here). A handler may remove itself, or others, while it runs. */
+PLATFORM_API OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
+/* Tracking a click, as the dialog does for a person: sets the control's
+ * value (a popup: the item; a checkbox: the new state), then sends a
+ * control-hit event with the control as direct object. Disabled controls and
+ * items refuse (paramErr) and change nothing. */
+PLATFORM_API OSStatus PXSimulateControlHit(ControlRef control, SInt16 newValue);
+
+/* ---- Nibs --------------------------------------------------------------- */
+
+/* The nib "<name>.nib" of the bundle's Resources/English.lproj: an XML
+ * property list of our own format (see bundles/NIB_FORMAT.md). */
+PLATFORM_API OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
+                                                     IBNibRef* outNibRef);
+PLATFORM_API OSStatus PXCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef);
+PLATFORM_API OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* window);
+PLATFORM_API void DisposeNibReference(IBNibRef nibRef);
+/* Why the last nib call on this thread failed, naming the file; or "". */
+PLATFORM_API const char* PXNibGetLastError(void);
+
+/* ---- Standard alerts ---------------------------------------------------- */
+
+enum { kAlertStopAlert = 0, kAlertNoteAlert = 1, kAlertCautionAlert = 2, kAlertPlainAlert = 3 };
+enum {
+    kAlertStdAlertOKButton = 1,
+    kAlertStdAlertCancelButton = 2,
+    kAlertStdAlertOtherButton = 3,
+    kAlertStdAlertHelpButton = 4
+};
+enum { kStdCFStringAlertVersionOne = 1 };
+enum { kWindowDefaultPosition = 0 };
+/* Asks for the platform's standard text of a button. */
+#define kAlertDefaultOKText ((CFStringRef)(intptr_t)-1)
+#define kAlertDefaultCancelText ((CFStringRef)(intptr_t)-1)
+#define kAlertDefaultOtherText ((CFStringRef)(intptr_t)-1)
+
+typedef struct {
+    UInt32 version;
+    Boolean movable;
+    Boolean helpButton;
+    CFStringRef defaultText; /* NULL: no such button; kAlertDefaultOKText: the standard text */
+    CFStringRef cancelText;
+    CFStringRef otherText;
+    SInt16 defaultButton;
+    SInt16 cancelButton;
+    UInt16 position;
+    UInt32 flags;
+} AlertStdCFStringAlertParamRec;
+typedef AlertStdCFStringAlertParamRec* AlertStdCFStringAlertParamPtr;
+typedef void* ModalFilterUPP;
+
+/* The platform's defaults: an OK button with the standard text, nothing else. */
+PLATFORM_API OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version);
+PLATFORM_API OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error,
+                                          CFStringRef explanation,
+                                          const AlertStdCFStringAlertParamRec* param,
+                                          DialogRef* outAlert);
+/* Shows the alert until a button is pressed, then disposes of it. */
+PLATFORM_API OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc,
+                                       DialogItemIndex* outItemHit);
+
+/* What an alert shows, as the responder sees it. Button texts are resolved:
+ * the standard texts are "OK", "Cancel" and "Don't Save"; a button that does
+ * not show has NULL text. */
+typedef struct {
+    AlertType type;
+    CFStringRef message;
+    CFStringRef explanation;
+    CFStringRef defaultText;
+    CFStringRef cancelText;
+    CFStringRef otherText;
+    SInt16 defaultButton;
+    SInt16 cancelButton;
+    Boolean helpButton;
+} PXAlertInfo;
+/* The host's stand-in for the person at the screen: returns the button
+ * pressed. With no responder an alert is answered by its default button. */
+typedef DialogItemIndex (*PXAlertResponder)(const PXAlertInfo* alert, void* userData);
+PLATFORM_API void PXSetAlertResponder(PXAlertResponder responder, void* userData);
+/* Makes the next CreateStandardAlert fail with the given status (tests). */
+PLATFORM_API void PXFailNextAlertCreation(OSStatus status);
+
+/* ---- Gestalt and text utilities ---------------------------------------- */
+
+enum { gestaltSystemVersion = PLATFORM_FOURCC('s', 'y', 's', 'v') };
+PLATFORM_API OSErr Gestalt(OSType selector, SInt32* response);
+/* The version that Gestalt('sysv') answers, as BCD (0x1049 for 10.4.9;
+ * parts above 9 are clamped to 9). Default 0x1049. */
+PLATFORM_API void PXSetSystemVersion(SInt32 bcdVersion);
+/* "10.4.11" -> 0x1049; -1 when the text is not a version. */
+PLATFORM_API SInt32 PXParseSystemVersion(const char* text);
+
+/* Writes the zero-terminated form of a length-prefixed string; dst holds 256 bytes. */
+PLATFORM_API char* p2cstrcpy(char* dst, ConstStr255Param src);
+PLATFORM_API StringPtr c2pstrcpy(StringPtr dst, const char* src);
+
+PLATFORM_EXTERN_C_END
+
+#endif
