@@ -1,8 +1,83 @@
-// Placeholder until the real implementation lands.
+// Shows the PPD's default option in each of the pane's controls, remembers
+// it for keywords the ticket does not mention, and reads which options the
+// installed equipment leaves available.
 #include <pde/ticket_sync.h>
 
-OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session) {
-    (void)context;
-    (void)session;
+namespace {
+
+SInt32 UsablePositions(const PDECTRLTBL* row) {
+    return row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount} : SInt32{kPDEMaxPositions};
+}
+
+void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
+    PPDUIHeader header = {};
+    ppdGetUIHeader(ppd, row->mainIndex, &header);
+    const SInt16 defaultOption = header.defaultOption;
+    if (defaultOption == 0) return; // the PPD names no default: nothing to show
+
+    const SInt32 positions = UsablePositions(row);
+    for (SInt32 p = 0; p < positions; ++p) {
+        if (row->optionIndex[p] != defaultOption) continue;
+        const SInt16 value = static_cast<SInt16>(row->menu != nullptr ? p + 1 : p);
+        if (row->control != nullptr) SetControlValue(row->control, value);
+        row->defValue = value;
+        row->defOption = defaultOption;
+        row->curOption = defaultOption;
+        return;
+    }
+}
+
+// The state byte of the PPD option that list position k stands for. The list
+// holds only the options the walk could read, so when it skipped one the PPD
+// position of option k lies further on; it is found by its option index.
+UInt8 OptionStateOf(PPDContextViel* ppd, const PDECTRLTBL* row, SInt32 k) {
+    const SInt16 wanted = row->optionIndex[k];
+    PPDOptionRecord record = {};
+    if (ppdGetIndUIOption(ppd, row->mainIndex, static_cast<SInt16>(k), &record) &&
+        record.optionIndex == wanted) {
+        return record.state;
+    }
+    const SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
+    for (SInt16 position = 0; position < count; ++position) {
+        record = PPDOptionRecord{};
+        if (ppdGetIndUIOption(ppd, row->mainIndex, position, &record) &&
+            record.optionIndex == wanted) {
+            return record.state;
+        }
+    }
     return 0;
+}
+
+} // namespace
+
+OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session) {
+    if (context == nullptr) return kPDEErrNoContext;
+
+    PMTicketRef printerInfo = kPMNoTicket;
+    OSStatus status = Common_GetTicketFromSession(session, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != 0) return status;
+
+    PPDContextViel* ppd = nullptr;
+    PPDFileRecord file = {};
+    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+    if (status != 0 || ppd == nullptr) return status != 0 ? status : kPDEErrNoContext;
+
+    for (SInt32 i = 0; context->ctrlTable != nullptr && i < context->ctrlCount; ++i) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex != 0) SetRowDefault(ppd, row);
+    }
+
+    setInstallableOptions(ppd, printerInfo);
+    _MyUpdatePaperSettings(context, ppd, session);
+
+    // The equipment's verdict replaces the paper marks just made; the update
+    // pass applies the paper rules again on top of it.
+    for (SInt32 i = 0; context->ctrlTable != nullptr && i < context->ctrlCount; ++i) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex == 0) continue;
+        const SInt32 positions = UsablePositions(row);
+        for (SInt32 k = 0; k < positions; ++k) row->optionState[k] = OptionStateOf(ppd, row, k);
+    }
+
+    return ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
