@@ -206,10 +206,17 @@ enum {
     kCFNumberSInt16Type = 2,
     kCFNumberSInt32Type = 3,
     kCFNumberSInt64Type = 4,
+    kCFNumberFloat32Type = 5,
     kCFNumberFloat64Type = 6,
+    kCFNumberCharType = 7,
+    kCFNumberShortType = 8,
     kCFNumberIntType = 9,
     kCFNumberLongType = 10,
-    kCFNumberCFIndexType = 14
+    kCFNumberLongLongType = 11,
+    kCFNumberFloatType = 12,
+    kCFNumberDoubleType = 13,
+    kCFNumberCFIndexType = 14,
+    kCFNumberCGFloatType = 16
 };
 PLATFORM_API CFTypeID CFNumberGetTypeID(void);
 PLATFORM_API CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType type, const void* valuePtr);

@@ -114,7 +114,10 @@ PLATFORM_API OSStatus PMTicketSetBoolean(PMTicketRef ticket, CFStringRef key, Bo
 PLATFORM_API OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef key, SInt32 value);
 PLATFORM_API OSStatus PMTicketSetCFString(PMTicketRef ticket, CFStringRef key, CFStringRef value);
 PLATFORM_API OSStatus PMTicketSetCFArray(PMTicketRef ticket, CFStringRef key, CFArrayRef value);
-/* Appends sub as the next sub-ticket of its type (both of one session). */
+/* Appends sub as the next sub-ticket of its type (both of one session); when
+ * index names an existing sub-ticket of that type, sub takes its place.
+ * kPMInvalidParameter when sub already has a parent, belongs to another
+ * session, or is the ticket itself or one of its ancestors. */
 PLATFORM_API OSStatus PMTicketSetTicket(PMTicketRef ticket, PMTicketRef subTicket, UInt32 index);
 PLATFORM_API OSStatus PXTicketGetType(PMTicketRef ticket, CFStringRef* ticketType);
 /* A copy of the ticket's top-level items (not the PPD dictionary). Caller releases. */
@@ -126,7 +129,13 @@ PLATFORM_API OSStatus PXTicketCopyItems(PMTicketRef ticket, CFDictionaryRef* ite
  * a file that is not well formed, or whose item values are not strings,
  * numbers, Booleans or arrays of those (the PPD dictionary: strings only),
  * is refused with *errorString naming the file and the reason, and the
- * ticket is left as it was. The caller releases *errorString. */
+ * ticket is left as it was. A file that passes is laid over the ticket: its
+ * items and PPD choices replace those of the same keys, others stay.
+ * Statuses: fnfErr (no such file), kPMInvalidValue (damaged or wrong-typed
+ * content), an errno value (writing failed), kPMInvalidTicket. Writing
+ * refuses (kPMInvalidValue) a ticket holding values that reading would
+ * refuse, so every saved file can be read back. The caller releases
+ * *errorString. */
 PLATFORM_API OSStatus PXTicketWriteToFile(PMTicketRef ticket, const char* path,
                                           CFStringRef* errorString);
 PLATFORM_API OSStatus PXTicketReadFromFile(PMTicketRef ticket, const char* path,

@@ -1,0 +1,195 @@
+// Dictionaries that keep their entries in insertion order. Keys are found by
+// hash first and then by the key callbacks' equality; tickets and Info.plist
+// files hold tens of entries, so a scan of stored hashes is fast enough and
+// keeps the order without a second structure.
+#include "object_runtime.h"
+
+#include <vector>
+
+namespace {
+
+const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
+void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
+Boolean equalValues(const void* a, const void* b) { return CFEqual(a, b); }
+CFHashCode hashValue(const void* value) { return CFHash(value); }
+
+} // namespace
+
+extern "C" {
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
+    0, retainValue, releaseValue, nullptr, equalValues, hashValue};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
+    0, retainValue, releaseValue, nullptr, equalValues};
+}
+
+struct __CFDictionary : px::ObjectHeader {
+    struct Entry {
+        const void* key;
+        const void* value;
+        CFHashCode hash;
+    };
+    std::vector<Entry> entries;
+    CFDictionaryKeyCallBacks keyCallBacks{};
+    CFDictionaryValueCallBacks valueCallBacks{};
+    bool isMutable = false;
+
+    ~__CFDictionary() { removeAll(); }
+
+    CFHashCode hashOf(const void* key) const {
+        return keyCallBacks.hash ? keyCallBacks.hash(key) : reinterpret_cast<CFHashCode>(key);
+    }
+    bool sameKey(const void* a, const void* b) const {
+        return a == b || (keyCallBacks.equal && keyCallBacks.equal(a, b));
+    }
+    Entry* find(const void* key) {
+        CFHashCode hash = hashOf(key);
+        for (Entry& entry : entries)
+            if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
+        return nullptr;
+    }
+    void releaseEntry(const Entry& entry) {
+        if (keyCallBacks.release) keyCallBacks.release(kCFAllocatorDefault, entry.key);
+        if (valueCallBacks.release) valueCallBacks.release(kCFAllocatorDefault, entry.value);
+    }
+    void set(const void* key, const void* value) {
+        if (valueCallBacks.retain) value = valueCallBacks.retain(kCFAllocatorDefault, value);
+        if (Entry* existing = find(key)) {
+            // The new value is retained before the old one goes, in case they are one object.
+            const void* old = existing->value;
+            existing->value = value;
+            if (valueCallBacks.release) valueCallBacks.release(kCFAllocatorDefault, old);
+            return;
+        }
+        CFHashCode hash = hashOf(key);
+        if (keyCallBacks.retain) key = keyCallBacks.retain(kCFAllocatorDefault, key);
+        entries.push_back({key, value, hash});
+    }
+    void remove(const void* key) {
+        Entry* entry = find(key);
+        if (!entry) return;
+        Entry removed = *entry;
+        entries.erase(entries.begin() + (entry - entries.data()));
+        releaseEntry(removed);
+    }
+    void removeAll() {
+        std::vector<Entry> old;
+        old.swap(entries);
+        for (const Entry& entry : old) releaseEntry(entry);
+    }
+};
+
+namespace {
+
+bool dictionariesEqual(CFTypeRef a, CFTypeRef b) {
+    auto left = const_cast<__CFDictionary*>(static_cast<const __CFDictionary*>(a));
+    auto right = const_cast<__CFDictionary*>(static_cast<const __CFDictionary*>(b));
+    if (left->entries.size() != right->entries.size()) return false;
+    for (const auto& entry : left->entries) {
+        const __CFDictionary::Entry* other = right->find(entry.key);
+        if (!other) return false;
+        if (entry.value == other->value) continue;
+        if (!left->valueCallBacks.equal || !left->valueCallBacks.equal(entry.value, other->value))
+            return false;
+    }
+    return true;
+}
+
+CFHashCode dictionaryHash(CFTypeRef cf) {
+    return static_cast<const __CFDictionary*>(cf)->entries.size();
+}
+
+[[maybe_unused]] const bool registered =
+    (px::registerTypeClass(px::kTypeDictionary, {"CFDictionary", px::destroyAs<__CFDictionary>,
+                                                 dictionariesEqual, dictionaryHash}),
+     true);
+
+__CFDictionary* asDictionary(CFTypeRef cf) {
+    return px::as<__CFDictionary>(cf, px::kTypeDictionary);
+}
+
+__CFDictionary* newDictionary(const CFDictionaryKeyCallBacks* keyCallBacks,
+                              const CFDictionaryValueCallBacks* valueCallBacks, bool isMutable) {
+    __CFDictionary* dict = px::create<__CFDictionary>(px::kTypeDictionary);
+    if (!dict) return nullptr;
+    if (keyCallBacks) dict->keyCallBacks = *keyCallBacks;
+    if (valueCallBacks) dict->valueCallBacks = *valueCallBacks;
+    dict->isMutable = isMutable;
+    return dict;
+}
+
+} // namespace
+
+extern "C" {
+
+CFTypeID CFDictionaryGetTypeID(void) { return px::kTypeDictionary; }
+
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values,
+                                   CFIndex numValues, const CFDictionaryKeyCallBacks* keyCallBacks,
+                                   const CFDictionaryValueCallBacks* valueCallBacks) {
+    if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
+    __CFDictionary* dict = newDictionary(keyCallBacks, valueCallBacks, false);
+    if (!dict) return nullptr;
+    for (CFIndex i = 0; i < numValues; ++i) dict->set(keys[i], values[i]);
+    return dict;
+}
+
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex,
+                                                 const CFDictionaryKeyCallBacks* keyCallBacks,
+                                                 const CFDictionaryValueCallBacks* valueCallBacks) {
+    return newDictionary(keyCallBacks, valueCallBacks, true);
+}
+
+CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex, CFDictionaryRef dict) {
+    const __CFDictionary* source = asDictionary(dict);
+    if (!source) return nullptr;
+    __CFDictionary* copy = newDictionary(&source->keyCallBacks, &source->valueCallBacks, true);
+    if (!copy) return nullptr;
+    for (const auto& entry : source->entries) copy->set(entry.key, entry.value);
+    return copy;
+}
+
+CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
+    const __CFDictionary* self = asDictionary(dict);
+    return self ? static_cast<CFIndex>(self->entries.size()) : 0;
+}
+
+Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void* key) {
+    __CFDictionary* self = asDictionary(dict);
+    return self && self->find(key) != nullptr;
+}
+
+const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
+    __CFDictionary* self = asDictionary(dict);
+    if (!self) return nullptr;
+    const __CFDictionary::Entry* entry = self->find(key);
+    return entry ? entry->value : nullptr;
+}
+
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values) {
+    const __CFDictionary* self = asDictionary(dict);
+    if (!self) return;
+    for (size_t i = 0; i < self->entries.size(); ++i) {
+        if (keys) keys[i] = self->entries[i].key;
+        if (values) values[i] = self->entries[i].value;
+    }
+}
+
+void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value) {
+    __CFDictionary* self = asDictionary(dict);
+    if (!self || !self->isMutable) return;
+    self->set(key, value);
+}
+
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) {
+    __CFDictionary* self = asDictionary(dict);
+    if (!self || !self->isMutable) return;
+    self->remove(key);
+}
+
+void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict) {
+    __CFDictionary* self = asDictionary(dict);
+    if (!self || !self->isMutable) return;
+    self->removeAll();
+}
+
+} // extern "C"

@@ -1,0 +1,95 @@
+// The common header of every reference-counted object and the table of
+// object types. Internal to the platform library.
+#ifndef PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
+#define PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
+
+#include <platform/core_objects.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace px {
+
+// Type IDs are fixed so that they can be compared without a lookup; 0 is
+// never a valid type.
+enum TypeID : CFTypeID {
+    kTypeString = 1,
+    kTypeArray,
+    kTypeDictionary,
+    kTypeNumber,
+    kTypeBoolean,
+    kTypeUUID,
+    kTypeURL,
+    kTypeBundle,
+    kTypeCount // one past the last
+};
+
+struct TypeClass {
+    const char* name;
+    // Runs the destructor of the concrete object; the memory is the runtime's.
+    void (*destroy)(void* object);
+    // Both objects are of this type and not the same pointer.
+    bool (*equal)(CFTypeRef a, CFTypeRef b);
+    CFHashCode (*hash)(CFTypeRef object);
+};
+
+inline constexpr uint32_t kLiveMagic = 0x4F424A31;  // "OBJ1"
+inline constexpr uint32_t kFreedMagic = 0x44454144; // "DEAD"
+
+struct ObjectHeader {
+    uint32_t magic = kLiveMagic;
+    bool immortal = false;
+    CFTypeID type = 0;
+    std::atomic<CFIndex> refCount{1};
+
+    constexpr ObjectHeader() = default;
+    constexpr ObjectHeader(CFTypeID t, bool isImmortal)
+        : immortal(isImmortal), type(t), refCount(1) {}
+};
+
+void registerTypeClass(CFTypeID type, const TypeClass& cls);
+const TypeClass* typeClass(CFTypeID type);
+const char* typeName(CFTypeID type);
+
+// Counts a freshly built object as alive.
+void noteCreated(CFTypeID type);
+
+// Stops the process with a message; used for misuse that would corrupt memory.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The header of a live object, or a fatal error for anything else.
+const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller);
+
+template <class T> void destroyAs(void* object) { static_cast<T*>(object)->~T(); }
+
+// Builds a counted object of type T (which derives from ObjectHeader). The
+// memory comes from malloc because a freed object waits in quarantine before
+// the runtime hands it back.
+template <class T, class... Args> T* create(CFTypeID type, Args&&... args) {
+    void* memory = std::malloc(sizeof(T));
+    if (!memory) return nullptr;
+    T* object = new (memory) T(std::forward<Args>(args)...);
+    object->magic = kLiveMagic;
+    object->immortal = false;
+    object->type = type;
+    object->refCount.store(1, std::memory_order_relaxed);
+    noteCreated(type);
+    return object;
+}
+
+// A typed view of an object, or nullptr when cf is null or of another type.
+template <class T> T* as(CFTypeRef cf, CFTypeID type) {
+    if (!cf) return nullptr;
+    const ObjectHeader* header = checkedHeader(cf, "type check");
+    if (header->type != type) return nullptr;
+    return const_cast<T*>(static_cast<const T*>(header));
+}
+
+// FNV-1a over bytes, the hash of strings and of UUIDs.
+CFHashCode hashBytes(const void* data, size_t length);
+
+} // namespace px
+
+#endif

@@ -1,0 +1,357 @@
+// XML property lists <-> objects, through libplist.
+#include "object_runtime.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Far above any settings file, Info.plist or nib; a bigger file is refused
+// rather than read into memory.
+constexpr off_t kMaxFileSize = 64L << 20;
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+struct CFDeleter {
+    void operator()(CFTypeRef cf) const { CFRelease(cf); }
+};
+using CFPtr = std::unique_ptr<const void, CFDeleter>;
+
+void setError(CFStringRef* errorString, const std::string& message) {
+    if (errorString)
+        *errorString = CFStringCreateWithBytes(
+            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(message.data()),
+            static_cast<CFIndex>(message.size()), kCFStringEncodingUTF8, false);
+}
+
+std::string quotedPath(const std::string& path) { return path.empty() ? "(memory)" : path; }
+
+const char* nodeTypeName(plist_type type) {
+    switch (type) {
+    case PLIST_DATE: return "date";
+    case PLIST_DATA: return "data";
+    case PLIST_UID: return "uid";
+    default: return "unknown";
+    }
+}
+
+CFStringRef makeString(const char* text, size_t length) {
+    return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text),
+                                   static_cast<CFIndex>(length), kCFStringEncodingUTF8, false);
+}
+
+// Converts a node; on failure returns nullptr with where (a key path) and why set.
+CFTypeRef fromNode(plist_t node, std::string& where, std::string& why) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return value ? kCFBooleanTrue : kCFBooleanFalse;
+    }
+    case PLIST_UINT: {
+        // libplist keeps every integer as 64 bits; negative numbers come back
+        // in two's complement.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        SInt64 integer = static_cast<SInt64>(value);
+        return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &integer);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return CFNumberCreate(kCFAllocatorDefault, kCFNumberFloat64Type, &value);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        CFStringRef str = makeString(text ? text : "", text ? length : 0);
+        if (!str) why = "text that is not UTF-8";
+        return str;
+    }
+    case PLIST_ARRAY: {
+        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string inner;
+            CFTypeRef item = fromNode(plist_array_get_item(node, i), inner, why);
+            if (!item) {
+                where = "[" + std::to_string(i) + "]" + inner;
+                CFRelease(array);
+                return nullptr;
+            }
+            CFArrayAppendValue(array, item);
+            CFRelease(item);
+        }
+        return array;
+    }
+    case PLIST_DICT: {
+        CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        for (;;) {
+            char* rawKey = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &rawKey, &value);
+            if (!value) {
+                std::free(rawKey);
+                break;
+            }
+            std::string key = rawKey ? rawKey : "";
+            std::free(rawKey);
+            std::string inner;
+            CFStringRef cfKey = makeString(key.data(), key.size());
+            CFTypeRef item = cfKey ? fromNode(value, inner, why) : nullptr;
+            if (!item) {
+                if (!cfKey) why = "a key that is not UTF-8";
+                where = "/" + key + inner;
+                if (cfKey) CFRelease(cfKey);
+                CFRelease(dict);
+                std::free(iter);
+                return nullptr;
+            }
+            CFDictionarySetValue(dict, cfKey, item);
+            CFRelease(cfKey);
+            CFRelease(item);
+        }
+        std::free(iter);
+        return dict;
+    }
+    default:
+        why = std::string("a value of type ") + nodeTypeName(plist_get_node_type(node)) +
+              ", which is not supported";
+        return nullptr;
+    }
+}
+
+CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& path,
+                           CFStringRef* errorString) {
+    if (errorString) *errorString = nullptr;
+    if (!xml || length == 0 || length > static_cast<size_t>(kMaxFileSize)) {
+        setError(errorString, quotedPath(path) + ": empty or oversized property list");
+        return nullptr;
+    }
+    // Only the XML form is ours; the parser is told nothing else exists.
+    plist_t root = nullptr;
+    plist_from_xml(xml, static_cast<uint32_t>(length), &root);
+    PlistPtr owner(root);
+    if (!root) {
+        setError(errorString, quotedPath(path) + ": not a well-formed XML property list");
+        return nullptr;
+    }
+    std::string where, why;
+    CFTypeRef result = fromNode(root, where, why);
+    if (!result)
+        setError(errorString, quotedPath(path) + ": " + (where.empty() ? "" : "at " + where + ": ") +
+                                  why);
+    return result;
+}
+
+// Converts an object; on failure returns nullptr with where and why set.
+plist_t toNode(CFTypeRef cf, std::string& where, std::string& why) {
+    if (!cf) {
+        why = "a missing value";
+        return nullptr;
+    }
+    CFTypeID type = CFGetTypeID(cf);
+    if (type == CFStringGetTypeID()) return plist_new_string(PXStringGetUTF8(static_cast<CFStringRef>(cf)));
+    if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(cf)));
+    if (type == CFNumberGetTypeID()) {
+        auto number = static_cast<CFNumberRef>(cf);
+        SInt64 integer = 0;
+        if (CFNumberGetValue(number, kCFNumberSInt64Type, &integer))
+            return plist_new_uint(static_cast<uint64_t>(integer));
+        double real = 0;
+        CFNumberGetValue(number, kCFNumberFloat64Type, &real);
+        return plist_new_real(real);
+    }
+    if (type == CFArrayGetTypeID()) {
+        auto array = static_cast<CFArrayRef>(cf);
+        PlistPtr node(plist_new_array());
+        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+            std::string inner;
+            plist_t item = toNode(CFArrayGetValueAtIndex(array, i), inner, why);
+            if (!item) {
+                where = "[" + std::to_string(i) + "]" + inner;
+                return nullptr;
+            }
+            plist_array_append_item(node.get(), item);
+        }
+        return node.release();
+    }
+    if (type == CFDictionaryGetTypeID()) {
+        auto dict = static_cast<CFDictionaryRef>(cf);
+        CFIndex count = CFDictionaryGetCount(dict);
+        std::unique_ptr<const void*[]> keys(new const void*[static_cast<size_t>(count) + 1]);
+        std::unique_ptr<const void*[]> values(new const void*[static_cast<size_t>(count) + 1]);
+        CFDictionaryGetKeysAndValues(dict, keys.get(), values.get());
+        PlistPtr node(plist_new_dict());
+        for (CFIndex i = 0; i < count; ++i) {
+            CFTypeRef key = keys[static_cast<size_t>(i)];
+            if (!key || CFGetTypeID(key) != CFStringGetTypeID()) {
+                why = "a key that is not a string";
+                return nullptr;
+            }
+            const char* keyText = PXStringGetUTF8(static_cast<CFStringRef>(key));
+            std::string inner;
+            plist_t item = toNode(values[static_cast<size_t>(i)], inner, why);
+            if (!item) {
+                where = std::string("/") + keyText + inner;
+                return nullptr;
+            }
+            plist_dict_set_item(node.get(), keyText, item);
+        }
+        return node.release();
+    }
+    why = std::string("a ") + px::typeName(type) + ", which a property list cannot hold";
+    return nullptr;
+}
+
+bool writeAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
+                                              CFStringRef* errorString) {
+    return parseXML(xml, length, std::string(), errorString);
+}
+
+CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString) {
+    if (errorString) *errorString = nullptr;
+    if (!path || !*path) {
+        setError(errorString, "(no file): no path given");
+        return nullptr;
+    }
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(errorString, std::string(path) + ": cannot open: " + std::strerror(errno));
+        return nullptr;
+    }
+    struct stat info;
+    std::string data;
+    std::string failure;
+    if (::fstat(fd, &info) != 0) {
+        failure = std::string("cannot read: ") + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        failure = "not a regular file";
+    } else if (info.st_size > kMaxFileSize) {
+        failure = "too large for a property list";
+    } else {
+        data.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                failure = got < 0 ? std::string("cannot read: ") + std::strerror(errno)
+                                  : "file shrank while being read";
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    if (!failure.empty()) {
+        setError(errorString, std::string(path) + ": " + failure);
+        return nullptr;
+    }
+    return parseXML(data.data(), data.size(), path, errorString);
+}
+
+char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) {
+    if (errorString) *errorString = nullptr;
+    std::string where, why;
+    PlistPtr node(toNode(plist, where, why));
+    if (!node) {
+        setError(errorString, "cannot write " + (where.empty() ? std::string() : where + ": ") + why);
+        return nullptr;
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node.get(), &xml, &length);
+    if (!xml) {
+        setError(errorString, "cannot write the property list");
+        return nullptr;
+    }
+    // Handed out with malloc so that the caller's free() matches.
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy) {
+        std::memcpy(copy, xml, length);
+        copy[length] = '\0';
+    } else {
+        setError(errorString, "out of memory");
+    }
+    plist_to_xml_free(xml);
+    return copy;
+}
+
+OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
+                                   CFStringRef* errorString) {
+    if (errorString) *errorString = nullptr;
+    if (!path || !*path) {
+        setError(errorString, "(no file): no path given");
+        return EINVAL;
+    }
+    CFStringRef reason = nullptr;
+    char* xml = PXPropertyListCopyXML(plist, &reason);
+    if (!xml) {
+        setError(errorString, std::string(path) + ": " + PXStringGetUTF8(reason));
+        CFRelease(reason);
+        return EINVAL;
+    }
+    std::unique_ptr<char, decltype(&std::free)> xmlOwner(xml, &std::free);
+
+    // The temporary file sits beside the target so that rename() replaces it
+    // in one step on the same file system.
+    std::string temporary = std::string(path) + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        int error = errno;
+        setError(errorString, std::string(path) + ": cannot create a temporary file: " +
+                                  std::strerror(error));
+        return error;
+    }
+    int error = 0;
+    const char* step = nullptr;
+    if (!writeAll(fd, xml, std::strlen(xml))) {
+        error = errno, step = "cannot write";
+    } else if (::fchmod(fd, 0644) != 0) {
+        error = errno, step = "cannot set permissions";
+    } else if (::fsync(fd) != 0) {
+        error = errno, step = "cannot flush";
+    }
+    if (::close(fd) != 0 && !step) error = errno, step = "cannot close";
+    if (!step && ::rename(temporary.c_str(), path) != 0) error = errno, step = "cannot replace";
+    if (step) {
+        ::unlink(temporary.c_str());
+        setError(errorString, std::string(path) + ": " + step + ": " + std::strerror(error));
+        return error ? error : EIO;
+    }
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,111 @@
+// Arrays and dictionaries: ownership through callbacks, order, replacement.
+#include "live_object_check.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CollectionTest : public LiveObjectCheck {};
+
+TEST_F(CollectionTest, StandardCallbacksRetainAndNullCallbacksDoNot) {
+    Owned<CFStringRef> value(makeUTF8("element"));
+    Owned<CFMutableArrayRef> owning(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    Owned<CFMutableArrayRef> borrowing(CFArrayCreateMutable(nullptr, 0, nullptr));
+    CFArrayAppendValue(owning.get(), value.get());
+    EXPECT_EQ(CFGetRetainCount(value.get()), 2);
+    CFArrayAppendValue(borrowing.get(), value.get());
+    EXPECT_EQ(CFGetRetainCount(value.get()), 2);
+    CFArrayRemoveAllValues(owning.get());
+    EXPECT_EQ(CFGetRetainCount(value.get()), 1);
+    EXPECT_EQ(CFArrayGetCount(borrowing.get()), 1);
+}
+
+TEST_F(CollectionTest, ArrayIndexesOutsideTheArrayGiveNull) {
+    const void* values[] = {CFSTR("a"), CFSTR("b")};
+    Owned<CFArrayRef> array(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
+    EXPECT_EQ(CFArrayGetValueAtIndex(array.get(), 1), CFSTR("b"));
+    EXPECT_EQ(CFArrayGetValueAtIndex(array.get(), 2), nullptr);
+    EXPECT_EQ(CFArrayGetValueAtIndex(array.get(), -1), nullptr);
+    // An immutable array refuses to grow.
+    CFArrayAppendValue(const_cast<CFMutableArrayRef>(array.get()), CFSTR("c"));
+    EXPECT_EQ(CFArrayGetCount(array.get()), 2);
+}
+
+TEST_F(CollectionTest, ArraysCompareElementByElement) {
+    const void* left[] = {CFSTR("a"), CFSTR("b")};
+    Owned<CFStringRef> madeB(makeUTF8("b"));
+    const void* right[] = {CFSTR("a"), madeB.get()};
+    const void* shorter[] = {CFSTR("a")};
+    Owned<CFArrayRef> a(CFArrayCreate(nullptr, left, 2, &kCFTypeArrayCallBacks));
+    Owned<CFArrayRef> b(CFArrayCreate(nullptr, right, 2, &kCFTypeArrayCallBacks));
+    Owned<CFArrayRef> c(CFArrayCreate(nullptr, shorter, 1, &kCFTypeArrayCallBacks));
+    EXPECT_TRUE(CFEqual(a.get(), b.get()));
+    EXPECT_FALSE(CFEqual(a.get(), c.get()));
+}
+
+std::vector<std::string> keysOf(CFDictionaryRef dict) {
+    std::vector<const void*> keys(static_cast<size_t>(CFDictionaryGetCount(dict)));
+    CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
+    std::vector<std::string> texts;
+    for (const void* key : keys) texts.push_back(utf8Of(static_cast<CFStringRef>(key)));
+    return texts;
+}
+
+TEST_F(CollectionTest, DictionaryReplacesValuesAndKeepsInsertionOrder) {
+    Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
+        nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    Owned<CFStringRef> first(makeUTF8("Staple"));
+    Owned<CFStringRef> second(makeUTF8("Punch"));
+    CFDictionarySetValue(dict.get(), CFSTR("QZStaple"), first.get());
+    CFDictionarySetValue(dict.get(), CFSTR("QZPunch"), CFSTR("None"));
+    CFDictionarySetValue(dict.get(), CFSTR("QZFold"), CFSTR("None"));
+    EXPECT_EQ(CFGetRetainCount(first.get()), 2);
+
+    // The key is found by value, not by pointer; the old value is released.
+    Owned<CFStringRef> sameKey(makeUTF8("QZStaple"));
+    CFDictionarySetValue(dict.get(), sameKey.get(), second.get());
+    EXPECT_EQ(CFGetRetainCount(first.get()), 1);
+    EXPECT_EQ(CFDictionaryGetValue(dict.get(), CFSTR("QZStaple")), second.get());
+    EXPECT_EQ(CFDictionaryGetCount(dict.get()), 3);
+    EXPECT_EQ(keysOf(dict.get()), (std::vector<std::string>{"QZStaple", "QZPunch", "QZFold"}));
+
+    // Setting the value a key already has must not free it on the way.
+    CFDictionarySetValue(dict.get(), CFSTR("QZStaple"), second.get());
+    EXPECT_EQ(CFGetRetainCount(second.get()), 2);
+
+    CFDictionaryRemoveValue(dict.get(), CFSTR("QZPunch"));
+    EXPECT_FALSE(CFDictionaryContainsKey(dict.get(), CFSTR("QZPunch")));
+    CFDictionarySetValue(dict.get(), CFSTR("QZPunch"), CFSTR("2"));
+    EXPECT_EQ(keysOf(dict.get()), (std::vector<std::string>{"QZStaple", "QZFold", "QZPunch"}));
+
+    CFDictionaryRemoveAllValues(dict.get());
+    EXPECT_EQ(CFGetRetainCount(second.get()), 1);
+    EXPECT_EQ(CFDictionaryGetCount(dict.get()), 0);
+}
+
+TEST_F(CollectionTest, DictionaryWithNullCallbacksUsesPointers) {
+    static const char keyA[] = "a";
+    std::string keyB = "a"; // equal text, other pointer
+    Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
+    CFDictionarySetValue(dict.get(), keyA, reinterpret_cast<const void*>(1));
+    EXPECT_TRUE(CFDictionaryContainsKey(dict.get(), keyA));
+    EXPECT_FALSE(CFDictionaryContainsKey(dict.get(), keyB.c_str()));
+}
+
+TEST_F(CollectionTest, MutableCopyIsIndependentAndEqual) {
+    const void* keys[] = {CFSTR("k1"), CFSTR("k2")};
+    const void* values[] = {CFSTR("v1"), CFSTR("v2")};
+    Owned<CFDictionaryRef> original(CFDictionaryCreate(
+        nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    Owned<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(nullptr, 0, original.get()));
+    EXPECT_TRUE(CFEqual(original.get(), copy.get()));
+    CFDictionarySetValue(copy.get(), CFSTR("k2"), CFSTR("changed"));
+    EXPECT_FALSE(CFEqual(original.get(), copy.get()));
+    EXPECT_EQ(CFDictionaryGetValue(original.get(), CFSTR("k2")), CFSTR("v2"));
+    // An immutable dictionary refuses changes.
+    CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(original.get()), CFSTR("k3"), CFSTR("v"));
+    EXPECT_EQ(CFDictionaryGetCount(original.get()), 2);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Saving print settings to a file and reading them back.
+#include "live_object_check.h"
+#include "temp_dir.h"
+
+#include <platform/print_session.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class TicketFileTest : public LiveObjectCheck {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(PMCreateSession(&session), kPMNoError);
+        ticket = newSettings();
+    }
+    void TearDown() override {
+        EXPECT_EQ(PMRelease(session), kPMNoError);
+        LiveObjectCheck::TearDown();
+    }
+    PMTicketRef newSettings() {
+        PMTicketRef created = kPMNoTicket;
+        EXPECT_EQ(PXSessionCreateTicket(session, kPMPrintSettingsTicketType, &created), kPMNoError);
+        return created;
+    }
+    CFMutableDictionaryRef ppdOf(PMTicketRef t) {
+        CFMutableDictionaryRef ppd = nullptr;
+        EXPECT_EQ(PMTicketGetPPDDict(t, 0, 0, &ppd), kPMNoError);
+        return ppd;
+    }
+    void fillSettings(PMTicketRef t) {
+        const void* feed[] = {CFSTR("InputSlot"), CFSTR("Tray2")};
+        Owned<CFArrayRef> array(CFArrayCreate(nullptr, feed, 2, &kCFTypeArrayCallBacks));
+        ASSERT_EQ(PMTicketSetBoolean(t, kPMCopyCollateKey, true), kPMNoError);
+        ASSERT_EQ(PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNoTumble), kPMNoError);
+        ASSERT_EQ(PMTicketSetCFArray(t, kPMPrimaryPaperFeedKey, array.get()), kPMNoError);
+        CFDictionarySetValue(ppdOf(t), CFSTR("QZStaple"), CFSTR("TopLeft"));
+        CFDictionarySetValue(ppdOf(t), CFSTR("QZPunch"), CFSTR("2Holes"));
+    }
+    // Writes a settings file by hand, with one item or PPD choice given as XML.
+    void writeSettings(const std::string& path, const std::string& items, const std::string& ppd) {
+        writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        "<key>com.apple.print.PrintSettings.PMCopyCollate</key><false/>" +
+                            items + "<key>com.r4400.PrintSettings.PPDDict</key><dict>" + ppd +
+                            "</dict></dict></plist>\n");
+    }
+    void expectUntouched(PMTicketRef t) {
+        CFDictionaryRef items = nullptr;
+        ASSERT_EQ(PXTicketCopyItems(t, &items), kPMNoError);
+        Owned<CFDictionaryRef> owned(items);
+        EXPECT_EQ(CFDictionaryGetCount(items), 0) << "the ticket took part of a refused file";
+        EXPECT_EQ(CFDictionaryGetCount(ppdOf(t)), 0) << "the PPD dictionary took part of a refused file";
+    }
+
+    TempDir dir;
+    PMPrintSession session = nullptr;
+    PMTicketRef ticket = kPMNoTicket;
+};
+
+TEST_F(TicketFileTest, SavedSettingsComeBackIntoAFreshTicket) {
+    fillSettings(ticket);
+    std::string path = dir.file("settings.plist");
+    CFStringRef error = nullptr;
+    ASSERT_EQ(PXTicketWriteToFile(ticket, path.c_str(), &error), kPMNoError) << utf8Of(error);
+
+    PMTicketRef fresh = newSettings();
+    ASSERT_EQ(PXTicketReadFromFile(fresh, path.c_str(), &error), kPMNoError) << utf8Of(error);
+    CFDictionaryRef a = nullptr, b = nullptr;
+    ASSERT_EQ(PXTicketCopyItems(ticket, &a), kPMNoError);
+    ASSERT_EQ(PXTicketCopyItems(fresh, &b), kPMNoError);
+    Owned<CFDictionaryRef> ownedA(a), ownedB(b);
+    EXPECT_TRUE(CFEqual(a, b));
+    EXPECT_TRUE(CFEqual(ppdOf(ticket), ppdOf(fresh)));
+    SInt32 duplex = 0;
+    EXPECT_EQ(PMTicketGetSInt32(fresh, 0, 0, kPMDuplexingKey, &duplex), kPMNoError);
+    EXPECT_EQ(duplex, kPMDuplexNoTumble);
+}
+
+TEST_F(TicketFileTest, SavedFileIsReadByThePropertyListTool) {
+    fillSettings(ticket);
+    std::string path = dir.file("settings.plist");
+    ASSERT_EQ(PXTicketWriteToFile(ticket, path.c_str(), nullptr), kPMNoError);
+    std::string binary = dir.file("settings.bin");
+    std::string command = "plistutil -i '" + path + "' -o '" + binary + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(readFile(binary).substr(0, 8), "bplist00");
+    std::string xml = dir.file("again.plist");
+    command = "plistutil -i '" + binary + "' -o '" + xml + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    PMTicketRef fresh = newSettings();
+    ASSERT_EQ(PXTicketReadFromFile(fresh, xml.c_str(), nullptr), kPMNoError);
+    EXPECT_TRUE(CFEqual(ppdOf(ticket), ppdOf(fresh)));
+}
+
+TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
+    struct Case {
+        const char* what;
+        std::string items;
+        std::string ppd;
+        const char* reason;
+    } cases[] = {
+        {"dictionary as an item", "<key>com.apple.print.Bad</key><dict/>",
+         "<key>QZStaple</key><string>None</string>", "com.apple.print.Bad is a dictionary"},
+        {"number as a PPD choice", "", "<key>QZStaple</key><string>None</string><key>QZPunch</key><integer>2</integer>",
+         "PPD choice QZPunch is a number"},
+        {"array holding a dictionary", "<key>com.apple.print.List</key><array><dict/></array>", "",
+         "com.apple.print.List is an array"},
+        {"date as an item", "<key>com.apple.print.When</key><date>2024-01-01T00:00:00Z</date>", "",
+         "type date"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file("bad.plist");
+        writeSettings(path, c.items, c.ppd);
+        std::string before = readFile(path);
+        CFStringRef error = nullptr;
+        EXPECT_EQ(PXTicketReadFromFile(ticket, path.c_str(), &error), kPMInvalidValue) << c.what;
+        Owned<CFStringRef> owned(error);
+        EXPECT_NE(utf8Of(error).find(path + ": "), std::string::npos) << utf8Of(error);
+        EXPECT_NE(utf8Of(error).find(c.reason), std::string::npos) << c.what << ": " << utf8Of(error);
+        expectUntouched(ticket);
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
+TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
+    fillSettings(ticket);
+    std::string good = dir.file("good.plist");
+    ASSERT_EQ(PXTicketWriteToFile(ticket, good.c_str(), nullptr), kPMNoError);
+    std::string damaged = dir.file("damaged.plist");
+    std::string text = readFile(good);
+    writeFile(damaged, text.substr(0, text.size() / 2));
+
+    PMTicketRef fresh = newSettings();
+    CFStringRef error = nullptr;
+    EXPECT_EQ(PXTicketReadFromFile(fresh, damaged.c_str(), &error), kPMInvalidValue);
+    Owned<CFStringRef> owned(error);
+    EXPECT_EQ(utf8Of(error), damaged + ": not a well-formed XML property list");
+    EXPECT_EQ(readFile(damaged), text.substr(0, text.size() / 2));
+    expectUntouched(fresh);
+
+    CFStringRef missingError = nullptr;
+    std::string missing = dir.file("missing.plist");
+    EXPECT_EQ(PXTicketReadFromFile(fresh, missing.c_str(), &missingError), fnfErr);
+    Owned<CFStringRef> owned2(missingError);
+    EXPECT_NE(utf8Of(missingError).find(missing), std::string::npos);
+}
+
+TEST_F(TicketFileTest, UnsaveableTicketLeavesTheOldFileAlone) {
+    std::string path = dir.file("settings.plist");
+    writeFile(path, "previous settings");
+    Owned<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
+    ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.apple.print.Odd"), uuid.get()), kPMNoError);
+    CFStringRef error = nullptr;
+    EXPECT_EQ(PXTicketWriteToFile(ticket, path.c_str(), &error), kPMInvalidValue);
+    Owned<CFStringRef> owned(error);
+    EXPECT_NE(utf8Of(error).find(path + ": cannot save: the value of com.apple.print.Odd"),
+              std::string::npos)
+        << utf8Of(error);
+    EXPECT_EQ(readFile(path), "previous settings");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+} // namespace
