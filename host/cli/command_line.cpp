@@ -1,0 +1,149 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace pdehost {
+namespace {
+
+class BadArguments : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The stage tree keeps bin/ beside PlugIns/; a build folder that moved
+// still finds its panes. The build's own folder is the fallback.
+std::string defaultPluginDir() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        auto beside = exe.parent_path().parent_path() / "PlugIns";
+        if (std::filesystem::is_directory(beside, error)) return beside.string();
+    }
+    return R4400_PLUGIN_DIR;
+}
+
+std::vector<Action> parseActions(const std::vector<std::string>& words) {
+    std::vector<Action> actions;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        auto argument = [&](const char* what) -> const std::string& {
+            if (i + 1 >= words.size()) throw BadArguments(word + " needs " + what);
+            return words[++i];
+        };
+        if (word == "pane") {
+            actions.push_back({ActionKind::Pane, argument("a pane name"), ""});
+        } else if (word == "set") {
+            const std::string& choice = argument("LABEL=ITEM");
+            size_t equals = choice.find('=');
+            if (equals == std::string::npos || equals == 0)
+                throw BadArguments("set " + choice + ": expected LABEL=ITEM");
+            actions.push_back({ActionKind::Set, choice.substr(0, equals), choice.substr(equals + 1)});
+        } else if (word == "show") {
+            actions.push_back({ActionKind::Show, "", ""});
+        } else if (word == "summary") {
+            actions.push_back({ActionKind::Summary, "", ""});
+        } else if (word == "print") {
+            actions.push_back({ActionKind::Print, "", ""});
+        } else {
+            throw BadArguments("unknown action \"" + word + "\" (pane, set, show, summary, print)");
+        }
+    }
+    for (size_t i = 0; i + 1 < actions.size(); ++i)
+        if (actions[i].kind == ActionKind::Print)
+            throw BadArguments("print closes the dialog: it must be the last action");
+    return actions;
+}
+
+std::pair<std::string, std::string> parseInstalled(const std::string& text) {
+    size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+        throw BadArguments("--installed " + text + ": expected KEY=OPTION");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+} // namespace
+
+Parsed parseCommandLine(int argc, char** argv) {
+    CLI::App app{"pdehost: the print dialog for the R4400 panes"};
+    app.footer(
+        "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
+        "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a checkbox)\n"
+        "                          in the control labelled LABEL (label text without \":\", or sig:id)\n"
+        "         show             the current pane     summary   every pane's summary\n"
+        "         print            press Print (the last action)\n"
+        "with no ACTION: show every pane, then the summary");
+
+    Invocation run;
+    std::string ppd = R4400_SAMPLE_PPD;
+    std::string plugins;
+    std::string settings;
+    std::vector<std::string> installed;
+    std::string paper, scaleToPaper, duplex, collate, feed, osVersion;
+    std::vector<std::string> words;
+
+    app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)");
+    app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)");
+    app.add_option("--settings", settings, "print settings to load at start (and to write with --save)");
+    app.add_flag("--save", run.save, "write the print settings to the --settings file after print");
+    app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)");
+    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)");
+    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper");
+    app.add_option("--duplex", duplex, "none, long-edge or short-edge")
+        ->check(CLI::IsMember({"none", "long-edge", "short-edge"}));
+    app.add_option("--collate", collate, "on or off")->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--feed", feed, "an InputSlot option, or manual");
+    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)");
+    app.add_flag("--json", run.json, "write each view as one line of JSON");
+    app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
+    app.add_flag("--items", run.listItems, "show lists the items of every popup");
+    app.add_option("ACTION", words, "actions, run in order")->take_all();
+
+    try {
+        app.parse(argc, argv);
+        pane_harness::DialogSetup& setup = run.setup;
+        setup.ppdPath = ppd;
+        setup.pluginDir = plugins.empty() ? defaultPluginDir() : plugins;
+        for (const std::string& entry : installed) {
+            auto [key, option] = parseInstalled(entry);
+            if (setup.installed.count(key) != 0 && setup.installed[key] != option)
+                throw BadArguments("--installed " + key + " given twice");
+            setup.installed[key] = option;
+        }
+        if (run.save && settings.empty()) throw BadArguments("--save needs --settings FILE");
+        if (!settings.empty()) {
+            setup.settingsFile = settings;
+            setup.settingsFileMayBeMissing = run.save;
+        }
+        if (!paper.empty()) setup.paper = paper;
+        if (!scaleToPaper.empty()) setup.scaleToPaper = scaleToPaper;
+        static const std::map<std::string, SInt32> duplexModes{
+            {"none", kPMDuplexNone}, {"long-edge", kPMDuplexNoTumble}, {"short-edge", kPMDuplexTumble}};
+        if (!duplex.empty()) setup.duplex = duplexModes.at(duplex);
+        if (!collate.empty()) setup.collate = collate == "on";
+        if (!feed.empty()) setup.feed = feed;
+        if (!osVersion.empty()) {
+            SInt32 bcd = PXParseSystemVersion(osVersion.c_str());
+            if (bcd < 0) throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
+            setup.systemVersion = bcd;
+        }
+        run.actions = parseActions(words);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return {std::nullopt, 0};
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "pdehost: " << e.what() << " (see --help)\n";
+        return {std::nullopt, 2};
+    } catch (const BadArguments& e) {
+        std::cerr << "pdehost: " << e.what() << "\n";
+        return {std::nullopt, 2};
+    }
+    return {std::move(run), 0};
+}
+
+} // namespace pdehost

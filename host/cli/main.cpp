@@ -1,0 +1,137 @@
+// pdehost: the print dialog, for a person at a terminal or a script.
+#include "command_line.h"
+#include "views.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+using namespace pane_harness;
+
+namespace pdehost {
+namespace {
+
+int statusOf(Outcome outcome) { return static_cast<int>(outcome); }
+
+class Run {
+  public:
+    explicit Run(const Invocation& invocation) : invocation_(invocation) {}
+
+    int execute() {
+        try {
+            dialog_.emplace(invocation_.setup);
+        } catch (const HarnessError& e) {
+            return fail(e.outcome(), e.what());
+        }
+        int status = 0;
+        try {
+            reportFailures(status);
+            if (!dialog_->hasPanes()) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+            if (invocation_.actions.empty()) {
+                for (const PaneInfo& pane : dialog_->panes()) {
+                    if (!pane.initialized) continue;
+                    dialog_->switchTo(pane.name);
+                    showCurrent();
+                }
+                showSummary();
+            }
+            for (const Action& action : invocation_.actions) {
+                runAction(action);
+                reportFailures(status);
+            }
+        } catch (const HarnessError& e) {
+            status = fail(e.outcome(), e.what());
+        }
+        dialog_->close();
+        reportFailures(status);
+        dialog_.reset();
+        if (invocation_.checkLeaks) {
+            LeakReport leaks = checkLeaks();
+            std::cerr << "pdehost: leak check: " << leaks.describe() << "\n";
+            if (!leaks.clean() && status == 0) status = statusOf(Outcome::PaneFailed);
+        }
+        finishSave(status);
+        return status;
+    }
+
+  private:
+    void runAction(const Action& action) {
+        switch (action.kind) {
+        case ActionKind::Pane: dialog_->switchTo(action.name); break;
+        case ActionKind::Set: dialog_->choose(action.name, action.value); break;
+        case ActionKind::Show: showCurrent(); break;
+        case ActionKind::Summary: showSummary(); break;
+        case ActionKind::Print: print(); break;
+        }
+    }
+
+    void showCurrent() {
+        PaneView view = dialog_->show();
+        std::cout << (invocation_.json ? paneJson(view) + "\n" : paneText(view, invocation_.listItems));
+    }
+
+    void showSummary() {
+        auto summary = dialog_->summary();
+        std::cout << (invocation_.json ? summaryJson(summary) + "\n" : summaryText(summary));
+    }
+
+    // The settings go to a file beside the target now and take its place
+    // only when the whole run succeeds: nothing is saved on a failing run.
+    void print() {
+        PrintResult printed = dialog_->print();
+        std::optional<std::string> saved;
+        if (invocation_.save) {
+            const std::string& target = *invocation_.setup.settingsFile;
+            staged_ = target + ".pdehost-new";
+            dialog_->saveSettings(*staged_);
+            saved = target;
+        }
+        std::cout << (invocation_.json ? printJson(printed, saved) + "\n" : printText(printed, saved));
+    }
+
+    void finishSave(int& status) {
+        if (!staged_) return;
+        std::error_code error;
+        if (status == 0) {
+            std::filesystem::rename(*staged_, *invocation_.setup.settingsFile, error);
+            if (error)
+                status = fail(Outcome::BadInput, "settings " + *invocation_.setup.settingsFile +
+                                                     ": cannot be written: " + error.message());
+        } else {
+            std::cerr << "pdehost: nothing saved\n";
+        }
+        std::filesystem::remove(*staged_, error);
+    }
+
+    void reportFailures(int& status) {
+        if (!dialog_) return;
+        const auto& failures = dialog_->failures();
+        for (; reported_ < failures.size(); ++reported_) {
+            std::cerr << "pdehost: " << failures[reported_] << "\n";
+            if (status == 0) status = statusOf(Outcome::PaneFailed);
+        }
+    }
+
+    int fail(Outcome outcome, const std::string& message) {
+        std::cerr << "pdehost: " << message << "\n";
+        return statusOf(outcome);
+    }
+
+    const Invocation& invocation_;
+    std::optional<PrintDialog> dialog_;
+    std::optional<std::string> staged_;
+    size_t reported_ = 0;
+};
+
+} // namespace
+} // namespace pdehost
+
+int main(int argc, char** argv) {
+    pdehost::Parsed parsed = pdehost::parseCommandLine(argc, argv);
+    if (!parsed.invocation) return parsed.exitStatus;
+    pdehost::Run run(*parsed.invocation);
+    int status = run.execute();
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,184 @@
+#include "pane_plugin.h"
+
+#include "cf_text.h"
+
+#include <filesystem>
+
+namespace pane_harness {
+namespace {
+
+// Immortal UUIDs, so that the dialog's own identifiers never show up in a
+// leak count.
+CFUUIDRef constantUUID(const char* text) {
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII);
+    CFUUIDRef made = CFUUIDCreateFromString(kCFAllocatorDefault, string);
+    CFRelease(string);
+    CFUUIDBytes b = CFUUIDGetUUIDBytes(made);
+    CFRelease(made);
+    return CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, b.byte0, b.byte1, b.byte2, b.byte3,
+                                          b.byte4, b.byte5, b.byte6, b.byte7, b.byte8, b.byte9,
+                                          b.byte10, b.byte11, b.byte12, b.byte13, b.byte14,
+                                          b.byte15);
+}
+
+CFUUIDRef pdeType() {
+    static CFUUIDRef type = constantUUID(kPDE_PlugInTypeIDStr);
+    return type;
+}
+
+CFUUIDRef pdeInterface() {
+    static CFUUIDRef iid = constantUUID(kPDE_InterfaceIDStr);
+    return iid;
+}
+
+std::string bundleName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string lastBundleError() {
+    const char* why = PXBundleGetLastError();
+    return why != nullptr && *why != '\0' ? std::string(": ") + why : std::string();
+}
+
+} // namespace
+
+PanePlugIn::~PanePlugIn() {
+    terminate();
+    release();
+}
+
+bool PanePlugIn::isPane(std::string& error) {
+    info_.bundlePath = bundlePath_;
+    CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundlePath_.c_str()),
+        static_cast<CFIndex>(bundlePath_.size()), true));
+    plugIn_ = url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr;
+    if (plugIn_ == nullptr) {
+        error = "bundle " + bundlePath_ + " does not load" + lastBundleError();
+        return false;
+    }
+    CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(plugIn_, CFSTR("CFPlugInTypes"));
+    if (types == nullptr || CFGetTypeID(types) != CFDictionaryGetTypeID()) return false;
+    auto dict = static_cast<CFDictionaryRef>(types);
+    CFIndex count = CFDictionaryGetCount(dict);
+    std::vector<const void*> keys(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
+    for (const void* key : keys) {
+        if (CFGetTypeID(key) != CFStringGetTypeID()) continue;
+        CFHolder<CFUUIDRef> type(
+            CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(key)));
+        if (type && CFEqual(type.get(), pdeType())) return true;
+    }
+    return false;
+}
+
+bool PanePlugIn::load(std::string& error) {
+    const std::string name = bundleName(bundlePath_);
+    CFHolder<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(pdeType(), plugIn_));
+    if (!factories || CFArrayGetCount(factories.get()) == 0) {
+        error = "bundle " + name + " names no factory for the dialog-extension type";
+        return false;
+    }
+    auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
+    instance_ = CFPlugInInstanceCreate(kCFAllocatorDefault, factory, pdeType());
+    if (instance_ == nullptr) {
+        error = "bundle " + name + ": its factory made no plug-in instance" + lastBundleError();
+        return false;
+    }
+    auto unknown = static_cast<IUnknownVTbl**>(instance_);
+    LPVOID found = nullptr;
+    HRESULT result = (*unknown)->QueryInterface(instance_, CFUUIDGetUUIDBytes(pdeInterface()), &found);
+    if (result != S_OK || found == nullptr) {
+        error = "bundle " + name + " does not offer the print dialog extension interface";
+        return false;
+    }
+    interface_ = static_cast<PlugInIntf*>(found);
+    if (interface_->vtable == nullptr || table()->Prologue == nullptr) {
+        error = "bundle " + name + " hands out an interface without a function table";
+        return false;
+    }
+
+    OSType creator = 0;
+    CFStringRef kind = nullptr;
+    CFStringRef title = nullptr;
+    UInt32 width = 0;
+    UInt32 height = 0;
+    OSStatus status = table()->Prologue(&context_, &creator, &kind, &title, &width, &height);
+    if (status != noErr) {
+        error = "bundle " + name + ": Prologue failed: " + describeStatus(status);
+        return false;
+    }
+    prologueDone_ = true;
+    // The title and the kind stay the pane's; only their text is kept here.
+    info_.bundleId = toString(kind);
+    info_.title = title != nullptr ? toString(title) : name;
+    info_.name = shortPaneName(info_.bundleId.empty() ? name : info_.bundleId);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+OSStatus PanePlugIn::initialize(WindowRef window, PMPrintSession session) {
+    Rect bounds{0, 0, static_cast<SInt16>(height_), static_cast<SInt16>(width_)};
+    OSStatus status = CreateUserPaneControl(window, &bounds, 0, &userPane_);
+    if (status == noErr) {
+        PMPDEFlags flags = 0;
+        status = table()->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this), userPane_,
+                                     session);
+    }
+    info_.initStatus = status;
+    info_.initialized = status == noErr;
+    return status;
+}
+
+OSStatus PanePlugIn::sync(PMPrintSession session, bool paneToTicket) {
+    return table()->Sync(context_, session, paneToTicket ? 0 : 1);
+}
+
+OSStatus PanePlugIn::open() { return table()->Open(context_); }
+
+OSStatus PanePlugIn::close() { return table()->Close(context_); }
+
+OSStatus PanePlugIn::summary(PaneSummary& out) {
+    CFArrayRef titles = nullptr;
+    CFArrayRef values = nullptr;
+    OSStatus status = table()->GetSummaryText(context_, &titles, &values);
+    CFHolder<CFArrayRef> ownTitles(titles);
+    CFHolder<CFArrayRef> ownValues(values);
+    if (status != noErr || titles == nullptr || values == nullptr) return status;
+    CFIndex count = std::min(CFArrayGetCount(titles), CFArrayGetCount(values));
+    for (CFIndex i = 0; i < count; ++i) {
+        auto title = static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles, i));
+        auto value = static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i));
+        out.items.push_back({toString(title), toString(value)});
+    }
+    return status;
+}
+
+void PanePlugIn::terminate() {
+    if (!prologueDone_ || terminated_) return;
+    table()->Terminate(context_, noErr);
+    terminated_ = true;
+    context_ = nullptr;
+}
+
+void PanePlugIn::release() {
+    if (interface_ != nullptr) {
+        // The interface object counts its own references: its header's
+        // Release frees it and clears the pointer.
+        auto header = reinterpret_cast<PMPlugInHeaderInterface*>(interface_);
+        if (header->vtable != nullptr) header->vtable->Release(&header);
+        interface_ = nullptr;
+    }
+    if (instance_ != nullptr) {
+        auto unknown = static_cast<IUnknownVTbl**>(instance_);
+        (*unknown)->Release(instance_);
+        instance_ = nullptr;
+    }
+    if (plugIn_ != nullptr) {
+        CFRelease(plugIn_);
+        plugIn_ = nullptr;
+    }
+}
+
+} // namespace pane_harness

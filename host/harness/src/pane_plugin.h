@@ -1,0 +1,62 @@
+// One pane plug-in as the dialog holds it: the bundle, the plug-in
+// instance, its PDE interface, the pane context and the dialog's user pane
+// that the pane fills.
+#ifndef PANE_HARNESS_PANE_PLUGIN_H
+#define PANE_HARNESS_PANE_PLUGIN_H
+
+#include <pane_harness/print_dialog.h>
+
+#include <string>
+#include <vector>
+
+namespace pane_harness {
+
+class PanePlugIn {
+  public:
+    explicit PanePlugIn(std::string bundlePath) : bundlePath_(std::move(bundlePath)) {}
+    ~PanePlugIn();
+    PanePlugIn(const PanePlugIn&) = delete;
+    PanePlugIn& operator=(const PanePlugIn&) = delete;
+
+    // Opens the bundle. False (and no error) when it declares no
+    // dialog-extension type: such a bundle is not a pane.
+    bool isPane(std::string& error);
+    // Factory, PDE interface, Prologue. False with the reason in words.
+    bool load(std::string& error);
+    // Makes the pane's user pane in the window and calls Initialize.
+    OSStatus initialize(WindowRef window, PMPrintSession session);
+
+    OSStatus sync(PMPrintSession session, bool paneToTicket);
+    OSStatus open();
+    OSStatus close();
+    // Appends the pane's title/summary pairs; releases the arrays it gets.
+    OSStatus summary(PaneSummary& out);
+    void terminate();
+    // Releases the interface object, the instance and the plug-in.
+    void release();
+
+    const PaneInfo& info() const { return info_; }
+    bool initialized() const { return info_.initialized; }
+    ControlRef userPane() const { return userPane_; }
+    UInt32 width() const { return width_; }
+    UInt32 height() const { return height_; }
+
+  private:
+    const PlugInIntfVTable* table() const { return interface_->vtable; }
+
+    std::string bundlePath_;
+    PaneInfo info_;
+    CFPlugInRef plugIn_ = nullptr;
+    void* instance_ = nullptr; // IUnknown instance from the factory
+    PlugInIntf* interface_ = nullptr;
+    PMPDEContext context_ = nullptr;
+    ControlRef userPane_ = nullptr;
+    UInt32 width_ = 0;
+    UInt32 height_ = 0;
+    bool prologueDone_ = false;
+    bool terminated_ = false;
+};
+
+} // namespace pane_harness
+
+#endif
