@@ -1,39 +1,267 @@
-// Bundles and plug-ins: not yet loaded from disk.
-#include "object_runtime.h"
+// Bundles: a folder with Contents/Info.plist, an executable under
+// Contents/MacOS and resources under Contents/Resources.
+#include "bundle_internal.h"
 
-[[maybe_unused]] static const bool registered =
-    (px::registerTypeClass(px::kTypeBundle, {"CFBundle", nullptr, nullptr, nullptr}), true);
+#include <dlfcn.h>
+#include <limits.h>
+#include <mutex>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+thread_local std::string t_lastError;
+
+// The bundles alive now, by resolved folder; a bundle leaves when it is freed.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::string, __CFBundle*> bundles;
+};
+
+Registry& registry() {
+    static auto* instance = new Registry;
+    return *instance;
+}
+
+[[maybe_unused]] const bool registered =
+    (px::registerTypeClass(px::kTypeBundle, {"CFBundle", px::destroyAs<__CFBundle>, nullptr, nullptr}),
+     true);
+
+__CFBundle* asBundle(CFTypeRef cf) { return px::as<__CFBundle>(cf, px::kTypeBundle); }
+
+std::string pathOf(CFURLRef url) {
+    char buffer[PATH_MAX];
+    if (!CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer), sizeof buffer))
+        return {};
+    return buffer;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+CFURLRef makeURL(const std::string& path, bool isDirectory) {
+    return CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
+                                                   reinterpret_cast<const UInt8*>(path.data()),
+                                                   static_cast<CFIndex>(path.size()), isDirectory);
+}
+
+CFStringRef infoString(const __CFBundle* bundle, CFStringRef key) {
+    CFTypeRef value = CFDictionaryGetValue(bundle->info, key);
+    return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                              : nullptr;
+}
+
+CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& name) {
+    auto found = bundle->stringTables.find(name);
+    if (found != bundle->stringTables.end()) return found->second;
+    std::string path = bundle->path + "/Contents/Resources/English.lproj/" + name + ".strings";
+    CFDictionaryRef table = nullptr;
+    if (exists(path)) {
+        CFPropertyListRef plist = PXPropertyListCreateFromFile(path.c_str(), nullptr);
+        if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID())
+            table = static_cast<CFDictionaryRef>(plist);
+        else if (plist)
+            CFRelease(plist);
+    }
+    bundle->stringTables.emplace(name, table);
+    return table;
+}
+
+void* findSymbol(CFBundleRef bundle, CFStringRef name) {
+    __CFBundle* self = asBundle(bundle);
+    const char* symbol = PXStringGetUTF8(name);
+    if (!self || !symbol || !CFBundleLoadExecutable(bundle)) return nullptr;
+    return ::dlsym(self->executable->handle(), symbol);
+}
+
+} // namespace
+
+px::Executable::~Executable() { ::dlclose(handle_); }
+
+__CFBundle::~__CFBundle() {
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto found = r.bundles.find(path);
+        if (found != r.bundles.end() && found->second == this) r.bundles.erase(found);
+    }
+    px::plugInBundleFreed(this);
+    for (auto& [name, table] : stringTables)
+        if (table) CFRelease(table);
+    if (info) CFRelease(info);
+    executable.reset();
+    px::unloadUnusedPlugIns();
+}
 
 extern "C" {
 
 CFTypeID CFBundleGetTypeID(void) { return px::kTypeBundle; }
-CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef) { return nullptr; }
-CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef) { return nullptr; }
-CFStringRef CFBundleGetIdentifier(CFBundleRef) { return nullptr; }
-CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef) { return nullptr; }
-CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef, CFStringRef) { return nullptr; }
-CFURLRef CFBundleCopyBundleURL(CFBundleRef) { return nullptr; }
-CFURLRef CFBundleCopyResourceURL(CFBundleRef, CFStringRef, CFStringRef, CFStringRef) {
+
+const char* PXBundleGetLastError(void) { return t_lastError.c_str(); }
+
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
+    t_lastError.clear();
+    px::unloadUnusedPlugIns();
+    std::string given = pathOf(bundleURL);
+    if (given.empty()) {
+        t_lastError = "no bundle folder given";
+        return nullptr;
+    }
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (!::realpath(given.c_str(), resolved) || ::stat(resolved, &info) != 0) {
+        t_lastError = given + ": no such bundle folder";
+        return nullptr;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        t_lastError = given + ": not a folder";
+        return nullptr;
+    }
+    std::string path = resolved;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto found = r.bundles.find(path);
+        if (found != r.bundles.end()) return static_cast<CFBundleRef>(const_cast<void*>(CFRetain(found->second)));
+    }
+    std::string plistPath = path + "/Contents/Info.plist";
+    CFStringRef error = nullptr;
+    CFPropertyListRef plist = PXPropertyListCreateFromFile(plistPath.c_str(), &error);
+    if (!plist) {
+        t_lastError = error ? PXStringGetUTF8(error) : plistPath + ": cannot be read";
+        if (error) CFRelease(error);
+        return nullptr;
+    }
+    if (CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
+        t_lastError = plistPath + ": not a dictionary";
+        CFRelease(plist);
+        return nullptr;
+    }
+    __CFBundle* bundle = px::create<__CFBundle>(px::kTypeBundle);
+    if (!bundle) {
+        CFRelease(plist);
+        t_lastError = path + ": out of memory";
+        return nullptr;
+    }
+    bundle->path = path;
+    bundle->info = static_cast<CFDictionaryRef>(plist);
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.bundles[path] = bundle;
+    return bundle;
+}
+
+CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
+    if (!bundleID) return nullptr;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& [path, bundle] : r.bundles) {
+        CFStringRef identifier = infoString(bundle, CFSTR("CFBundleIdentifier"));
+        if (identifier && CFEqual(identifier, bundleID)) return bundle;
+    }
     return nullptr;
 }
-CFStringRef CFBundleCopyLocalizedString(CFBundleRef, CFStringRef key, CFStringRef value,
-                                        CFStringRef) {
+
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
+    const __CFBundle* self = asBundle(bundle);
+    return self ? infoString(self, CFSTR("CFBundleIdentifier")) : nullptr;
+}
+
+CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
+    const __CFBundle* self = asBundle(bundle);
+    return self ? self->info : nullptr;
+}
+
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
+    const __CFBundle* self = asBundle(bundle);
+    return self && key ? CFDictionaryGetValue(self->info, key) : nullptr;
+}
+
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
+    const __CFBundle* self = asBundle(bundle);
+    return self ? makeURL(self->path, true) : nullptr;
+}
+
+CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
+                                 CFStringRef resourceType, CFStringRef subDirName) {
+    const __CFBundle* self = asBundle(bundle);
+    const char* name = PXStringGetUTF8(resourceName);
+    if (!self || !name || !*name) return nullptr;
+    std::string file = name;
+    if (const char* type = PXStringGetUTF8(resourceType); type && *type) file += std::string(".") + type;
+    std::string sub;
+    if (const char* dir = PXStringGetUTF8(subDirName); dir && *dir) sub = std::string(dir) + "/";
+    // A resource name must stay inside the bundle.
+    if ((file + "/" + sub).find("..") != std::string::npos) return nullptr;
+    std::string resources = self->path + "/Contents/Resources/";
+    for (const std::string& candidate :
+         {resources + "English.lproj/" + sub + file, resources + sub + file}) {
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) == 0) return makeURL(candidate, S_ISDIR(info.st_mode));
+    }
+    return nullptr;
+}
+
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
+                                        CFStringRef tableName) {
     if (!key) return nullptr;
+    if (__CFBundle* self = asBundle(bundle)) {
+        const char* table = PXStringGetUTF8(tableName);
+        CFDictionaryRef strings = stringTable(self, table && *table ? table : "Localizable");
+        CFTypeRef found = strings ? CFDictionaryGetValue(strings, key) : nullptr;
+        if (found && CFGetTypeID(found) == CFStringGetTypeID())
+            return static_cast<CFStringRef>(CFRetain(found));
+    }
     if (value && CFStringGetLength(value) > 0) return static_cast<CFStringRef>(CFRetain(value));
     return static_cast<CFStringRef>(CFRetain(key));
 }
-Boolean CFBundleLoadExecutable(CFBundleRef) { return false; }
-Boolean CFBundleIsExecutableLoaded(CFBundleRef) { return false; }
-void CFBundleUnloadExecutable(CFBundleRef) {}
-void* CFBundleGetFunctionPointerForName(CFBundleRef, CFStringRef) { return nullptr; }
-void* CFBundleGetDataPointerForName(CFBundleRef, CFStringRef) { return nullptr; }
-const char* PXBundleGetLastError(void) { return ""; }
-CFPlugInRef CFPlugInCreate(CFAllocatorRef, CFURLRef) { return nullptr; }
-CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) { return plugIn; }
-CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef, CFPlugInRef) { return nullptr; }
-void* CFPlugInInstanceCreate(CFAllocatorRef, CFUUIDRef, CFUUIDRef) { return nullptr; }
-void CFPlugInAddInstanceForFactory(CFUUIDRef) {}
-void CFPlugInRemoveInstanceForFactory(CFUUIDRef) {}
-CFIndex PXPlugInInstanceCount(CFUUIDRef) { return 0; }
+
+Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
+    t_lastError.clear();
+    __CFBundle* self = asBundle(bundle);
+    if (!self) {
+        t_lastError = "not a bundle";
+        return false;
+    }
+    if (self->executable) return true;
+    const char* name = PXStringGetUTF8(infoString(self, CFSTR("CFBundleExecutable")));
+    if (!name || !*name || std::string(name).find('/') != std::string::npos) {
+        t_lastError = self->path + "/Contents/Info.plist: no usable CFBundleExecutable";
+        return false;
+    }
+    std::string path = self->path + "/Contents/MacOS/" + name;
+    ::dlerror();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        t_lastError = path + ": cannot load: " + (why ? why : "unknown error");
+        return false;
+    }
+    self->executable = std::make_shared<px::Executable>(handle);
+    return true;
+}
+
+Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
+    const __CFBundle* self = asBundle(bundle);
+    return self && self->executable;
+}
+
+void CFBundleUnloadExecutable(CFBundleRef bundle) {
+    __CFBundle* self = asBundle(bundle);
+    // Unloading under live instances would pull their code away.
+    if (!self || px::plugInHasInstances(bundle)) return;
+    self->executable.reset();
+}
+
+void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) {
+    return findSymbol(bundle, functionName);
+}
+
+void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName) {
+    return findSymbol(bundle, symbolName);
+}
 
 } // extern "C"

@@ -311,9 +311,17 @@ PLATFORM_API CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typ
  * with (allocator, typeUUID). NULL when any of that fails. */
 PLATFORM_API void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID,
                                           CFUUIDRef typeUUID);
-/* The plug-in of a factory keeps its executable loaded while it has instances. */
+/* The plug-in of a factory keeps its executable loaded while it has
+ * instances, even after the host has released its bundle. Removing the last
+ * instance of a freed plug-in does not close the executable at once (the
+ * caller is usually the plug-in's own code): that happens at the next
+ * CFBundleCreate, CFPlugInCreate, CFPlugInInstanceCreate, bundle release or
+ * PXPlugInUnloadUnused. */
 PLATFORM_API void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID);
 PLATFORM_API void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID);
+/* Closes the executables of freed plug-ins left without instances. Call it
+ * from host code only, never from inside a plug-in. */
+PLATFORM_API void PXPlugInUnloadUnused(void);
 /* Instances registered for the factory now (for tests). */
 PLATFORM_API CFIndex PXPlugInInstanceCount(CFUUIDRef factoryID);
 

@@ -1,0 +1,56 @@
+// What bundles and the plug-in registry share. Internal to the platform library.
+//
+// Bundles and plug-ins are used from the dialog's main thread; the locks
+// below keep the registries consistent, not the objects.
+#ifndef PLATFORM_COREFOUNDATION_BUNDLE_INTERNAL_H
+#define PLATFORM_COREFOUNDATION_BUNDLE_INTERNAL_H
+
+#include "object_runtime.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace px {
+
+// A dlopen()ed executable, closed when the last holder lets go: its bundle,
+// and the factories of a plug-in that still has instances.
+class Executable {
+public:
+    explicit Executable(void* handle) : handle_(handle) {}
+    ~Executable();
+    Executable(const Executable&) = delete;
+    Executable& operator=(const Executable&) = delete;
+    void* handle() const { return handle_; }
+
+private:
+    void* handle_;
+};
+
+} // namespace px
+
+struct __CFBundle : px::ObjectHeader {
+    std::string path; // the folder, resolved
+    CFDictionaryRef info = nullptr;
+    std::shared_ptr<px::Executable> executable;
+    // Strings tables by name; nullptr remembers a table that is missing or unreadable.
+    std::map<std::string, CFDictionaryRef> stringTables;
+    bool factoriesRegistered = false;
+
+    ~__CFBundle();
+};
+
+namespace px {
+
+// Called by plug-in code paths that run in the host, never inside a plug-in:
+// closes the executables that freed plug-ins kept open for their instances.
+void unloadUnusedPlugIns();
+// The bundle's factories lose their bundle; those with instances keep its
+// executable open.
+void plugInBundleFreed(CFBundleRef bundle);
+// True while a factory of the bundle has instances.
+bool plugInHasInstances(CFBundleRef bundle);
+
+} // namespace px
+
+#endif

@@ -1,0 +1,115 @@
+// Plug-ins loaded for real: factories, instances and the executable's life.
+#include "bundle_folder.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+#define TEST_PLUGIN_TYPE "7A3F0C2E-0B6D-4E59-9C1A-1D2B3C4D5E6F"
+#define TEST_PLUGIN_FACTORY "0C9E4B52-6A1D-4F3B-8E2C-5D6A7B8C9D0E"
+
+class PlugInTest : public LiveObjectCheck {
+protected:
+    // A bundle holding the test plug-in; executableName empty leaves MacOS/ empty.
+    std::string makePlugIn(const std::string& executableName = "TestPlugIn.so") {
+        std::string folder = makeBundleFolder(
+            dir, "Test",
+            "<key>CFBundleIdentifier</key><string>com.r4400.test.plugin</string>"
+            "<key>CFBundleExecutable</key><string>TestPlugIn.so</string>"
+            "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
+            "</key><string>TestPlugInFactory</string></dict>"
+            "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE "</key><array><string>"
+            TEST_PLUGIN_FACTORY "</string></array></dict>");
+        executable = folder + "/Contents/MacOS/TestPlugIn.so";
+        std::filesystem::create_directories(folder + "/Contents/MacOS");
+        if (!executableName.empty())
+            std::filesystem::copy_file(R4400_TEST_PLUGIN, folder + "/Contents/MacOS/" + executableName);
+        return folder;
+    }
+    // Whether the dynamic loader has the plug-in's executable open now.
+    bool executableIsOpen() const {
+        void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    }
+
+    TempDir dir;
+    std::string executable;
+};
+
+using ReleaseFunction = void (*)(void*);
+
+TEST_F(PlugInTest, InstancesKeepTheExecutableOpenAfterTheBundleIsReleased) {
+    Owned<CFURLRef> url(folderURL(makePlugIn()));
+    CFPlugInRef plugIn = CFPlugInCreate(nullptr, url.get());
+    ASSERT_NE(plugIn, nullptr) << PXBundleGetLastError();
+    Owned<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_TYPE)));
+    Owned<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_FACTORY)));
+
+    Owned<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(type.get(), plugIn));
+    ASSERT_EQ(CFArrayGetCount(factories.get()), 1);
+    EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(factories.get(), 0), factory.get()));
+    EXPECT_FALSE(CFBundleIsExecutableLoaded(plugIn));
+
+    void* first = CFPlugInInstanceCreate(nullptr, factory.get(), type.get());
+    void* second = CFPlugInInstanceCreate(nullptr, factory.get(), type.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(CFBundleIsExecutableLoaded(plugIn));
+    EXPECT_EQ(PXPlugInInstanceCount(factory.get()), 2);
+    auto* marker = static_cast<int*>(CFBundleGetDataPointerForName(plugIn, CFSTR("gTestPlugInMarker")));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(*marker, 4400);
+    auto release = reinterpret_cast<ReleaseFunction>(
+        CFBundleGetFunctionPointerForName(plugIn, CFSTR("TestPlugInRelease")));
+    ASSERT_NE(release, nullptr);
+
+    // Instances pin the code: neither an unload request nor the bundle's release closes it.
+    CFBundleUnloadExecutable(plugIn);
+    EXPECT_TRUE(CFBundleIsExecutableLoaded(plugIn));
+    CFRelease(plugIn);
+    EXPECT_TRUE(executableIsOpen());
+    release(first);
+    EXPECT_EQ(PXPlugInInstanceCount(factory.get()), 1);
+    PXPlugInUnloadUnused();
+    EXPECT_TRUE(executableIsOpen());
+
+    // The last instance leaves from inside the plug-in; closing waits for the host.
+    release(second);
+    EXPECT_EQ(PXPlugInInstanceCount(factory.get()), 0);
+    EXPECT_TRUE(executableIsOpen());
+    PXPlugInUnloadUnused();
+    EXPECT_FALSE(executableIsOpen());
+}
+
+TEST_F(PlugInTest, BundleWithoutInstancesUnloadsWhenAsked) {
+    Owned<CFURLRef> url(folderURL(makePlugIn()));
+    Owned<CFPlugInRef> plugIn(CFPlugInCreate(nullptr, url.get()));
+    ASSERT_TRUE(plugIn);
+    ASSERT_TRUE(CFBundleLoadExecutable(plugIn.get()));
+    EXPECT_TRUE(executableIsOpen());
+    CFBundleUnloadExecutable(plugIn.get());
+    EXPECT_FALSE(CFBundleIsExecutableLoaded(plugIn.get()));
+    EXPECT_FALSE(executableIsOpen());
+}
+
+TEST_F(PlugInTest, FailuresGiveNullAndSayWhy) {
+    Owned<CFURLRef> url(folderURL(makePlugIn("")));
+    Owned<CFPlugInRef> plugIn(CFPlugInCreate(nullptr, url.get()));
+    ASSERT_TRUE(plugIn);
+    Owned<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_TYPE)));
+    Owned<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_FACTORY)));
+    Owned<CFUUIDRef> unknown(CFUUIDCreateFromString(nullptr, CFSTR("00000000-0000-0000-0000-000000000001")));
+
+    EXPECT_FALSE(CFBundleLoadExecutable(plugIn.get()));
+    std::string why = PXBundleGetLastError();
+    EXPECT_NE(why.find(executable + ": cannot load: "), std::string::npos) << why;
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+    EXPECT_EQ(CFPlugInInstanceCreate(nullptr, factory.get(), type.get()), nullptr);
+    EXPECT_EQ(CFPlugInInstanceCreate(nullptr, unknown.get(), type.get()), nullptr);
+    Owned<CFArrayRef> none(CFPlugInFindFactoriesForPlugInTypeInPlugIn(unknown.get(), plugIn.get()));
+    EXPECT_EQ(CFArrayGetCount(none.get()), 0);
+    EXPECT_EQ(PXPlugInInstanceCount(unknown.get()), 0);
+}
+
+} // namespace
