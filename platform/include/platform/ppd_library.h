@@ -79,6 +79,10 @@ PLATFORM_API OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIn
  * *UIConstraints or *NonUIConstraints at all. */
 PLATFORM_API Handle getUIConstraintListH(PPDContextViel* context);
 
+/* Opens the PPD at path the way ppdOpenCompiledPPDFromTicket does, for
+ * tools and tests that have no ticket. Every state byte starts at 0. */
+PLATFORM_API OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context);
+
 /* Why the last open on this thread failed: "file:line: reason", or "". */
 PLATFORM_API const char* PXPPDGetLastError(void);
 

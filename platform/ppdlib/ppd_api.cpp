@@ -1,0 +1,178 @@
+// The PPD library's C entry points (those that need no ticket).
+#include "ppd_context.h"
+#include "ppd_installable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace ppdlib {
+namespace {
+
+thread_local std::string lastError;
+
+std::string_view pascal(ConstStr255Param s) {
+    return std::string_view(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
+
+void toPascal(std::string_view s, StringPtr out, size_t capacity = 256) {
+    size_t n = std::min({s.size(), size_t(255), capacity - 1});
+    out[0] = static_cast<unsigned char>(n);
+    std::memcpy(out + 1, s.data(), n);
+}
+
+const MainRecord* mainRecord(PPDContextViel* c, SInt16 mainIndex) {
+    if (!c || !c->ppd || mainIndex < 1 || mainIndex > c->ppd->view().mainCount()) return nullptr;
+    return &c->ppd->view().main(mainIndex);
+}
+
+const OptionRecord* findOption(const ImageView& view, const MainRecord& m, SInt16 optionIndex) {
+    for (const auto& o : view.uiOptions(m))
+        if (o.option == optionIndex) return &o;
+    for (const auto& o : view.otherOptions(m))
+        if (o.option == optionIndex) return &o;
+    return nullptr;
+}
+
+} // namespace
+
+void setLastError(std::string message) { lastError = std::move(message); }
+
+OSStatus openContext(const std::string& path, PPDContextViel** context) {
+    OpenOutcome out = openCompiledPpd(path);
+    if (!out.ppd) {
+        setLastError(out.error);
+        return out.status ? out.status : kPPDLibSyntaxErr;
+    }
+    auto* c = new (std::nothrow) PPDContextViel;
+    if (!c) {
+        setLastError(path + ":0: out of memory");
+        return memFullErr;
+    }
+    c->ppd = std::move(out.ppd);
+    c->states.assign(c->ppd->view().totalUIOptions(), 0);
+    if (c->ppd->view().constraintCount() > 0)
+        c->constraintList = const_cast<char*>(reinterpret_cast<const char*>(c->ppd->view().constraintList()));
+    setLastError({});
+    *context = c;
+    return noErr;
+}
+
+} // namespace ppdlib
+
+using namespace ppdlib;
+
+extern "C" {
+
+const char* PXPPDGetLastError(void) { return lastError.c_str(); }
+
+OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) {
+    if (!context) return paramErr;
+    *context = nullptr;
+    if (!path || !*path) {
+        setLastError(":0: no PPD file named");
+        return kPPDLibNoPPDErr;
+    }
+    try {
+        return openContext(path, context);
+    } catch (const std::bad_alloc&) {
+        setLastError(std::string(path) + ":0: out of memory");
+        return memFullErr;
+    } catch (...) {
+        setLastError(std::string(path) + ":0: unexpected failure");
+        return kPPDLibSyntaxErr;
+    }
+}
+
+OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {
+    (void)file;
+    if (!context) return paramErr;
+    delete context;
+    return noErr;
+}
+
+SInt16 ppdGetMainIndex(PPDContextViel* context, ConstStr255Param mainKeyword) {
+    if (!context || !context->ppd || !mainKeyword) return 0;
+    return static_cast<SInt16>(context->ppd->view().findMain(pascal(mainKeyword)));
+}
+
+SInt16 ppdCountUIOptions(PPDContextViel* context, SInt16 mainIndex) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    return m ? static_cast<SInt16>(m->uiOptionCount) : 0;
+}
+
+Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
+                          PPDOptionRecord* option) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m || !option || position < 0 || position >= m->uiOptionCount) return false;
+    const OptionRecord& o = context->ppd->view().uiOptions(*m)[static_cast<size_t>(position)];
+    option->optionIndex = o.option;
+    option->state = context->states[m->firstUIOption + static_cast<size_t>(position)];
+    option->reserved = 0;
+    return true;
+}
+
+Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
+                          StringPtr alias) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m || !alias || optionIndex < 1) return false;
+    const ImageView& view = context->ppd->view();
+    const OptionRecord* o = findOption(view, *m, optionIndex);
+    if (!o) return false;
+    toPascal(view.str(o->translation), alias);
+    return true;
+}
+
+Boolean ppdGetMainString(PPDContextViel* context, SInt16 mainIndex, StringPtr keyword) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m || !keyword) return false;
+    toPascal(context->ppd->view().str(m->name), keyword);
+    return true;
+}
+
+Boolean ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword) {
+    if (!context || !context->ppd || !keyword || optionIndex < 1 ||
+        optionIndex > context->ppd->view().optionCount())
+        return false;
+    toPascal(context->ppd->view().optionKeyword(optionIndex), keyword);
+    return true;
+}
+
+OSStatus ppdGetUIHeader(PPDContextViel* context, SInt16 mainIndex, PPDUIHeader* header) {
+    if (!header) return paramErr;
+    std::memset(header, 0, sizeof *header);
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m) return paramErr;
+    header->defaultOption = m->defaultOption;
+    header->optionCount = static_cast<SInt16>(m->uiOptionCount);
+    header->uiType = m->uiType;
+    header->isJCL = (m->flags & kMainIsJCL) ? 1 : 0;
+    return noErr;
+}
+
+OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
+                             StringPtr buffer, SInt32 bufferSize) {
+    if (!buffer || bufferSize < 1) return paramErr;
+    buffer[0] = 0;
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m || optionIndex < 0) return paramErr;
+    const ImageView& view = context->ppd->view();
+    std::string_view value;
+    if (optionIndex == 0) {
+        if (!(m->flags & kMainHasValue)) return resNotFound;
+        value = view.str(m->value);
+    } else {
+        const OptionRecord* o = findOption(view, *m, optionIndex);
+        if (!o) return resNotFound;
+        value = view.str(o->value);
+    }
+    toPascal(value, buffer, static_cast<size_t>(std::min<SInt32>(bufferSize, 256)));
+    return noErr;
+}
+
+Handle getUIConstraintListH(PPDContextViel* context) {
+    if (!context || !context->constraintList) return nullptr;
+    return &context->constraintList;
+}
+
+} // extern "C"

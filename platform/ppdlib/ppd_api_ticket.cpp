@@ -1,0 +1,78 @@
+// The entry points that read the printer-info ticket.
+#include "ppd_context.h"
+#include "ppd_installable.h"
+
+#include <climits>
+#include <new>
+#include <vector>
+
+using namespace ppdlib;
+
+namespace {
+
+bool utf8Of(CFTypeRef value, std::string& out) {
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return false;
+    auto s = static_cast<CFStringRef>(value);
+    std::vector<char> buf(PATH_MAX * 4);
+    if (!CFStringGetCString(s, buf.data(), static_cast<CFIndex>(buf.size()), kCFStringEncodingUTF8))
+        return false;
+    out = buf.data();
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** context,
+                                      PPDFileRecord* file) {
+    if (!context) return paramErr;
+    *context = nullptr;
+    CFStringRef pathString = nullptr;
+    std::string path;
+    if (PMTicketGetCFString(printerInfo, 0, 0, kPXPrinterInfoPPDPathKey, &pathString) != noErr ||
+        !utf8Of(pathString, path) || path.empty()) {
+        setLastError("printer-info ticket:0: names no PPD file");
+        return kPPDLibNoPPDErr;
+    }
+    try {
+        OSStatus status = openContext(path, context);
+        if (status == noErr && file) {
+            *file = PPDFileRecord{};
+            file->reserved[0] = 0x50504466; // 'PPDf': this record was handed out by an open
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        setLastError(path + ":0: out of memory");
+        return memFullErr;
+    } catch (...) {
+        setLastError(path + ":0: unexpected failure");
+        return kPPDLibSyntaxErr;
+    }
+}
+
+OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo) {
+    if (!context || !context->ppd) return paramErr;
+    try {
+        Equipment installed;
+        CFTypeRef value = nullptr;
+        if (PMTicketGetItem(printerInfo, 0, 0, kPXPrinterInfoInstalledOptionsKey, &value) == noErr &&
+            value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
+            auto dict = static_cast<CFDictionaryRef>(value);
+            CFIndex n = CFDictionaryGetCount(dict);
+            std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+            CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+            for (CFIndex i = 0; i < n; ++i) {
+                std::string k, v;
+                if (utf8Of(keys[static_cast<size_t>(i)], k) && utf8Of(values[static_cast<size_t>(i)], v))
+                    installed.emplace_back(k, v);
+            }
+        }
+        context->states = ruledOutOptions(context->ppd->view(), installed);
+        return noErr;
+    } catch (const std::bad_alloc&) {
+        return memFullErr;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,189 @@
+#include "ppd_cache.h"
+
+#include "ppd_compiler.h"
+#include "ppd_parser.h"
+
+#include <platform/ppd_library.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ppdlib {
+
+CompiledPpd::~CompiledPpd() {
+    if (map_) munmap(map_, mapSize_);
+}
+
+std::unique_ptr<CompiledPpd> CompiledPpd::fromBytes(std::vector<uint8_t> bytes, std::string& why) {
+    std::unique_ptr<CompiledPpd> c(new CompiledPpd);
+    c->owned_ = std::move(bytes);
+    if (!ImageView::validate(c->owned_, c->view_, why)) return nullptr;
+    return c;
+}
+
+std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std::string& why) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        why = "not a usable image file";
+        return nullptr;
+    }
+    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<CompiledPpd> c(new CompiledPpd);
+    c->map_ = map;
+    c->mapSize_ = static_cast<size_t>(st.st_size);
+    std::span<const uint8_t> bytes(static_cast<const uint8_t*>(map), c->mapSize_);
+    if (!ImageView::validate(bytes, c->view_, why)) return nullptr;
+    return c;
+}
+
+namespace {
+
+uint64_t fnv1a64(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string canonicalPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf)) return buf;
+    return path;
+}
+
+bool makeDirectories(const std::string& dir) {
+    std::string partial;
+    for (size_t i = 0; i <= dir.size(); ++i) {
+        if (i == dir.size() || (dir[i] == '/' && i > 0)) {
+            partial = dir.substr(0, i);
+            if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The files an image was built from still look as they did then.
+bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
+    auto sources = view.sources();
+    if (view.str(sources[0].path) != canonical) return false;
+    for (const auto& s : sources) {
+        struct stat st {};
+        std::string path(view.str(s.path));
+        if (stat(path.c_str(), &st) != 0) return false;
+        int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (static_cast<uint64_t>(st.st_size) != s.size || mtime != s.mtimeNs) return false;
+    }
+    return true;
+}
+
+bool writeAtomically(const std::string& file, const std::vector<uint8_t>& bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == bytes.size();
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+OpenOutcome compile(const std::string& path, std::vector<uint8_t>* keep) {
+    OpenOutcome out;
+    out.rebuilt = true;
+    ParseResult parsed = parsePpdFile(path);
+    if (!parsed.model) {
+        const Diagnostic* d = parsed.firstError();
+        out.status = parsed.unreadable ? kPPDLibOpenErr
+                     : parsed.tooLarge ? kPPDLibTooLargeErr
+                                       : kPPDLibSyntaxErr;
+        out.error = d ? d->text() : path + ":0: cannot be read";
+        return out;
+    }
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!compileImage(*parsed.model, bytes, why)) {
+        out.status = kPPDLibTooLargeErr;
+        out.error = path + ":0: " + why;
+        return out;
+    }
+    if (keep) *keep = bytes;
+    out.ppd = CompiledPpd::fromBytes(std::move(bytes), why);
+    if (!out.ppd) {
+        out.status = kPPDLibSyntaxErr;
+        out.error = path + ":0: compiled image failed its own check: " + why;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string cacheDirectory() {
+    if (const char* d = std::getenv("PPDLIB_CACHE_DIR"); d && *d) return d;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return std::string(x) + "/r4400-ppd";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.cache/r4400-ppd";
+    return {};
+}
+
+std::string cacheFileFor(const std::string& path) {
+    std::string dir = cacheDirectory();
+    if (dir.empty()) return {};
+    std::string key = canonicalPath(path) + "\n" + std::to_string(kImageVersion);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.ppdc", static_cast<unsigned long long>(fnv1a64(key)));
+    return dir + "/" + name;
+}
+
+OpenOutcome compilePpd(const std::string& path) { return compile(path, nullptr); }
+
+OpenOutcome openCompiledPpd(const std::string& path) {
+    std::string canonical = canonicalPath(path);
+    std::string file = cacheFileFor(path);
+    if (!file.empty()) {
+        std::string why;
+        if (auto cached = CompiledPpd::fromFile(file, why)) {
+            if (sourcesCurrent(cached->view(), canonical)) {
+                OpenOutcome out;
+                out.ppd = std::move(cached);
+                return out;
+            }
+        }
+    }
+    std::vector<uint8_t> bytes;
+    OpenOutcome out = compile(path, file.empty() ? nullptr : &bytes);
+    if (out.ppd && !file.empty()) {
+        std::string dir = file.substr(0, file.rfind('/'));
+        out.cacheWritten = makeDirectories(dir) && writeAtomically(file, bytes);
+    }
+    return out;
+}
+
+} // namespace ppdlib

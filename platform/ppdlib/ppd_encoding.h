@@ -1,0 +1,25 @@
+// Translation strings in the PPD's *LanguageEncoding, turned into UTF-8.
+#pragma once
+
+#include <platform/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace ppdlib {
+
+enum class Charset { Latin1, Windows1252, MacRoman, UTF8 };
+
+// The charset of a *LanguageEncoding value. None, an absent value and any
+// encoding we do not read are taken as ISOLatin1; `known` says which it was.
+PLATFORM_API Charset charsetForLanguageEncoding(std::string_view languageEncoding, bool* known = nullptr);
+
+// UTF-8 text of `bytes`. Invalid UTF-8 in a UTF-8 file is read byte by byte
+// as ISOLatin1 so that the result is always valid UTF-8.
+PLATFORM_API std::string toUTF8(std::string_view bytes, Charset charset);
+
+// The longest prefix of valid UTF-8 `s` that fits in `maxBytes` and ends at
+// a character boundary.
+PLATFORM_API std::string_view cutUTF8(std::string_view s, size_t maxBytes);
+
+} // namespace ppdlib

@@ -1,0 +1,118 @@
+#include "ppd_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ppdlib {
+namespace {
+
+template <typename T>
+bool sectionSpan(std::span<const uint8_t> bytes, const Section& s, std::span<const T>& out) {
+    if (s.offset % alignof(T) != 0 || s.offset % 8 != 0) return false;
+    uint64_t end = uint64_t(s.offset) + uint64_t(s.count) * sizeof(T);
+    if (s.offset < sizeof(ImageHeader) || end > bytes.size()) return false;
+    out = std::span<const T>(reinterpret_cast<const T*>(bytes.data() + s.offset), s.count);
+    return true;
+}
+
+} // namespace
+
+bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+    if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
+    if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
+    const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
+    if (std::memcmp(h->magic, kImageMagic, sizeof h->magic) != 0) return why = "not a compiled PPD image", false;
+    if (h->version != kImageVersion)
+        return why = "image format version " + std::to_string(h->version), false;
+    if (h->headerSize != sizeof(ImageHeader) || h->imageSize != bytes.size())
+        return why = "image size does not match its header", false;
+    ImageHeader copy = *h;
+    copy.checksum = 0;
+    uint32_t sum = fnv1a(&copy, sizeof copy);
+    sum = fnv1a(bytes.data() + sizeof copy, bytes.size() - sizeof copy, sum);
+    if (sum != h->checksum) return why = "image checksum mismatch", false;
+
+    ImageView view;
+    view.header_ = h;
+    std::span<const uint8_t> constraintBytes;
+    if (!sectionSpan(bytes, h->strings, view.strings_) || !sectionSpan(bytes, h->mains, view.mains_) ||
+        !sectionSpan(bytes, h->mainsByName, view.mainsByName_) ||
+        !sectionSpan(bytes, h->options, view.options_) ||
+        !sectionSpan(bytes, h->optionsByName, view.optionsByName_) ||
+        !sectionSpan(bytes, h->uiOptions, view.uiOptions_) ||
+        !sectionSpan(bytes, h->otherOptions, view.otherOptions_) ||
+        !sectionSpan(bytes, h->sources, view.sources_) ||
+        !sectionSpan(bytes, h->constraints, constraintBytes))
+        return why = "image section out of bounds", false;
+
+    const uint64_t poolSize = view.strings_.size();
+    auto strOk = [&](StrRef r) {
+        return r.offset == kNoString ? r.length == 0 : uint64_t(r.offset) + r.length <= poolSize;
+    };
+    auto shortStrOk = [&](StrRef r) { return strOk(r) && r.length <= 255; };
+    const size_t mainCount = view.mains_.size(), optionCount = view.options_.size();
+    if (mainCount > 32767 || optionCount > 32767) return why = "image index count too large", false;
+    if (!strOk(h->languageEncoding)) return why = "bad string reference", false;
+    for (StrRef r : view.options_)
+        if (!shortStrOk(r) || r.offset == kNoString) return why = "bad option keyword", false;
+    auto optionsOk = [&](std::span<const OptionRecord> recs, bool needIndex) {
+        for (const auto& o : recs) {
+            if (o.option < (needIndex ? 1 : 0) || size_t(o.option) > optionCount) return false;
+            if (!shortStrOk(o.translation) || !strOk(o.value)) return false;
+        }
+        return true;
+    };
+    if (!optionsOk(view.uiOptions_, true) || !optionsOk(view.otherOptions_, false))
+        return why = "bad option record", false;
+    for (const auto& m : view.mains_) {
+        if (!shortStrOk(m.name) || m.name.offset == kNoString || !shortStrOk(m.translation) ||
+            !strOk(m.value) || !shortStrOk(m.group))
+            return why = "bad keyword record", false;
+        if (uint64_t(m.firstUIOption) + m.uiOptionCount > view.uiOptions_.size() ||
+            uint64_t(m.firstOtherOption) + m.otherOptionCount > view.otherOptions_.size() ||
+            m.uiOptionCount > 32767)
+            return why = "keyword options out of bounds", false;
+        if (m.defaultOption < 0 || size_t(m.defaultOption) > optionCount || m.uiType > 2)
+            return why = "bad keyword record", false;
+    }
+    auto indexOk = [](std::span<const uint16_t> order, size_t count) {
+        if (order.size() != count) return false;
+        return std::all_of(order.begin(), order.end(),
+                           [&](uint16_t i) { return i >= 1 && i <= count; });
+    };
+    if (!indexOk(view.mainsByName_, mainCount) || !indexOk(view.optionsByName_, optionCount))
+        return why = "bad name index", false;
+    for (const auto& s : view.sources_)
+        if (!strOk(s.path)) return why = "bad source record", false;
+    if (view.sources_.empty()) return why = "image names no source file", false;
+
+    if (constraintBytes.size() < 2) return why = "constraint list missing", false;
+    view.constraints_ = reinterpret_cast<const int16_t*>(constraintBytes.data());
+    int16_t count = view.constraints_[0];
+    if (count < 0 || constraintBytes.size() != 2 + size_t(count) * 8)
+        return why = "constraint list size mismatch", false;
+    for (int i = 0; i < count; ++i) {
+        const int16_t* r = view.constraints_ + 1 + 4 * i;
+        if (r[0] < 1 || size_t(r[0]) > mainCount || r[2] < 1 || size_t(r[2]) > mainCount ||
+            r[1] < 0 || size_t(r[1]) > optionCount || r[3] < 0 || size_t(r[3]) > optionCount)
+            return why = "constraint index out of range", false;
+    }
+    v = view;
+    return true;
+}
+
+int ImageView::findMain(std::string_view name) const {
+    auto it = std::lower_bound(mainsByName_.begin(), mainsByName_.end(), name,
+                               [&](uint16_t i, std::string_view n) { return str(main(i).name) < n; });
+    if (it != mainsByName_.end() && str(main(*it).name) == name) return *it;
+    return 0;
+}
+
+int ImageView::findOption(std::string_view name) const {
+    auto it = std::lower_bound(optionsByName_.begin(), optionsByName_.end(), name,
+                               [&](uint16_t i, std::string_view n) { return optionKeyword(i) < n; });
+    if (it != optionsByName_.end() && optionKeyword(*it) == name) return *it;
+    return 0;
+}
+
+} // namespace ppdlib

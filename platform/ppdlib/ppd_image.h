@@ -1,0 +1,63 @@
+// Read access to a compiled image, after every offset and index in it has
+// been checked. Nothing here trusts the bytes beyond what validate() proved.
+#pragma once
+
+#include "ppd_image_format.h"
+
+#include <platform/types.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ppdlib {
+
+class PLATFORM_API ImageView {
+  public:
+    // A view of `bytes` when they form a sound image of this version;
+    // otherwise false with the reason in `why`. `bytes` must stay alive.
+    static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
+
+    int mainCount() const { return static_cast<int>(mains_.size()); }
+    int optionCount() const { return static_cast<int>(options_.size()); }
+    // Index from 1; callers check the range.
+    const MainRecord& main(int index) const { return mains_[static_cast<size_t>(index - 1)]; }
+    std::string_view optionKeyword(int index) const {
+        return str(options_[static_cast<size_t>(index - 1)]);
+    }
+    std::string_view str(StrRef r) const {
+        if (r.offset == kNoString) return {};
+        return std::string_view(reinterpret_cast<const char*>(strings_.data()) + r.offset, r.length);
+    }
+    std::span<const OptionRecord> uiOptions(const MainRecord& m) const {
+        return uiOptions_.subspan(m.firstUIOption, m.uiOptionCount);
+    }
+    std::span<const OptionRecord> otherOptions(const MainRecord& m) const {
+        return otherOptions_.subspan(m.firstOtherOption, m.otherOptionCount);
+    }
+    size_t totalUIOptions() const { return uiOptions_.size(); }
+    std::span<const SourceRecord> sources() const { return sources_; }
+    std::string_view languageEncoding() const { return str(header_->languageEncoding); }
+
+    // 0 when absent.
+    int findMain(std::string_view name) const;
+    int findOption(std::string_view name) const;
+
+    // The UIConstraintList as stored: int16 count, then 4 int16 per rule.
+    const int16_t* constraintList() const { return constraints_; }
+    int constraintCount() const { return constraints_ ? constraints_[0] : 0; }
+
+  private:
+    const ImageHeader* header_ = nullptr;
+    std::span<const uint8_t> strings_;
+    std::span<const MainRecord> mains_;
+    std::span<const uint16_t> mainsByName_;
+    std::span<const StrRef> options_;
+    std::span<const uint16_t> optionsByName_;
+    std::span<const OptionRecord> uiOptions_;
+    std::span<const OptionRecord> otherOptions_;
+    std::span<const SourceRecord> sources_;
+    const int16_t* constraints_ = nullptr;
+};
+
+} // namespace ppdlib

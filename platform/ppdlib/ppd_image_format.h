@@ -1,0 +1,85 @@
+// Layout of a compiled PPD image. The image is read in place (mapped from
+// the cache), so every record is fixed-size, naturally aligned, and refers
+// to others only by offsets and indexes that the reader checks first.
+#pragma once
+
+#include <cstdint>
+
+namespace ppdlib {
+
+inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
+// Bump whenever a record or its meaning changes: older images are rebuilt.
+inline constexpr uint32_t kImageVersion = 3;
+inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
+
+// Bytes [offset, offset + length) of the string pool; offset kNoString = none.
+struct StrRef {
+    uint32_t offset = kNoString;
+    uint32_t length = 0;
+};
+
+struct Section {
+    uint32_t offset = 0; // from the start of the image, 8-aligned
+    uint32_t count = 0;  // records (bytes for the string pool)
+};
+
+enum MainFlags : uint8_t {
+    kMainIsUI = 1,
+    kMainIsJCL = 2,
+    kMainInstallable = 4, // a UI keyword of the InstallableOptions group
+    kMainHasValue = 8,
+};
+
+struct MainRecord {
+    StrRef name;
+    StrRef translation; // UI keywords: UTF-8, at most 255 bytes
+    StrRef value;       // the statement without option keyword
+    StrRef group;       // UI keywords: the top-level group
+    uint32_t firstUIOption = 0;
+    uint32_t firstOtherOption = 0;
+    uint16_t uiOptionCount = 0;
+    uint16_t otherOptionCount = 0;
+    int16_t defaultOption = 0;
+    uint8_t flags = 0;
+    uint8_t uiType = 0;
+};
+static_assert(sizeof(MainRecord) == 48);
+
+struct OptionRecord {
+    int16_t option = 0; // option index, from 1
+    uint16_t reserved = 0;
+    uint32_t reserved2 = 0;
+    StrRef translation; // UTF-8, at most 255 bytes; the keyword when the PPD gives none
+    StrRef value;
+};
+static_assert(sizeof(OptionRecord) == 24);
+
+struct SourceRecord {
+    StrRef path;
+    uint64_t size = 0;
+    int64_t mtimeNs = 0;
+};
+static_assert(sizeof(SourceRecord) == 24);
+
+struct ImageHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t headerSize;
+    uint64_t imageSize;
+    uint32_t checksum; // FNV-1a of the whole image with this field 0
+    uint32_t reserved;
+    StrRef languageEncoding;
+    Section strings;      // bytes
+    Section mains;        // MainRecord
+    Section mainsByName;  // uint16_t main index, sorted by keyword
+    Section options;      // StrRef, option keyword of option index i + 1
+    Section optionsByName; // uint16_t option index, sorted by keyword
+    Section uiOptions;    // OptionRecord
+    Section otherOptions; // OptionRecord
+    Section constraints;  // bytes of the UIConstraintList (int16 count, then 4 int16 per rule)
+    Section sources;      // SourceRecord: the PPD, then its *Include files
+};
+
+uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash = 2166136261u);
+
+} // namespace ppdlib

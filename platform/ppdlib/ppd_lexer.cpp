@@ -1,0 +1,244 @@
+#include "ppd_lexer.h"
+
+namespace ppdlib {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+class Lexer {
+  public:
+    Lexer(std::string_view text, const std::string& file, std::vector<Statement>& out,
+          std::vector<Diagnostic>& problems)
+        : text_(text), file_(file), out_(out), problems_(problems) {}
+
+    bool run() {
+        checkBinary();
+        if (failed_) return false;
+        while (pos_ < text_.size()) {
+            std::string_view line = nextLine();
+            if (line.size() > kPpdLineLimit)
+                warn(lineNo_, "line longer than " + std::to_string(kPpdLineLimit) + " characters");
+            if (line.empty() || trim(line).empty()) continue;
+            if (line[0] != '*') {
+                warn(lineNo_, "text outside a statement ignored");
+                continue;
+            }
+            if (line.size() >= 2 && line[1] == '%') continue;
+            statement(line);
+            if (failed_) return false;
+        }
+        return !failed_;
+    }
+
+  private:
+    void warn(int line, std::string msg) {
+        problems_.push_back({Diagnostic::Severity::Warning, file_, line, std::move(msg)});
+    }
+    void error(int line, std::string msg) {
+        problems_.push_back({Diagnostic::Severity::Error, file_, line, std::move(msg)});
+        failed_ = true;
+    }
+
+    // A PPD is text: NUL and most control bytes mean we were handed something else.
+    void checkBinary() {
+        int line = 1;
+        for (char ch : text_) {
+            auto c = static_cast<unsigned char>(ch);
+            if (c == '\n') ++line;
+            else if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x1a) {
+                error(line, "binary data (byte 0x" + std::string(1, "0123456789abcdef"[c >> 4]) +
+                                std::string(1, "0123456789abcdef"[c & 15]) + ") in a PPD file");
+                return;
+            }
+        }
+    }
+
+    // The next line without its terminator (\n, \r\n or \r).
+    std::string_view nextLine() {
+        ++lineNo_;
+        size_t start = pos_;
+        while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
+        std::string_view line = text_.substr(start, pos_ - start);
+        if (pos_ < text_.size()) {
+            if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+            ++pos_;
+        }
+        return line;
+    }
+
+    void statement(std::string_view line) {
+        Statement st;
+        st.line = lineNo_;
+        size_t i = 1;
+        while (i < line.size() && !isBlank(line[i]) && line[i] != ':' && line[i] != '/') ++i;
+        st.keyword = std::string(line.substr(1, i - 1));
+        if (st.keyword.empty()) {
+            warn(lineNo_, "statement without a keyword ignored");
+            return;
+        }
+        if (!checkKeyword(st.keyword, "main keyword")) return;
+
+        while (i < line.size() && isBlank(line[i])) ++i;
+        if (i < line.size() && line[i] != ':' && line[i] != '/') {
+            size_t start = i;
+            while (i < line.size() && line[i] != ':' && line[i] != '/') ++i;
+            std::string_view opt = trim(line.substr(start, i - start));
+            for (char c : opt)
+                if (isBlank(c)) {
+                    warn(lineNo_, "blank inside the option keyword \"" + std::string(opt) + "\"");
+                    break;
+                }
+            st.option = std::string(opt);
+            if (!checkKeyword(st.option, "option keyword")) return;
+        }
+        if (i < line.size() && line[i] == '/') {
+            size_t start = ++i;
+            while (i < line.size() && line[i] != ':') ++i;
+            st.translation = std::string(line.substr(start, i - start));
+            st.hasTranslation = true;
+            if (!decodeHexSubstrings(st.translation))
+                warn(lineNo_, "malformed hex substring in a translation string");
+            if (st.translation.size() > kMaxKeywordBytes)
+                warn(lineNo_, "translation string longer than 255 bytes");
+        }
+        if (i >= line.size()) {
+            if (st.keyword != "End" && !st.option.empty())
+                warn(lineNo_, "missing ':' after *" + st.keyword);
+            if (st.keyword == "End") return;
+            out_.push_back(std::move(st));
+            return;
+        }
+        ++i; // the colon
+        while (i < line.size() && isBlank(line[i])) ++i;
+        std::string_view rest = line.substr(i);
+        if (!rest.empty() && rest[0] == '"') {
+            st.kind = ValueKind::Quoted;
+            if (!quoted(rest.substr(1), st)) return;
+        } else if (!rest.empty() && rest[0] == '^') {
+            st.kind = ValueKind::Symbol;
+            st.value = std::string(trim(rest.substr(1)));
+        } else {
+            st.kind = rest.empty() ? ValueKind::None : ValueKind::String;
+            st.value = std::string(trim(rest));
+        }
+        out_.push_back(std::move(st));
+    }
+
+    bool checkKeyword(const std::string& k, const char* what) {
+        if (k.size() > kMaxKeywordBytes) {
+            error(lineNo_, std::string(what) + " longer than 255 characters");
+            return false;
+        }
+        if (k.size() > kPpdKeywordLimit)
+            warn(lineNo_, std::string(what) + " \"" + k.substr(0, 48) + "...\" longer than " +
+                              std::to_string(kPpdKeywordLimit) + " characters");
+        return true;
+    }
+
+    // `rest` follows the opening quote; the value may continue on later lines.
+    bool quoted(std::string_view rest, Statement& st) {
+        size_t close = rest.find('"');
+        if (close != std::string_view::npos) {
+            st.value = std::string(rest.substr(0, close));
+            trailing(rest.substr(close + 1));
+            return true;
+        }
+        int startLine = lineNo_;
+        std::string value(rest);
+        // Line ends inside a value are kept as they stand: invocation code may
+        // depend on them. They are normalised to \n.
+        while (pos_ < text_.size()) {
+            std::string_view line = nextLine();
+            value += '\n';
+            close = line.find('"');
+            if (close != std::string_view::npos) {
+                value.append(line.substr(0, close));
+                trailing(line.substr(close + 1));
+                st.value = std::move(value);
+                return true;
+            }
+            value.append(line);
+        }
+        error(startLine, "unterminated quoted value of *" + st.keyword);
+        return false;
+    }
+
+    void trailing(std::string_view after) {
+        after = trim(after);
+        if (!after.empty() && after.substr(0, 2) != "*%")
+            warn(lineNo_, "text after the closing quote ignored");
+    }
+
+    std::string_view text_;
+    const std::string& file_;
+    std::vector<Statement>& out_;
+    std::vector<Diagnostic>& problems_;
+    size_t pos_ = 0;
+    int lineNo_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+bool decodeHexSubstrings(std::string& s) {
+    if (s.find('<') == std::string::npos) return true;
+    std::string out;
+    out.reserve(s.size());
+    bool ok = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '<') {
+            out += s[i];
+            continue;
+        }
+        size_t end = s.find('>', i + 1);
+        if (end == std::string::npos) {
+            ok = false;
+            out.append(s, i, std::string::npos);
+            break;
+        }
+        std::string bytes;
+        int high = -1;
+        bool good = true;
+        for (size_t j = i + 1; j < end && good; ++j) {
+            if (isBlank(s[j]) || s[j] == '\n' || s[j] == '\r') continue;
+            int v = hexValue(s[j]);
+            if (v < 0) good = false;
+            else if (high < 0) high = v;
+            else {
+                bytes += static_cast<char>(high * 16 + v);
+                high = -1;
+            }
+        }
+        if (!good || high >= 0) {
+            ok = false;
+            out.append(s, i, end - i + 1); // keep what we could not read as it stands
+        } else {
+            out += bytes;
+        }
+        i = end;
+    }
+    s = std::move(out);
+    return ok;
+}
+
+bool lexPpd(std::string_view text, const std::string& fileName, std::vector<Statement>& out,
+            std::vector<Diagnostic>& problems) {
+    return Lexer(text, fileName, out, problems).run();
+}
+
+} // namespace ppdlib

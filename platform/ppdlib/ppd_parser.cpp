@@ -1,0 +1,396 @@
+#include "ppd_parser.h"
+
+#include "ppd_lexer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ppdlib {
+
+const Diagnostic* ParseResult::firstError() const {
+    for (const auto& d : problems)
+        if (d.severity == Diagnostic::Severity::Error) return &d;
+    return nullptr;
+}
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string stripStar(std::string_view s) {
+    if (!s.empty() && s[0] == '*') s.remove_prefix(1);
+    return std::string(s);
+}
+
+std::vector<std::string> splitBlanks(std::string_view s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        size_t start = i;
+        while (i < s.size() && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        if (i > start) out.emplace_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+// "Name/Translation" of *OpenGroup and *OpenSubGroup: the name.
+std::string groupName(std::string_view value) {
+    size_t slash = value.find('/');
+    std::string_view name = value.substr(0, slash);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    return std::string(name);
+}
+
+class Parser {
+  public:
+    ParseResult run(const std::string& path) {
+        std::string text;
+        SourceFile src;
+        if (!readFile(path, text, src)) {
+            result_.unreadable = true;
+            return finish();
+        }
+        model_->sources.push_back(src);
+        stack_.push_back(canonical(path));
+        parseText(text, path, directoryOf(path), 0);
+        return finish();
+    }
+
+    ParseResult runText(const std::string& text, const std::string& name, const std::string& dir) {
+        model_->sources.push_back({name, text.size(), 0});
+        parseText(text, name, dir, 0);
+        return finish();
+    }
+
+  private:
+    struct Place {
+        std::string file;
+        int line = 0;
+    };
+
+    void warn(const Place& at, std::string msg) {
+        result_.problems.push_back({Diagnostic::Severity::Warning, at.file, at.line, std::move(msg)});
+    }
+    void error(const Place& at, std::string msg) {
+        result_.problems.push_back({Diagnostic::Severity::Error, at.file, at.line, std::move(msg)});
+        failed_ = true;
+    }
+
+    static std::string canonical(const std::string& path) {
+        char buf[PATH_MAX];
+        if (realpath(path.c_str(), buf)) return buf;
+        return path;
+    }
+
+    bool readFile(const std::string& path, std::string& text, SourceFile& src,
+                  const Place* from = nullptr) {
+        Place at = from ? *from : Place{path, 0};
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            error(at, (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                          ": " + std::strerror(errno));
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error(at, (from ? "included " + path + " is" : std::string("is")) + " not a regular file");
+            return false;
+        }
+        if (static_cast<uint64_t>(st.st_size) > kMaxPpdFileBytes) {
+            error(at, (from ? "included " + path : std::string("file")) + " larger than " +
+                          std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
+            return false;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error(at, (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                          ": " + std::strerror(errno));
+            return false;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+        src.path = canonical(path);
+        src.size = static_cast<uint64_t>(st.st_size);
+        src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        return true;
+    }
+
+    void parseText(const std::string& text, const std::string& file, const std::string& dir,
+                   int depth) {
+        std::vector<Statement> statements;
+        if (!lexPpd(text, file, statements, result_.problems)) {
+            failed_ = true;
+            return;
+        }
+        for (auto& st : statements) {
+            if (failed_) return;
+            handle(st, Place{file, st.line}, dir, depth);
+        }
+    }
+
+    void include(const Statement& st, const Place& at, const std::string& dir, int depth) {
+        if (st.value.empty()) {
+            error(at, "*Include without a file name");
+            return;
+        }
+        std::string path = st.value[0] == '/' ? st.value : dir + "/" + st.value;
+        if (depth + 1 > kMaxIncludeDepth) {
+            error(at, "*Include nested deeper than " + std::to_string(kMaxIncludeDepth));
+            return;
+        }
+        std::string canon = canonical(path);
+        if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
+            error(at, "*Include loop: " + st.value + " includes itself");
+            return;
+        }
+        std::string text;
+        SourceFile src;
+        if (!readFile(path, text, src, &at)) return;
+        model_->sources.push_back(src);
+        stack_.push_back(canon);
+        parseText(text, path, directoryOf(path), depth + 1);
+        stack_.pop_back();
+    }
+
+    // The main index (from 1) of a keyword, interning it when new.
+    int mainIndex(const std::string& name, const Place& at) {
+        auto [it, added] = mainByName_.try_emplace(name, static_cast<int>(model_->keywords.size()));
+        if (added) {
+            if (model_->keywords.size() >= kMaxIndexCount) {
+                tooLarge(at, "more than 32767 main keywords");
+                mainByName_.erase(it);
+                return 0;
+            }
+            model_->keywords.push_back({});
+            model_->keywords.back().name = name;
+        }
+        return it->second + 1;
+    }
+
+    int optionIndex(const std::string& name, const Place& at) {
+        if (name.empty()) return 0;
+        auto [it, added] = optionByName_.try_emplace(name, static_cast<int>(model_->optionKeywords.size()));
+        if (added) {
+            if (model_->optionKeywords.size() >= kMaxIndexCount) {
+                tooLarge(at, "more than 32767 option keywords");
+                optionByName_.erase(it);
+                return 0;
+            }
+            model_->optionKeywords.push_back(name);
+        }
+        return it->second + 1;
+    }
+
+    void tooLarge(const Place& at, const std::string& what) {
+        if (!failed_) result_.tooLarge = true;
+        error(at, what + ": too many for 16-bit indexes");
+    }
+
+    MainKeyword& keyword(int index) { return model_->keywords[static_cast<size_t>(index - 1)]; }
+
+    void handle(const Statement& st, const Place& at, const std::string& dir, int depth) {
+        const std::string& k = st.keyword;
+        if (k == "Include") {
+            include(st, at, dir, depth);
+            return;
+        }
+        int self = mainIndex(k, at);
+        if (!self) return;
+
+        if (k == "OpenUI" || k == "JCLOpenUI") return openUI(st, at, k == "JCLOpenUI");
+        if (k == "CloseUI" || k == "JCLCloseUI") return closeUI(st, at);
+        if (k == "OpenGroup") {
+            if (!group_.empty()) warn(at, "*OpenGroup inside the group " + group_);
+            group_ = groupName(st.value);
+            if (group_.empty()) warn(at, "*OpenGroup without a name");
+            return;
+        }
+        if (k == "CloseGroup") {
+            if (group_.empty()) warn(at, "*CloseGroup without *OpenGroup");
+            else if (groupName(st.value) != group_)
+                warn(at, "*CloseGroup " + groupName(st.value) + " closes the group " + group_);
+            group_.clear();
+            subgroups_ = 0;
+            return;
+        }
+        if (k == "OpenSubGroup") {
+            if (group_.empty()) warn(at, "*OpenSubGroup outside a group");
+            ++subgroups_;
+            return;
+        }
+        if (k == "CloseSubGroup") {
+            if (subgroups_ == 0) warn(at, "*CloseSubGroup without *OpenSubGroup");
+            else --subgroups_;
+            return;
+        }
+        if (k == "UIConstraints" || k == "NonUIConstraints") return constraint(st, at);
+        if (k == "OrderDependency" || k == "NonUIOrderDependency") return orderDependency(st, at);
+        if (k == "LanguageEncoding" && st.option.empty()) model_->languageEncoding = st.value;
+
+        if (k.size() > 7 && k.compare(0, 7, "Default") == 0 && st.option.empty()) {
+            int target = mainIndex(k.substr(7), at);
+            if (!target) return;
+            MainKeyword& t = keyword(target);
+            if (!t.hasDefault) {
+                t.defaultOption = st.value;
+                t.hasDefault = true;
+            }
+        }
+
+        MainKeyword& mk = keyword(self);
+        if (st.option.empty()) {
+            if (!mk.hasOwnValue) {
+                mk.ownValue = st.value;
+                mk.hasOwnValue = true;
+            }
+            return;
+        }
+        if (!optionIndex(st.option, at)) return;
+        OptionEntry entry{st.option, st.hasTranslation ? st.translation : std::string(), st.value,
+                          st.line};
+        if (mk.isUI) {
+            if (openUI_ != self)
+                warn(at, "option " + st.option + " of *" + k + " outside its *OpenUI");
+            if (!uiOptionNames_[self].insert(st.option).second) {
+                warn(at, "option " + st.option + " of *" + k + " given twice; the first is kept");
+                return;
+            }
+            if (mk.uiOptions.size() >= kMaxIndexCount) {
+                tooLarge(at, "more than 32767 options of *" + k);
+                return;
+            }
+            mk.uiOptions.push_back(std::move(entry));
+        } else {
+            mk.otherOptions.push_back(std::move(entry));
+        }
+    }
+
+    void openUI(const Statement& st, const Place& at, bool jcl) {
+        if (st.option.empty() || st.option[0] != '*') {
+            warn(at, std::string(jcl ? "*JCLOpenUI" : "*OpenUI") + " without a *keyword ignored");
+            return;
+        }
+        std::string name = stripStar(st.option);
+        if (openUI_) {
+            warn(at, "*" + name + " opened before *" + keyword(openUI_).name + " was closed");
+        }
+        int index = mainIndex(name, at);
+        if (!index) return;
+        MainKeyword& mk = keyword(index);
+        if (mk.isUI) warn(at, "*" + name + " opened a second time");
+        std::string type = splitBlanks(st.value).empty() ? "" : splitBlanks(st.value)[0];
+        if (type == "PickOne") mk.uiType = UIType::PickOne;
+        else if (type == "PickMany") mk.uiType = UIType::PickMany;
+        else if (type == "Boolean") mk.uiType = UIType::Boolean;
+        else if (!mk.isUI) {
+            warn(at, "unknown UI type \"" + st.value + "\" of *" + name + "; PickOne assumed");
+            mk.uiType = UIType::PickOne;
+        }
+        if (!mk.isUI) {
+            mk.isUI = true;
+            mk.isJCL = jcl;
+            mk.rawTranslation = st.hasTranslation ? st.translation : std::string();
+            mk.group = group_.empty() ? "General" : group_;
+            mk.uiFile = at.file;
+            mk.uiLine = at.line;
+            if (!mk.uiOptions.empty() || !mk.otherOptions.empty()) {
+                // Options given before the *OpenUI become the keyword's options.
+                warn(at, "options of *" + name + " appear before its *OpenUI");
+                for (auto& e : mk.otherOptions)
+                    if (uiOptionNames_[index].insert(e.keyword).second) mk.uiOptions.push_back(e);
+                mk.otherOptions.clear();
+            }
+        }
+        openUI_ = index;
+    }
+
+    void closeUI(const Statement& st, const Place& at) {
+        std::string name = stripStar(st.value);
+        if (!openUI_) {
+            warn(at, "*CloseUI: *" + name + " without *OpenUI");
+            return;
+        }
+        if (name != keyword(openUI_).name)
+            warn(at, "*CloseUI: *" + name + " closes *" + keyword(openUI_).name);
+        openUI_ = 0;
+    }
+
+    void constraint(const Statement& st, const Place& at) {
+        auto words = splitBlanks(st.value);
+        Constraint c;
+        c.line = at.line;
+        size_t i = 0;
+        auto keywordAt = [&](std::string& key, std::string& option) {
+            if (i >= words.size() || words[i][0] != '*' || words[i].size() < 2) return false;
+            key = words[i++].substr(1);
+            if (i < words.size() && words[i][0] != '*') option = words[i++];
+            return true;
+        };
+        if (!keywordAt(c.key1, c.option1) || !keywordAt(c.key2, c.option2) || i != words.size()) {
+            warn(at, "malformed *" + st.keyword + " \"" + st.value + "\" ignored");
+            return;
+        }
+        if (!mainIndex(c.key1, at) || !mainIndex(c.key2, at)) return;
+        if (!c.option1.empty() && !optionIndex(c.option1, at)) return;
+        if (!c.option2.empty() && !optionIndex(c.option2, at)) return;
+        model_->constraints.push_back(std::move(c));
+    }
+
+    void orderDependency(const Statement& st, const Place& at) {
+        auto words = splitBlanks(st.value);
+        static const char* const kSections[] = {"ExitServer", "Prolog", "DocumentSetup",
+                                                "PageSetup",  "JCLSetup", "AnySetup"};
+        bool ok = words.size() >= 3 && words.size() <= 4 && words[2][0] == '*';
+        if (ok) {
+            char* end = nullptr;
+            std::strtod(words[0].c_str(), &end);
+            ok = end && *end == 0 &&
+                 std::any_of(std::begin(kSections), std::end(kSections),
+                             [&](const char* s) { return words[1] == s; });
+        }
+        if (!ok) warn(at, "malformed *" + st.keyword + " \"" + st.value + "\"");
+    }
+
+    ParseResult finish() {
+        if (!failed_) {
+            if (openUI_) warn({model_->sources.empty() ? "" : model_->sources[0].path, 0},
+                              "*" + keyword(openUI_).name + " never closed");
+            result_.model = std::move(model_);
+        }
+        return std::move(result_);
+    }
+
+    ParseResult result_;
+    std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
+    std::unordered_map<std::string, int> mainByName_;
+    std::unordered_map<std::string, int> optionByName_;
+    std::unordered_map<int, std::unordered_set<std::string>> uiOptionNames_; // by main index
+    std::vector<std::string> stack_;
+    std::string group_;
+    int subgroups_ = 0;
+    int openUI_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+ParseResult parsePpdFile(const std::string& path) { return Parser().run(path); }
+
+ParseResult parsePpdText(const std::string& text, const std::string& name,
+                         const std::string& baseDir) {
+    return Parser().runText(text, name, baseDir);
+}
+
+} // namespace ppdlib

@@ -1,0 +1,94 @@
+// ppdtool: looks at PPD files the way the print panes' library sees them.
+//   ppdtool dump FILE      the JSON view of the compiled PPD
+//   ppdtool check FILE     every problem, file:line each; exit 1 when there is one
+//   ppdtool compile FILE   compiles the PPD into the cache
+#include "ppd_cache.h"
+#include "ppd_check.h"
+#include "ppd_dump.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kExitProblem = 1;
+constexpr int kExitUsage = 2;
+
+bool readable(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::cerr << "ppdtool: " << path << ": no such file\n";
+        return false;
+    }
+    return true;
+}
+
+int dump(const std::string& path) {
+    if (!readable(path)) return kExitUsage;
+    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    if (!out.ppd) {
+        std::cerr << "ppdtool: " << out.error << "\n";
+        return kExitProblem;
+    }
+    std::cout << ppdlib::dumpJson(out.ppd->view()).dump(2) << "\n";
+    return 0;
+}
+
+int check(const std::string& path) {
+    if (!readable(path)) return kExitUsage;
+    auto problems = ppdlib::checkPpd(path);
+    for (const auto& d : problems)
+        std::cout << d.file << ":" << d.line << ": "
+                  << (d.severity == ppdlib::Diagnostic::Severity::Error ? "error: " : "warning: ")
+                  << d.message << "\n";
+    return problems.empty() ? 0 : kExitProblem;
+}
+
+int compile(const std::string& path) {
+    if (!readable(path)) return kExitUsage;
+    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    if (!out.ppd) {
+        std::cerr << "ppdtool: " << out.error << "\n";
+        return kExitProblem;
+    }
+    std::string file = ppdlib::cacheFileFor(path);
+    if (out.rebuilt && !out.cacheWritten) {
+        std::cerr << "ppdtool: " << path << ": compiled, but the cache "
+                  << (file.empty() ? std::string("folder is unknown") : file + " cannot be written")
+                  << "\n";
+        return kExitProblem;
+    }
+    std::cout << (out.rebuilt ? "compiled " : "up to date ") << file << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Reads, checks and compiles PPD files", "ppdtool"};
+    app.require_subcommand(1);
+    std::string file;
+    auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
+    auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
+    auto* compileCmd = app.add_subcommand("compile", "Compile the PPD into the cache");
+    for (auto* cmd : {dumpCmd, checkCmd, compileCmd}) cmd->add_option("FILE", file, "PPD file")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "ppdtool: " << e.what() << " (see ppdtool --help)\n";
+        return kExitUsage;
+    }
+    try {
+        if (*dumpCmd) return dump(file);
+        if (*checkCmd) return check(file);
+        return compile(file);
+    } catch (const std::exception& e) {
+        std::cerr << "ppdtool: " << file << ": " << e.what() << "\n";
+        return kExitProblem;
+    }
+}

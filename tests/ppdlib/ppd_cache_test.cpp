@@ -1,0 +1,168 @@
+// The compiled-image cache: reused while current, rebuilt when stale or
+// damaged, never trusted blindly, and safe for concurrent compilers.
+#include "ppd_cache.h"
+#include "ppd_image_format.h"
+#include "ppd_test_support.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ppdtest;
+
+namespace {
+
+const char* kPpd = "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"TORVAND\"\n*Include: \"part.ppd\"\n"
+                   "*OpenUI *A/Alpha: PickOne\n*DefaultA: X\n*A X/Ex: \"\"\n*A Y/Why: \"\"\n"
+                   "*CloseUI: *A\n*UIConstraints: *A X *B On\n";
+const char* kPart = "*OpenUI *B: Boolean\n*DefaultB: Off\n*B On: \"\"\n*B Off: \"\"\n*CloseUI: *B\n";
+
+class Cache : public PpdTest {
+  protected:
+    void SetUp() override {
+        PpdTest::SetUp();
+        ppd_ = write("p.ppd", kPpd);
+        write("part.ppd", kPart);
+    }
+    ppdlib::OpenOutcome open() { return ppdlib::openCompiledPpd(ppd_); }
+    std::string image() { return ppdlib::cacheFileFor(ppd_); }
+    // Moves the modification time on, as an edit a while later would.
+    void touchLater(const std::string& file) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec += 10;
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    void expectGoodImage(const ppdlib::OpenOutcome& out) {
+        ASSERT_TRUE(out.ppd) << out.error;
+        EXPECT_EQ(out.ppd->view().findMain("B") > 0, true);
+        EXPECT_EQ(out.ppd->view().constraintCount(), 1);
+    }
+    std::string ppd_;
+};
+
+TEST_F(Cache, SecondOpenMapsTheImageWithoutCompiling) {
+    auto first = open();
+    expectGoodImage(first);
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_TRUE(first.cacheWritten);
+    EXPECT_EQ(image().rfind(cacheDir() + "/", 0), 0u) << "PPDLIB_CACHE_DIR is honoured";
+    auto second = open();
+    expectGoodImage(second);
+    EXPECT_FALSE(second.rebuilt);
+    EXPECT_TRUE(second.ppd->mappedFromCache());
+    for (const auto& name : listDir(cacheDir()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "no temporary file is left behind";
+}
+
+TEST_F(Cache, ChangedPpdOrIncludedFileIsRebuilt) {
+    expectGoodImage(open());
+    writeFile(ppd_, std::string(kPpd) + "*UIConstraints: *B On *A Y\n");
+    touchLater(ppd_);
+    auto out = open();
+    EXPECT_TRUE(out.rebuilt);
+    ASSERT_TRUE(out.ppd);
+    EXPECT_EQ(out.ppd->view().constraintCount(), 2);
+
+    writeFile(path("part.ppd"), std::string(kPart) + "*OpenUI *C: Boolean\n*C On: \"\"\n*CloseUI: *C\n");
+    touchLater(path("part.ppd"));
+    out = open();
+    EXPECT_TRUE(out.rebuilt) << "a changed include makes the image stale";
+    ASSERT_TRUE(out.ppd);
+    EXPECT_GT(out.ppd->view().findMain("C"), 0);
+}
+
+TEST_F(Cache, DamagedImagesAreRebuiltNeverTrusted) {
+    expectGoodImage(open());
+    const std::string good = readFile(image());
+    ASSERT_GT(good.size(), sizeof(ppdlib::ImageHeader));
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x10;
+    std::string otherVersion = good;
+    uint32_t v = ppdlib::kImageVersion + 1;
+    std::memcpy(otherVersion.data() + offsetof(ppdlib::ImageHeader, version), &v, sizeof v);
+    std::string badMagic = good;
+    badMagic[0] = 'X';
+    const Damage damages[] = {
+        {"truncated", good.substr(0, good.size() - 5)},
+        {"header only", good.substr(0, sizeof(ppdlib::ImageHeader))},
+        {"empty", ""},
+        {"bit flipped", flipped},
+        {"other version", otherVersion},
+        {"bad magic", badMagic},
+        {"grown", good + "junk"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        writeFile(image(), d.bytes);
+        auto out = open();
+        EXPECT_TRUE(out.rebuilt);
+        expectGoodImage(out);
+        EXPECT_EQ(readFile(image()), good) << "the rebuilt image replaces the damaged one";
+    }
+}
+
+TEST_F(Cache, EveryByteFlipOfTheHeaderIsCaught) {
+    expectGoodImage(open());
+    const std::string good = readFile(image());
+    std::string why;
+    for (size_t i = 0; i < sizeof(ppdlib::ImageHeader); ++i) {
+        std::vector<uint8_t> bytes(good.begin(), good.end());
+        bytes[i] ^= 0x01;
+        EXPECT_EQ(ppdlib::CompiledPpd::fromBytes(std::move(bytes), why), nullptr) << "byte " << i;
+    }
+}
+
+TEST_F(Cache, UnwritableCacheFallsBackToMemory) {
+    std::string blocker = write("not-a-dir", "x");
+    setenv("PPDLIB_CACHE_DIR", (blocker + "/cache").c_str(), 1);
+    auto out = open();
+    expectGoodImage(out);
+    EXPECT_FALSE(out.cacheWritten);
+    EXPECT_FALSE(out.ppd->mappedFromCache());
+}
+
+TEST_F(Cache, FolderFollowsTheEnvironment) {
+    std::string home = getenv("HOME") ? getenv("HOME") : "";
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    std::string oldXdg = xdg ? xdg : "";
+    unsetenv("PPDLIB_CACHE_DIR");
+    setenv("XDG_CACHE_HOME", "/xdg", 1);
+    EXPECT_EQ(ppdlib::cacheDirectory(), "/xdg/r4400-ppd");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(ppdlib::cacheDirectory(), "/home/someone/.cache/r4400-ppd");
+    setenv("HOME", home.c_str(), 1);
+    if (xdg) setenv("XDG_CACHE_HOME", oldXdg.c_str(), 1);
+}
+
+TEST_F(Cache, ConcurrentCompilersBothSucceed) {
+    for (int round = 0; round < 5; ++round) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                auto out = ppdlib::openCompiledPpd(ppd_);
+                _exit(out.ppd && out.ppd->view().constraintCount() == 1 ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        expectGoodImage(open());
+        unlink(image().c_str());
+    }
+}
+
+} // namespace

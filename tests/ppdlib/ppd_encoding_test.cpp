@@ -1,0 +1,60 @@
+// Translations are turned into UTF-8 from the declared encoding and cut only
+// at character boundaries.
+#include "ppd_encoding.h"
+#include "ppd_test_support.h"
+
+using namespace ppdlib;
+using namespace ppdtest;
+
+namespace {
+
+TEST(PpdEncoding, EachDeclaredEncodingMapsItsHighBytes) {
+    struct Case {
+        const char* declared;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"ISOLatin1", "\xE9\xA0", "\xC3\xA9\xC2\xA0"},
+        {"None", "\xE9", "\xC3\xA9"},
+        {"", "\xFC", "\xC3\xBC"},
+        {"WindowsANSI", "\x80\x93\x94\xE9", "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D\xC3\xA9"},
+        {"MacStandard", "\x8E\xA5\xD2\xDB", "\xC3\xA9\xE2\x80\xA2\xE2\x80\x9C\xE2\x82\xAC"},
+        {"UTF-8", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+        // Invalid UTF-8 in a UTF-8 file is read byte by byte, never passed on.
+        {"UTF-8", "A\xE9" "B\xC3", "A\xC3\xA9" "B\xC3\x83"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toUTF8(c.bytes, charsetForLanguageEncoding(c.declared)), c.utf8) << c.declared;
+    bool known = true;
+    charsetForLanguageEncoding("JIS83-RKSJ", &known);
+    EXPECT_FALSE(known);
+}
+
+TEST(PpdEncoding, CutsKeepWholeCharacters) {
+    std::string euros;
+    for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC"; // 3 bytes each
+    EXPECT_EQ(cutUTF8(euros, 255).size(), 255u);
+    EXPECT_EQ(cutUTF8(euros, 254).size(), 252u);
+    EXPECT_EQ(cutUTF8("ab\xC3\xA9", 3), "ab");
+    EXPECT_EQ(cutUTF8("short", 255), "short");
+}
+
+class LongTranslation : public PpdTest {};
+
+TEST_F(LongTranslation, StoredTranslationsFitALengthPrefixedString) {
+    // 130 e-acute in ISOLatin1 become 260 bytes of UTF-8: the cut keeps 127 whole characters.
+    std::string file = write("long.ppd", "*PPD-Adobe: \"4.3\"\n*LanguageEncoding: ISOLatin1\n"
+                                         "*OpenUI *A/" + std::string(130, '\xE9') + ": PickOne\n"
+                                         "*A X: \"\"\n*CloseUI: *A\n");
+    PPDContextViel* ppd = nullptr;
+    ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
+    SInt16 a = ppdGetMainIndex(ppd, pstr("A"));
+    PPDOptionRecord rec{};
+    ASSERT_TRUE(ppdGetIndUIOption(ppd, a, 0, &rec));
+    Str255 alias{};
+    ASSERT_TRUE(ppdGetOptionAlias(ppd, a, rec.optionIndex, alias));
+    EXPECT_EQ(pascalToString(alias), "X");
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+}
+
+} // namespace

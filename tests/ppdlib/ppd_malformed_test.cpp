@@ -1,0 +1,120 @@
+// Bad PPDs: each gives a status, an error naming file and line, and leaves
+// nothing in the cache.
+#include "ppd_test_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ppdtest;
+
+namespace {
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    OSStatus status;
+    std::string where; // expected start of the error: "file:line:"
+    const char* reason; // a word of the reason
+};
+
+class MalformedPpd : public PpdTest {
+  protected:
+    void expectRefused(const std::string& file, OSStatus status, const std::string& where,
+                       const std::string& reason) {
+        PPDContextViel* ppd = reinterpret_cast<PPDContextViel*>(0x1);
+        EXPECT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), status) << file;
+        EXPECT_EQ(ppd, nullptr);
+        std::string error = PXPPDGetLastError();
+        EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_TRUE(listDir(cacheDir()).empty()) << "nothing is cached for a bad PPD";
+    }
+};
+
+TEST_F(MalformedPpd, SyntaxErrorsNameFileAndLine) {
+    std::string longKeyword(300, 'K');
+    const BadCase cases[] = {
+        {"unterminated.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"never\nclosed\n", kPPDLibSyntaxErr, ":2:",
+         "unterminated"},
+        {"binary.ppd", std::string("*PPD-Adobe: \"4.3\"\n\x7f" "ELF\x02\x01\x00\x00", 27), kPPDLibSyntaxErr,
+         ":2:", "binary"},
+        {"longkey.ppd", "*PPD-Adobe: \"4.3\"\n\n*" + longKeyword + ": \"x\"\n", kPPDLibSyntaxErr, ":3:",
+         "longer than 255"},
+        {"noinclude.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"absent.ppd\"\n", kPPDLibSyntaxErr, ":2:",
+         "absent.ppd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = write(c.name, c.text);
+        expectRefused(file, c.status, file + c.where, c.reason);
+    }
+}
+
+TEST_F(MalformedPpd, IncludeLoopsAndDeepNestingAreRefused) {
+    write("a.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"b.ppd\"\n");
+    write("b.ppd", "*% b\n*Include: \"a.ppd\"\n");
+    expectRefused(path("a.ppd"), kPPDLibSyntaxErr, path("b.ppd") + ":2:", "loop");
+
+    write("self.ppd", "*Include: \"self.ppd\"\n");
+    expectRefused(path("self.ppd"), kPPDLibSyntaxErr, path("self.ppd") + ":1:", "loop");
+
+    for (int i = 0; i < 12; ++i)
+        write("n" + std::to_string(i) + ".ppd", "*Include: \"n" + std::to_string(i + 1) + ".ppd\"\n");
+    write("n12.ppd", "*A: \"x\"\n");
+    expectRefused(path("n0.ppd"), kPPDLibSyntaxErr, path("n8.ppd") + ":1:", "deeper");
+}
+
+TEST_F(MalformedPpd, UnreadableAndHugeFilesAreRefused) {
+    expectRefused(path("absent.ppd"), kPPDLibOpenErr, path("absent.ppd") + ":0:", "cannot read");
+    expectRefused(dir_, kPPDLibOpenErr, dir_ + ":0:", "regular file");
+
+    // A sparse file: large on disk without writing it.
+    std::string big = path("big.ppd");
+    int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (64ll << 20) + 1), 0);
+    close(fd);
+    expectRefused(big, kPPDLibOpenErr, big + ":0:", "larger than");
+}
+
+TEST_F(MalformedPpd, MoreKeywordsOrOptionsThanIndexesCanNumberIsAClearError) {
+    std::string keywords = "*PPD-Adobe: \"4.3\"\n";
+    for (int i = 0; i < 33000; ++i) keywords += "*K" + std::to_string(i) + ": \"v\"\n";
+    std::string file = write("keywords.ppd", keywords);
+    expectRefused(file, kPPDLibTooLargeErr, file + ":32768:", "16-bit");
+
+    std::string options = "*PPD-Adobe: \"4.3\"\n*OpenUI *Big: PickOne\n";
+    for (int i = 0; i < 33000; ++i) options += "*Big O" + std::to_string(i) + ": \"\"\n";
+    options += "*CloseUI: *Big\n";
+    file = write("options.ppd", options);
+    expectRefused(file, kPPDLibTooLargeErr, file + ":", "too many");
+}
+
+TEST_F(MalformedPpd, GarbageNeverCrashesTheParser) {
+    // Cheap deterministic noise: every byte value, odd quoting, stray markers.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245 + 12345;
+            static const char alphabet[] = "*:/\"<>^% \t\nABCabc0123\r";
+            text += (seed >> 16) % 7 == 0 ? static_cast<char>(seed >> 24)
+                                          : alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        std::string file = write("noise.ppd", text);
+        PPDContextViel* ppd = nullptr;
+        OSStatus status = PXPPDOpenCompiledPPDFile(file.c_str(), &ppd);
+        if (status == noErr) {
+            ASSERT_NE(ppd, nullptr);
+            Handle h = getUIConstraintListH(ppd);
+            if (h) {
+                EXPECT_GE(reinterpret_cast<const UIConstraintList*>(*h)->count, 1);
+            }
+            ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+        } else {
+            EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(file + ":", 0), 0u);
+        }
+    }
+}
+
+} // namespace

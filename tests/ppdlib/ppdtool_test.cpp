@@ -1,0 +1,112 @@
+// ppdtool as a user runs it: output, messages and exit statuses.
+#include "ppd_cache.h"
+#include "ppd_test_support.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+using namespace ppdtest;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out; // stdout and stderr together
+};
+
+ToolRun ppdtool(const std::string& args) {
+    ToolRun r;
+    std::string cmd = std::string(PPDTOOL_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class PpdTool : public PpdTest {};
+
+TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
+    ToolRun r = ppdtool("dump " + fixture("fixture.ppd"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto got = nlohmann::ordered_json::parse(r.out);
+    auto expected = nlohmann::ordered_json::parse(readFile(fixture("fixture.dump.json")));
+    EXPECT_EQ(got, expected) << got.dump(1);
+    // The field order is part of the format.
+    std::vector<std::string> keys;
+    for (auto it = got.begin(); it != got.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"manufacturer", "modelName", "languageEncoding", "keywords",
+                                              "constraints", "installableConflicts"}));
+}
+
+TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
+    std::string file = write("warn.ppd", "*PPD-Adobe: \"4.3\"\n"
+                                         "*OpenUI *Media: PickOne\n"
+                                         "*DefaultMedia: Glossy\n"
+                                         "*Media Plain: \"\"\n"
+                                         "*CloseUI: *Media\n"
+                                         "*Media Late: \"\"\n"
+                                         "*ThisKeywordIsMuchLongerThanFortyCharacters: \"x\"\n"
+                                         "*UIConstraints: *Media Matte *Other\n"
+                                         "*UIConstraints: *Media\n"
+                                         "stray text\n");
+    ToolRun r = ppdtool("check " + file);
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& expected :
+         {file + ":6: warning: option Late of *Media outside its *OpenUI",
+          file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
+          file + ":10: warning: text outside a statement", file + ":2: warning: *DefaultMedia Glossy",
+          file + ":8: warning: constraint names Matte", file + ":8: warning: constraint names *Other"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+
+    std::string clean = write("clean.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *A: Boolean\n*DefaultA: True\n"
+                                           "*A True: \"\"\n*A False: \"\"\n*CloseUI: *A\n");
+    r = ppdtool("check " + clean);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+
+    std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\n");
+    r = ppdtool("check " + bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(bad + ":1: error: unterminated"), std::string::npos) << r.out;
+}
+
+TEST_F(PpdTool, CompileFillsTheCache) {
+    ToolRun r = ppdtool("compile " + fixture("fixture.ppd"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("compiled " + cacheDir() + "/", 0), 0u) << r.out;
+    EXPECT_EQ(listDir(cacheDir()).size(), 1u);
+    r = ppdtool("compile " + fixture("fixture.ppd"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("up to date ", 0), 0u) << r.out;
+}
+
+TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
+    std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"gone.ppd\"\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"", 2, "ppdtool: "},
+        {"frobnicate x.ppd", 2, "ppdtool: "},
+        {"dump", 2, "ppdtool: "},
+        {"dump " + path("absent.ppd"), 2, "ppdtool: " + path("absent.ppd") + ": no such file"},
+        {"dump " + bad, 1, "ppdtool: " + bad + ":2: cannot read included file"},
+        {"compile " + bad, 1, "ppdtool: " + bad + ":2: "},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = ppdtool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.args << "\n" << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
+    }
+    EXPECT_TRUE(listDir(cacheDir()).empty());
+}
+
+} // namespace
