@@ -1,0 +1,124 @@
+// Opening through the printer-info ticket and marking what the installed
+// equipment rules out, per context. Every test ends with nothing alive.
+#include "ppd_test_support.h"
+
+#include <map>
+
+using namespace ppdtest;
+
+namespace {
+
+class TicketPpd : public PpdTest {
+  protected:
+    void SetUp() override {
+        PpdTest::SetUp();
+        ASSERT_EQ(PMCreateSession(&session_), kPMNoError);
+        ASSERT_EQ(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &ticket_), kPMNoError);
+    }
+    void TearDown() override {
+        PMRelease(session_);
+        EXPECT_EQ(PXLiveObjectCountAll(), 0);
+        PpdTest::TearDown();
+    }
+    void setPath(const std::string& path) {
+        CFStringRef s = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+        ASSERT_EQ(PMTicketSetCFString(ticket_, kPXPrinterInfoPPDPathKey, s), kPMNoError);
+        CFRelease(s);
+    }
+    void setInstalled(const std::map<std::string, std::string>& installed) {
+        CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                             &kCFTypeDictionaryValueCallBacks);
+        for (const auto& [k, v] : installed) {
+            CFStringRef ks = CFStringCreateWithCString(nullptr, k.c_str(), kCFStringEncodingUTF8);
+            CFStringRef vs = CFStringCreateWithCString(nullptr, v.c_str(), kCFStringEncodingUTF8);
+            CFDictionarySetValue(d, ks, vs);
+            CFRelease(ks);
+            CFRelease(vs);
+        }
+        ASSERT_EQ(PMTicketSetItem(ticket_, kPXPrinterInfoInstalledOptionsKey, d), kPMNoError);
+        CFRelease(d);
+    }
+    // "Keyword Option" of every option whose state byte is 1.
+    static std::vector<std::string> ruledOut(PPDContextViel* ppd) {
+        std::vector<std::string> out;
+        for (const char* k : {"Staple", "Duplex", "PageSize", "Punch", "Finisher", "Duplexer"}) {
+            SInt16 m = ppdGetMainIndex(ppd, pstr(k));
+            for (SInt16 i = 0; i < ppdCountUIOptions(ppd, m); ++i) {
+                PPDOptionRecord rec{};
+                EXPECT_TRUE(ppdGetIndUIOption(ppd, m, i, &rec));
+                Str255 s{};
+                ppdGetOptionString(ppd, rec.optionIndex, s);
+                if (rec.state == 1) out.push_back(std::string(k) + " " + pascalToString(s));
+                else EXPECT_EQ(rec.state, 0);
+            }
+        }
+        return out;
+    }
+    PMPrintSession session_ = nullptr;
+    PMTicketRef ticket_ = kPMNoTicket;
+};
+
+TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
+    setPath(fixture("fixture.ppd"));
+    PPDFileRecord fileA{}, fileB{};
+    PPDContextViel *a = nullptr, *b = nullptr;
+    ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &a, &fileA), noErr) << PXPPDGetLastError();
+    ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &b, &fileB), noErr);
+    EXPECT_TRUE(ruledOut(a).empty()) << "nothing is ruled out before the equipment is applied";
+
+    // The ticket is silent: no finisher and no duplexer, as the PPD's defaults say.
+    EXPECT_EQ(setInstallableOptions(a, ticket_), noErr);
+    const std::vector<std::string> defaults = {"Staple TopLeft", "Staple Dual", "Duplex DuplexNoTumble",
+                                               "Duplex DuplexTumble"};
+    EXPECT_EQ(ruledOut(a), defaults);
+
+    setInstalled({{"Finisher", "Stapler"}, {"Duplexer", "True"}});
+    EXPECT_EQ(setInstallableOptions(b, ticket_), noErr);
+    EXPECT_TRUE(ruledOut(b).empty());
+    EXPECT_EQ(ruledOut(a), defaults) << "each context keeps its own states";
+
+    setInstalled({{"Finisher", "Stapler"}});
+    EXPECT_EQ(setInstallableOptions(b, ticket_), noErr);
+    EXPECT_EQ(ruledOut(b), (std::vector<std::string>{"Duplex DuplexNoTumble", "Duplex DuplexTumble"}))
+        << "every state is set afresh, the duplexer falls back to its default";
+
+    EXPECT_EQ(ppdCloseCompiledPPDFromTicket(a, &fileA), noErr);
+    EXPECT_EQ(ppdCloseCompiledPPDFromTicket(b, &fileB), noErr);
+    EXPECT_EQ(setInstallableOptions(nullptr, ticket_), paramErr);
+}
+
+TEST_F(TicketPpd, FailuresGiveAStatusAndSayWhere) {
+    PPDFileRecord file{};
+    PPDContextViel* ppd = nullptr;
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibNoPPDErr);
+    EXPECT_EQ(ppd, nullptr);
+    EXPECT_STRNE(PXPPDGetLastError(), "");
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(0xDEADu, &ppd, &file), kPPDLibNoPPDErr) << "unknown ticket";
+
+    setPath(path("absent.ppd"));
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibOpenErr);
+    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ":0: ", 0), 0u);
+
+    std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
+    setPath(bad);
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibSyntaxErr);
+    EXPECT_EQ(std::string(PXPPDGetLastError()), bad + ":2: unterminated quoted value of *A");
+    EXPECT_EQ(ppd, nullptr);
+}
+
+TEST_F(TicketPpd, ThePressPpdNamesItsMakerAndModel) {
+    setPath(R4400_SAMPLE_PPD);
+    PPDFileRecord file{};
+    PPDContextViel* ppd = nullptr;
+    ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), noErr) << PXPPDGetLastError();
+    Str255 buf{};
+    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("Manufacturer")), 0, buf, 256), noErr);
+    EXPECT_EQ(pascalToString(buf), "TORVAND");
+    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("ModelName")), 0, buf, 256), noErr);
+    EXPECT_EQ(pascalToString(buf), "TORVAND quellix PRESS R4400");
+    EXPECT_NE(getUIConstraintListH(ppd), nullptr);
+    EXPECT_EQ(setInstallableOptions(ppd, ticket_), noErr);
+    ppdCloseCompiledPPDFromTicket(ppd, &file);
+}
+
+} // namespace
