@@ -1,6 +1,333 @@
-// Placeholder until the real implementation lands.
+// The rule index of the update pass. Presses ship PPDs with thousands of
+// constraints and the pass runs at every click, so walking every rule for
+// every pair of rows is too slow. The index groups the rules by (constrained
+// keyword, constraining keyword) and derives from the rows, for each pane
+// row, the constraining rows that some rule links to it, in table order.
+// Evaluating exactly those pairs, in the same order and each with its rules
+// in list order, has the effects of the full walk: a skipped pair or rule
+// is one whose keywords cannot match, so it would have done nothing.
 #include <pde/constraints.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct RuleGroup {
+    SInt16 constrainedKey;  // mainKey2
+    SInt16 constrainingKey; // mainKey1
+    SInt32 first;           // into rulePositions
+    SInt32 count;
+};
+
+struct PairStep {
+    SInt32 constrainingRow;
+    SInt32 group;
+};
+
+struct RowPlan {
+    SInt32 firstOutside, outsideCount; // steps against otherCtrlTable
+    SInt32 firstInside, insideCount;   // steps against ctrlTable
+};
+
+struct RowKey {
+    SInt16 mainIndex;
+    SInt32 row;
+};
+
+template <typename T> T* _MyAllocate(size_t count) {
+    return static_cast<T*>(std::malloc(sizeof(T) * (count ? count : 1)));
+}
+
+} // namespace
+
+struct PDEConstraintIndex {
+    // What the rule part was built from.
+    const UIConstraintList* source;
+    SInt16 sourceCount;
+    SInt32* rulePositions; // usable rules, grouped, list order within a group
+    RuleGroup* groups;     // sorted by (constrainedKey, constrainingKey)
+    SInt32 groupCount;
+
+    // The row part, valid while the tables look as they did when it was made.
+    bool planValid;
+    const PDECTRLTBL* ctrlTable;
+    SInt32 ctrlCount;
+    const PDECTRLTBL* otherTable;
+    SInt32 otherCount;
+    SInt16* mainSnapshot; // ctrlCount + otherCount main indexes
+    RowPlan* plans;       // one per pane row
+    PairStep* steps;
+    SInt32 stepCount;
+};
+
+namespace {
+
+void _MyFreePlan(PDEConstraintIndex* index) {
+    std::free(index->mainSnapshot);
+    std::free(index->plans);
+    std::free(index->steps);
+    index->mainSnapshot = nullptr;
+    index->plans = nullptr;
+    index->steps = nullptr;
+    index->stepCount = 0;
+    index->planValid = false;
+}
+
+void _MyFreeIndex(PDEConstraintIndex* index) {
+    if (!index)
+        return;
+    _MyFreePlan(index);
+    std::free(index->rulePositions);
+    std::free(index->groups);
+    std::free(index);
+}
+
+// Rules naming main index 0 on either side never match: rows with main index
+// 0 take part in no pair.
+bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list) {
+    const SInt16* ruleData = list->rules;
+    const SInt32 total = list->count > 0 ? list->count : 0;
+    SInt32 usable = 0;
+    for (SInt32 i = 0; i < total; i++) {
+        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
+            usable++;
+    }
+    index->rulePositions = _MyAllocate<SInt32>(size_t(usable));
+    index->groups = _MyAllocate<RuleGroup>(size_t(usable));
+    if (!index->rulePositions || !index->groups)
+        return false;
+
+    SInt32 n = 0;
+    for (SInt32 i = 0; i < total; i++) {
+        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
+            index->rulePositions[n++] = i;
+    }
+    std::sort(index->rulePositions, index->rulePositions + usable, [ruleData](SInt32 a, SInt32 b) {
+        const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
+        if (a2 != b2)
+            return a2 < b2;
+        const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
+        if (a1 != b1)
+            return a1 < b1;
+        return a < b;
+    });
+
+    index->groupCount = 0;
+    for (SInt32 i = 0; i < usable; i++) {
+        const SInt32 rule = index->rulePositions[i];
+        const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
+        RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
+        if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
+            last->count++;
+        } else {
+            index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1};
+        }
+    }
+    return true;
+}
+
+bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* context) {
+    if (!index->planValid || index->ctrlTable != context->ctrlTable || index->ctrlCount != context->ctrlCount ||
+        index->otherTable != context->otherCtrlTable || index->otherCount != context->otherCtrlCount)
+        return false;
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        if (index->mainSnapshot[i] != context->ctrlTable[i].mainIndex)
+            return false;
+    }
+    for (SInt32 i = 0; i < context->otherCtrlCount; i++) {
+        if (index->mainSnapshot[context->ctrlCount + i] != context->otherCtrlTable[i].mainIndex)
+            return false;
+    }
+    return true;
+}
+
+// Rows of one table with a main index, sorted by it (and by row within it).
+RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCount) {
+    RowKey* keys = _MyAllocate<RowKey>(size_t(count));
+    if (!keys)
+        return nullptr;
+    SInt32 n = 0;
+    for (SInt32 i = 0; i < count; i++) {
+        if (table[i].mainIndex != 0)
+            keys[n++] = RowKey{table[i].mainIndex, i};
+    }
+    std::sort(keys, keys + n, [](const RowKey& a, const RowKey& b) {
+        return a.mainIndex != b.mainIndex ? a.mainIndex < b.mainIndex : a.row < b.row;
+    });
+    *keyCount = n;
+    return keys;
+}
+
+// The groups whose constrained keyword is the given one.
+void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32* first, SInt32* end) {
+    const RuleGroup* begin = index->groups;
+    const RuleGroup* stop = index->groups + index->groupCount;
+    const RuleGroup* lo = std::lower_bound(begin, stop, constrainedKey,
+                                           [](const RuleGroup& g, SInt16 key) { return g.constrainedKey < key; });
+    const RuleGroup* hi = std::upper_bound(lo, stop, constrainedKey,
+                                           [](SInt16 key, const RuleGroup& g) { return key < g.constrainedKey; });
+    *first = SInt32(lo - begin);
+    *end = SInt32(hi - begin);
+}
+
+// Appends (or, with steps null, counts) the steps of one pane row against one
+// table, sorted by constraining row. Returns the number of steps.
+SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained, const PDECTRLTBL* table,
+                  const RowKey* keys, SInt32 keyCount, PairStep* steps) {
+    if (constrained->mainIndex == 0)
+        return 0;
+    SInt32 first, end;
+    _MyGroupsFor(index, constrained->mainIndex, &first, &end);
+    SInt32 n = 0;
+    for (SInt32 g = first; g < end; g++) {
+        const SInt16 key1 = index->groups[g].constrainingKey;
+        const RowKey* lo = std::lower_bound(keys, keys + keyCount, key1,
+                                            [](const RowKey& k, SInt16 key) { return k.mainIndex < key; });
+        for (const RowKey* k = lo; k < keys + keyCount && k->mainIndex == key1; k++) {
+            if (table + k->row == constrained)
+                continue; // a row never constrains itself
+            if (steps)
+                steps[n] = PairStep{k->row, g};
+            n++;
+        }
+    }
+    if (steps) {
+        // Each row matches one group at most, so rows are unique here.
+        std::sort(steps, steps + n, [](const PairStep& a, const PairStep& b) {
+            return a.constrainingRow < b.constrainingRow;
+        });
+    }
+    return n;
+}
+
+bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
+    _MyFreePlan(index);
+    const SInt32 ctrlCount = context->ctrlCount > 0 ? context->ctrlCount : 0;
+    const SInt32 otherCount = context->otherCtrlCount > 0 ? context->otherCtrlCount : 0;
+    index->ctrlTable = context->ctrlTable;
+    index->ctrlCount = context->ctrlCount;
+    index->otherTable = context->otherCtrlTable;
+    index->otherCount = context->otherCtrlCount;
+
+    SInt32 ctrlKeyCount = 0, otherKeyCount = 0;
+    RowKey* ctrlKeys = _MyRowsByMainIndex(context->ctrlTable, ctrlCount, &ctrlKeyCount);
+    RowKey* otherKeys = _MyRowsByMainIndex(context->otherCtrlTable, otherCount, &otherKeyCount);
+    index->mainSnapshot = _MyAllocate<SInt16>(size_t(ctrlCount) + size_t(otherCount));
+    index->plans = _MyAllocate<RowPlan>(size_t(ctrlCount));
+    bool built = ctrlKeys && otherKeys && index->mainSnapshot && index->plans;
+
+    if (built) {
+        SInt32 total = 0;
+        for (SInt32 i = 0; i < ctrlCount; i++) {
+            const PDECTRLTBL* row = &context->ctrlTable[i];
+            total += _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, nullptr);
+            total += _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount, nullptr);
+        }
+        index->steps = _MyAllocate<PairStep>(size_t(total));
+        built = index->steps != nullptr;
+    }
+    if (built) {
+        SInt32 n = 0;
+        for (SInt32 i = 0; i < ctrlCount; i++) {
+            const PDECTRLTBL* row = &context->ctrlTable[i];
+            RowPlan& plan = index->plans[i];
+            plan.firstOutside = n;
+            plan.outsideCount =
+                _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, index->steps + n);
+            n += plan.outsideCount;
+            plan.firstInside = n;
+            plan.insideCount = _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount, index->steps + n);
+            n += plan.insideCount;
+        }
+        index->stepCount = n;
+        for (SInt32 i = 0; i < ctrlCount; i++)
+            index->mainSnapshot[i] = context->ctrlTable[i].mainIndex;
+        for (SInt32 i = 0; i < otherCount; i++)
+            index->mainSnapshot[ctrlCount + i] = context->otherCtrlTable[i].mainIndex;
+        index->planValid = true;
+    }
+    std::free(ctrlKeys);
+    std::free(otherKeys);
+    if (!built)
+        _MyFreePlan(index);
+    return built;
+}
+
+// The context's index, fit for its rules and rows; null when memory ran out.
+PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
+    PDEConstraintIndex* index = context->constraintIndex;
+    if (index && (index->source != context->constraints || index->sourceCount != context->constraints->count)) {
+        _MyFreeIndex(index);
+        context->constraintIndex = index = nullptr;
+    }
+    if (!index) {
+        index = static_cast<PDEConstraintIndex*>(std::calloc(1, sizeof(PDEConstraintIndex)));
+        if (!index)
+            return nullptr;
+        index->source = context->constraints;
+        index->sourceCount = context->constraints->count;
+        if (!_MyBuildRuleGroups(index, context->constraints)) {
+            _MyFreeIndex(index);
+            return nullptr;
+        }
+        context->constraintIndex = index;
+    }
+    if (!_MyPlanMatchesRows(index, context) && !_MyBuildPlan(index, context))
+        return nullptr;
+    return index;
+}
+
+void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData, PDECTRLTBL* constrained,
+                   PDECTRLTBL* table, const PairStep* steps, SInt32 count) {
+    for (SInt32 s = 0; s < count; s++) {
+        PDECTRLTBL* constraining = table + steps[s].constrainingRow;
+        const RuleGroup& group = index->groups[steps[s].group];
+        for (SInt32 r = 0; r < group.count; r++)
+            _MyApplyRuleToPair(constrained, constraining, ruleData + 4 * index->rulePositions[group.first + r]);
+    }
+}
+
+} // namespace
+
+void Common_ApplyUIConstraintsByPairs(MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
+            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
+                                        &context->otherCtrlTable[j]);
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->ctrlCount; j++)
+            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
+                                        &context->ctrlTable[j]);
+    }
+}
+
+void Common_ApplyUIConstraints(MyContextBlock* context) {
+    if (!context->constraints)
+        return;
+    const PDEConstraintIndex* index = _MyCurrentIndex(context);
+    if (!index) {
+        Common_ApplyUIConstraintsByPairs(context);
+        return;
+    }
+    const SInt16* ruleData = context->constraints->rules;
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        const RowPlan& plan = index->plans[i];
+        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->otherCtrlTable,
+                      index->steps + plan.firstOutside, plan.outsideCount);
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        const RowPlan& plan = index->plans[i];
+        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->ctrlTable, index->steps + plan.firstInside,
+                      plan.insideCount);
+    }
+}
+
 void Common_FreeConstraintIndex(MyContextBlock* context) {
-    (void)context;
+    if (!context)
+        return;
+    _MyFreeIndex(context->constraintIndex);
+    context->constraintIndex = nullptr;
 }

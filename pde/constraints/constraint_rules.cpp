@@ -1,28 +1,155 @@
-// Placeholder until the real implementation lands.
+// The UI constraint rules and the fixed restrictions of each row, turned into
+// disabled menu items and checkboxes.
 #include <pde/constraints.h>
 
+namespace {
+
+// Rows never hold more positions than their arrays; a count beyond that (or
+// below zero) must not walk off the end of them.
+SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
+    if (row->optionCount < 0)
+        return 0;
+    return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
+}
+
+SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
+    const SInt16 count = _MyUsablePositions(row);
+    for (SInt16 k = 0; k < count; k++) {
+        if (row->optionIndex[k] == optionIndex)
+            return k;
+    }
+    return -1;
+}
+
+void _MyDisableCheckbox(PDECTRLTBL* row) {
+    DisableControl(row->control);
+    DisableControl(row->label);
+}
+
+} // namespace
+
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
-    (void)row;
+    const SInt16 count = _MyUsablePositions(row);
+    for (SInt16 k = 0; k < count; k++) {
+        if (row->mainIndex == 0 || row->optionState[k] != 1)
+            continue;
+        if (row->menu)
+            DisableMenuItem(row->menu, MenuItemIndex(k + 1));
+        else
+            _MyDisableCheckbox(row);
+    }
 }
 
-SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PDECTRLTBL* constrained, PDECTRLTBL* constraining) {
-    (void)context;
-    (void)rules;
-    (void)constrained;
-    (void)constraining;
-    return 0;
+void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
+    const SInt16 mainKey1 = rule[0], option1 = rule[1], mainKey2 = rule[2], option2 = rule[3];
+    if (mainKey1 != constraining->mainIndex)
+        return;
+
+    if (option1 == 0 && mainKey2 == constrained->mainIndex) {
+        // Any option but the default (and not none) triggers the rule. It
+        // never forces a checkbox: the user cannot fix the trigger by
+        // flipping it.
+        if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
+            return;
+        if (option2 == 0) {
+            if (constrained->optionCount < 1)
+                return;
+            if (constrained->menu)
+                DisableMenuItem(constrained->menu, 1);
+            else
+                _MyDisableCheckbox(constrained);
+            return;
+        }
+        const SInt16 k = _MyFindPosition(constrained, option2);
+        if (k < 0)
+            return;
+        if (constrained->menu)
+            DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+        else
+            _MyDisableCheckbox(constrained);
+        return;
+    }
+
+    if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex)
+        return;
+    if (option2 == 0) {
+        if (constrained->menu) {
+            const SInt16 count = _MyUsablePositions(constrained);
+            for (SInt16 k = 0; k < count; k++)
+                DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+        } else {
+            _MyDisableCheckbox(constrained);
+        }
+        return;
+    }
+    const SInt16 k = _MyFindPosition(constrained, option2);
+    if (k < 0)
+        return;
+    if (constrained->menu) {
+        DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+        return;
+    }
+    // A checkbox has only two states, so the allowed one is chosen for the
+    // user; rows evaluated later see the new option.
+    if (constrained->curOption == option2) {
+        const SInt16 value = GetControlValue(constrained->control);
+        const SInt16 newValue = value == 1 ? 0 : 1;
+        SetControlValue(constrained->control, newValue);
+        constrained->curOption = constrained->optionIndex[newValue];
+    }
+    _MyDisableCheckbox(constrained);
 }
 
-void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
+SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PDECTRLTBL* constrained,
+                                   PDECTRLTBL* constraining) {
     (void)context;
-    (void)rules;
+    if (constrained->mainIndex == 0 || constraining->mainIndex == 0 || constrained == constraining)
+        return 0;
+    if (!rules)
+        return 1;
+    // The rules follow the count without a gap; they are read through a
+    // plain pointer because the declared array has a single element.
+    const SInt16* ruleData = rules->rules;
+    for (SInt16 i = 0; i < rules->count; i++)
+        _MyApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32(i));
+    return 1;
+}
+
+void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PPDContextViel* ppd,
+                                   PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
     (void)ppd;
-    (void)changed;
-    (void)firstRow;
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = firstRow + i;
+        if (row == changed || row->mainIndex == 0)
+            continue;
+        if (row->menu) {
+            EnableAllMenuItems(row->menu);
+        } else {
+            EnableControl(row->control);
+            EnableControl(row->label);
+        }
+        row->curOption = 0;
+        _MyApplyFixedConstraints(row);
+        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
+            Common_SetControlConstraint(context, rules, row, context->otherCtrlTable + j);
+        Common_SetControlConstraint(context, rules, row, changed);
+    }
 }
 
 SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeyword) {
-    (void)row;
-    (void)optionKeyword;
-    return 0;
+    CFStringRef wanted = CFStringCreateWithPascalString(kCFAllocatorDefault, optionKeyword, kCFStringEncodingASCII);
+    if (!wanted)
+        return 0; // not ASCII: no option keyword of the PPD can equal it
+    SInt16 result = 0;
+    const SInt16 count = row->optionList ? _MyUsablePositions(row) : 0;
+    for (SInt16 k = 0; k < count; k++) {
+        CFArrayRef info = (CFArrayRef)CFArrayGetValueAtIndex(row->optionList, k);
+        CFStringRef option = info ? (CFStringRef)CFArrayGetValueAtIndex(info, 1) : nullptr;
+        if (option && CFStringCompare(wanted, option, 0) == kCFCompareEqualTo) {
+            result = row->optionIndex[k];
+            break;
+        }
+    }
+    CFRelease(wanted);
+    return result;
 }

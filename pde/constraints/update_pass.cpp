@@ -1,8 +1,165 @@
-// Placeholder until the real implementation lands.
+// The update pass: brings the pane's controls in line with everything that
+// restricts them. Each step runs once, in this order; nothing is repeated
+// until stable, so a popup moved by the repair constrains others only from
+// the next pass on.
+#include "common_keywords.h"
+
 #include <pde/constraints.h>
+#include <pde/ticket_sync.h>
+
+namespace {
+
+enum { kFirstOtherPaneRow = 5, kCommonRowCount = 5 };
+// 10.4.0 in the BCD form of the system version.
+constexpr SInt32 kLastVersionWithoutPaperRefresh = 0x103F;
+
+SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
+    if (row->optionCount < 0)
+        return 0;
+    return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
+}
+
+// After a change of paper the marks of the previous paper must go: the
+// option states are read afresh from the PPD.
+OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
+    SInt32 version = 0;
+    if (Gestalt(gestaltSystemVersion, &version) != noErr || version <= kLastVersionWithoutPaperRefresh)
+        return noErr;
+
+    PMTicketRef printerInfo = kPMNoTicket;
+    OSStatus status = Common_GetTicketFromSession(context->printSession, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != noErr)
+        return status;
+
+    PPDContextViel* ppd = nullptr;
+    PPDFileRecord file = {};
+    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+    if (status == noErr) {
+        if (_MyUpdatePaperSettings(context, ppd, context->printSession)) {
+            for (SInt32 i = 0; i < context->ctrlCount; i++) {
+                PDECTRLTBL* row = &context->ctrlTable[i];
+                const SInt16 count = _MyUsablePositions(row);
+                for (SInt16 k = 0; k < count; k++) {
+                    if (row->mainIndex == 0)
+                        continue;
+                    PPDOptionRecord option = {};
+                    ppdGetIndUIOption(ppd, row->mainIndex, k, &option);
+                    row->optionState[k] = option.state;
+                }
+            }
+        }
+    }
+    if (ppd)
+        ppdCloseCompiledPPDFromTicket(ppd, &file);
+    return status;
+}
+
+void _MyEnableRows(MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex == 0)
+            continue;
+        EnableControl(row->control);
+        EnableControl(row->label);
+        if (row->menu)
+            EnableAllMenuItems(row->menu);
+        else
+            EnableControl(row->control);
+        _MyApplyFixedConstraints(row);
+    }
+}
+
+void _MyReadOtherPanes(MyContextBlock* context) {
+    if (!kOtherPPDKeyTables[0] || !kOtherPPDKeyTables[1])
+        return;
+    const SInt32 firstSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
+    const SInt32 secondSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[1]);
+    // The other panes' rows follow the common ones; a table too short for
+    // them (a pane that failed to build it) is left alone.
+    if (!context->otherCtrlTable || context->otherCtrlCount < kFirstOtherPaneRow + firstSize + secondSize)
+        return;
+    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable, kOtherPPDKeyTables[0],
+                                kFirstOtherPaneRow);
+    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable, kOtherPPDKeyTables[1],
+                                kFirstOtherPaneRow + firstSize);
+}
+
+void _MyRepairSelections(MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex == 0 || !row->menu)
+            continue;
+        const SInt16 value = GetControlValue(row->control);
+        if (IsMenuItemEnabled(row->menu, MenuItemIndex(value)))
+            continue;
+        if (value != row->defValue) {
+            // The default goes back in even when it is disabled too: the
+            // next step greys the popup if nothing is left to choose.
+            SetControlValue(row->control, row->defValue);
+            row->curOption = row->defOption;
+            continue;
+        }
+        const SInt16 count = _MyUsablePositions(row);
+        for (SInt16 k = 0; k < count; k++) {
+            if (IsMenuItemEnabled(row->menu, MenuItemIndex(k + 1))) {
+                SetControlValue(row->control, SInt16(k + 1));
+                row->curOption = row->optionIndex[k];
+                break;
+            }
+        }
+    }
+}
+
+void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex == 0)
+            continue;
+        bool disable;
+        if (row->menu) {
+            SInt32 enabled = 0;
+            for (SInt32 item = 1; item <= row->optionCount; item++) {
+                if (IsMenuItemEnabled(row->menu, MenuItemIndex(item)))
+                    enabled++;
+            }
+            disable = enabled < 2;
+        } else {
+            disable = !IsControlEnabled(row->control);
+        }
+        if (disable) {
+            DisableControl(row->control);
+            DisableControl(row->label);
+        }
+    }
+}
+
+OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, void (*applyUIConstraints)(MyContextBlock*)) {
+    if (!context)
+        return kPDEErrNoContext;
+    const bool fromTicket = flag == kQZUpdateFromTicket;
+    OSStatus status = noErr;
+    if (fromTicket)
+        status = _MyRefreshPaperStates(context);
+    _MyEnableRows(context);
+    if (fromTicket) {
+        if (context->otherCtrlTable && context->otherCtrlCount >= kCommonRowCount)
+            _MyReadCommonKeywords(context);
+        _MyReadOtherPanes(context);
+    }
+    if (!context->constraints)
+        return status;
+    applyUIConstraints(context);
+    _MyRepairSelections(context);
+    _MyDisableControlsWithoutChoice(context);
+    return status;
+}
+
+} // namespace
 
 OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
-    (void)context;
-    (void)flag;
-    return 0;
+    return _MyUpdateControls(context, flag, Common_ApplyUIConstraints);
+}
+
+OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag) {
+    return _MyUpdateControls(context, flag, Common_ApplyUIConstraintsByPairs);
 }

@@ -20,6 +20,24 @@ OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag);
 /* Frees the rule index of a context (called when the context ends). */
 void Common_FreeConstraintIndex(MyContextBlock* context);
 
+/* ---- Inside the engine ---- */
+
+/* One rule (mainKey1, option1, mainKey2, option2) applied to one pair of
+ * rows; the body of Common_SetControlConstraint's walk. */
+void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule);
+
+/* The UI constraints of the pass: for each pane row in table order, first
+ * against every row of otherCtrlTable, then (after all pane rows had their
+ * turn) against every other pane row, each pair's rules in list order.
+ * Common_ApplyUIConstraints visits only the pairs and rules that can match,
+ * through the context's rule index; when the index cannot be built it walks
+ * every pair like the reference walk does. */
+void Common_ApplyUIConstraints(MyContextBlock* context);
+/* The reference walk: Common_SetControlConstraint on every pair. */
+void Common_ApplyUIConstraintsByPairs(MyContextBlock* context);
+/* Common_UpdateControls with the reference walk in place of the index. */
+OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag);
+
 PLATFORM_EXTERN_C_END
 
 #endif

@@ -1,0 +1,85 @@
+// The keywords that the print dialog itself governs (collation, duplex, paper
+// feed), read from the platform's own print-settings keys into rows 1 to 4
+// of otherCtrlTable.
+#include "common_keywords.h"
+
+#include <pde/constraints.h>
+
+namespace {
+
+enum { kCollateRow = 1, kDuplexRow = 2, kInputSlotRow = 3, kManualFeedRow = 4 };
+
+SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
+    if (row->mainIndex == 0 || !keyword)
+        return 0;
+    Str255 buffer;
+    c2pstrcpy(buffer, keyword);
+    return _MyGetOIndexFromTable(row, buffer);
+}
+
+const char* _MyCollateOption(Boolean value) {
+    switch (value) {
+    case 1: return "True";
+    case 0: return "False";
+    default: return nullptr;
+    }
+}
+
+const char* _MyDuplexOption(SInt32 mode) {
+    switch (mode) {
+    case kPMDuplexNone: return "No";
+    case kPMDuplexNoTumble: return "DuplexNoTumble";
+    case kPMDuplexTumble: return "DuplexTumble";
+    // Simplex with the back side turned prints one side: the PPD's "No".
+    case kPMSimplexTumble: return "No";
+    default: return nullptr;
+    }
+}
+
+void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
+    PDECTRLTBL* inputSlot = &rows[kInputSlotRow];
+    PDECTRLTBL* manualFeed = &rows[kManualFeedRow];
+    inputSlot->curOption = 0;
+    manualFeed->curOption = 0;
+
+    CFArrayRef feed = nullptr;
+    if (PMTicketGetCFArray(ticket, 0, 0, kPMPrimaryPaperFeedKey, &feed) != noErr || !feed)
+        return;
+    // Element 1 names the slot; an array too short for it, or holding
+    // something else there, names neither a slot nor manual feed.
+    if (CFArrayGetCount(feed) < 2)
+        return;
+    CFTypeRef element = CFArrayGetValueAtIndex(feed, 1);
+    if (!element || CFGetTypeID(element) != CFStringGetTypeID())
+        return;
+    CFStringRef slot = (CFStringRef)element;
+
+    Str255 keyword;
+    if (inputSlot->mainIndex != 0 && CFStringGetPascalString(slot, keyword, sizeof keyword, kCFStringEncodingASCII))
+        inputSlot->curOption = _MyGetOIndexFromTable(inputSlot, keyword);
+
+    if (CFStringCompare(slot, CFSTR("True"), 0) == kCFCompareEqualTo)
+        manualFeed->curOption = _MyOptionNamed(manualFeed, "True");
+    else if (CFStringCompare(slot, CFSTR("False"), 0) == kCFCompareEqualTo)
+        manualFeed->curOption = _MyOptionNamed(manualFeed, "False");
+}
+
+} // namespace
+
+void _MyReadCommonKeywords(MyContextBlock* context) {
+    PMTicketRef ticket = kPMNoTicket;
+    if (Common_GetTicketFromSession(context->printSession, kPDE_PMPrintSettingsRef, &ticket) != noErr ||
+        ticket == kPMNoTicket)
+        ticket = context->settingsTicket;
+    PDECTRLTBL* rows = context->otherCtrlTable;
+
+    Boolean collate = 0;
+    if (PMTicketGetBoolean(ticket, 0, 0, kPMCopyCollateKey, &collate) == noErr)
+        rows[kCollateRow].curOption = _MyOptionNamed(&rows[kCollateRow], _MyCollateOption(collate));
+
+    SInt32 duplex = 0;
+    if (PMTicketGetSInt32(ticket, 0, 0, kPMDuplexingKey, &duplex) == noErr)
+        rows[kDuplexRow].curOption = _MyOptionNamed(&rows[kDuplexRow], _MyDuplexOption(duplex));
+
+    _MyReadPaperFeed(ticket, rows);
+}
