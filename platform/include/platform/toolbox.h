@@ -74,7 +74,11 @@ PLATFORM_API OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button
 PLATFORM_API OSStatus GetControlByID(WindowRef window, const ControlID* id, ControlRef* control);
 /* Windows alive now (for leak checks). */
 PLATFORM_API CFIndex PXLiveWindowCount(void);
+/* Controls alive now, not counting the windows' root controls. */
 PLATFORM_API CFIndex PXLiveControlCount(void);
+/* Windows, controls, events, nib references and alerts not yet run, alive
+ * now: 0 when a test or the host has given back everything it made. */
+PLATFORM_API CFIndex PXLiveToolboxObjectCount(void);
 
 /* ---- Controls ----------------------------------------------------------- */
 
@@ -87,7 +91,10 @@ PLATFORM_API OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds
                                             ControlRef* control);
 PLATFORM_API OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
                                               const void* style, ControlRef* control);
-/* A popup button with an empty menu of its own. */
+/* A popup button with an empty menu of its own; value, minimum and maximum
+ * are 0 until whoever fills the menu sets the range (the maximum never
+ * follows the item count by itself). A checkbox ranges over 0 and 1; the
+ * other kinds over 0 only. */
 PLATFORM_API OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
                                                SInt16 menuID, Boolean variableWidth,
                                                SInt16 titleWidth, SInt16 titleJustification,
@@ -110,10 +117,15 @@ PLATFORM_API OSStatus SetControlVisibility(ControlRef control, Boolean visible, 
 PLATFORM_API Boolean IsControlVisible(ControlRef control);
 PLATFORM_API SInt16 GetControlValue(ControlRef control);
 PLATFORM_API void SetControlValue(ControlRef control, SInt16 value);
+/* The minimum never exceeds the maximum: a minimum set above the maximum
+ * raises the maximum with it, a maximum set below the minimum lowers the
+ * minimum; either way the value is pinned again. */
 PLATFORM_API SInt16 GetControlMinimum(ControlRef control);
 PLATFORM_API void SetControlMinimum(ControlRef control, SInt16 minimum);
 PLATFORM_API SInt16 GetControlMaximum(ControlRef control);
 PLATFORM_API void SetControlMaximum(ControlRef control, SInt16 maximum);
+/* Enabling and visibility are the control's own states; a container's
+ * states are not consulted. */
 PLATFORM_API OSStatus EnableControl(ControlRef control);
 PLATFORM_API OSStatus DisableControl(ControlRef control);
 PLATFORM_API Boolean IsControlEnabled(ControlRef control);
@@ -122,9 +134,12 @@ PLATFORM_API SInt32 GetControlReference(ControlRef control);
 PLATFORM_API OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title);
 /* The title of a button or checkbox, or the text of a static text. Caller releases. */
 PLATFORM_API OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* title);
-/* Only kControlStaticTextCFStringTag is supported (errDataNotSupported
- * otherwise): data points to a CFStringRef, size is its size; the string
- * is retained by the control. */
+/* Only kControlStaticTextCFStringTag on a static text is supported
+ * (errDataNotSupported otherwise): data points to a CFStringRef, size is its
+ * size (4, the size of a 32-bit reference, is taken as well); the string
+ * is retained by the control. GetControlData stores the string, retained
+ * for the caller, who releases it; with a NULL buffer it reports the size
+ * only. */
 PLATFORM_API OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
                                      const void* data);
 PLATFORM_API OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag,
@@ -270,7 +285,8 @@ typedef struct {
     Boolean helpButton;
 } PXAlertInfo;
 /* The host's stand-in for the person at the screen: returns the button
- * pressed. With no responder an alert is answered by its default button. */
+ * pressed. With no responder, or when the responder names a button that
+ * does not show, an alert is answered by its default button. */
 typedef DialogItemIndex (*PXAlertResponder)(const PXAlertInfo* alert, void* userData);
 PLATFORM_API void PXSetAlertResponder(PXAlertResponder responder, void* userData);
 /* Makes the next CreateStandardAlert fail with the given status (tests). */

@@ -1,0 +1,44 @@
+// One registry per process: the toolbox runs on the host's main thread only.
+#include "toolbox_objects.h"
+
+namespace toolbox {
+
+Registry& registry() {
+    static Registry* instance = new Registry();  // never destroyed: live until exit
+    return *instance;
+}
+
+bool isLiveWindow(WindowRef window) {
+    return window && registry().windows.count(window) != 0;
+}
+
+bool isLiveControl(ControlRef control) {
+    return control && registry().controls.count(control) != 0;
+}
+
+bool isLiveMenu(MenuRef menu) {
+    return menu && registry().menus.count(menu) != 0;
+}
+
+bool isLiveTarget(EventTargetRef target) {
+    return target && registry().targets.count(target) != 0;
+}
+
+}  // namespace toolbox
+
+CFIndex PXLiveWindowCount(void) {
+    return (CFIndex)toolbox::registry().windows.size();
+}
+
+CFIndex PXLiveControlCount(void) {
+    // Roots come and go with their windows and are not counted.
+    auto& reg = toolbox::registry();
+    return (CFIndex)(reg.controls.size() - reg.windows.size());
+}
+
+CFIndex PXLiveToolboxObjectCount(void) {
+    // Every window is counted through its root control.
+    auto& reg = toolbox::registry();
+    return (CFIndex)(reg.controls.size() + reg.events.size() + reg.nibs.size() +
+                     reg.alerts.size());
+}

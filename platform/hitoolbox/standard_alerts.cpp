@@ -1,0 +1,143 @@
+// Standard alerts. Nothing is drawn: running an alert asks the responder the
+// host installed, which stands for the person at the screen.
+#include "toolbox_objects.h"
+
+using toolbox::registry;
+
+struct OpaqueDialogPtr {
+    AlertType type = kAlertPlainAlert;
+    CFStringRef message = nullptr;      // retained
+    CFStringRef explanation = nullptr;  // retained
+    // Each NULL (no such button), kAlertDefaultOKText (the standard text:
+    // never retained) or a retained string.
+    CFStringRef defaultText = nullptr;
+    CFStringRef cancelText = nullptr;
+    CFStringRef otherText = nullptr;
+    SInt16 defaultButton = kAlertStdAlertOKButton;
+    SInt16 cancelButton = 0;
+    bool helpButton = false;
+};
+
+static PXAlertResponder alertResponder = nullptr;
+static void* alertResponderData = nullptr;
+static OSStatus nextCreationFailure = noErr;
+
+static bool isStandardTextMarker(CFStringRef text) {
+    return text == kAlertDefaultOKText;
+}
+
+static CFStringRef keep(CFStringRef text) {
+    if (text && !isStandardTextMarker(text)) CFRetain(text);
+    return text;
+}
+
+static void drop(CFStringRef text) {
+    if (text && !isStandardTextMarker(text)) CFRelease(text);
+}
+
+static void destroyAlert(DialogRef alert) {
+    drop(alert->message);
+    drop(alert->explanation);
+    drop(alert->defaultText);
+    drop(alert->cancelText);
+    drop(alert->otherText);
+    registry().alerts.erase(alert);
+    delete alert;
+}
+
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version) {
+    if (!param || version != kStdCFStringAlertVersionOne) return paramErr;
+    *param = AlertStdCFStringAlertParamRec{};
+    param->version = kStdCFStringAlertVersionOne;
+    param->movable = false;
+    param->helpButton = false;
+    param->defaultText = kAlertDefaultOKText;
+    param->cancelText = nullptr;
+    param->otherText = nullptr;
+    param->defaultButton = kAlertStdAlertOKButton;
+    param->cancelButton = 0;
+    param->position = kWindowDefaultPosition;
+    param->flags = 0;
+    return noErr;
+}
+
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+    if (!outAlert) return paramErr;
+    *outAlert = nullptr;
+    if (nextCreationFailure != noErr) {
+        OSStatus status = nextCreationFailure;
+        nextCreationFailure = noErr;
+        return status;
+    }
+    if (!error || isStandardTextMarker(error) || isStandardTextMarker(explanation))
+        return paramErr;
+    AlertStdCFStringAlertParamRec defaults;
+    if (!param) {
+        GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
+        param = &defaults;
+    }
+    auto* alert = new OpaqueDialogPtr();
+    alert->type = alertType;
+    alert->message = keep(error);
+    alert->explanation = keep(explanation);
+    alert->defaultText = keep(param->defaultText);
+    alert->cancelText = keep(param->cancelText);
+    alert->otherText = keep(param->otherText);
+    alert->defaultButton = param->defaultButton;
+    alert->cancelButton = param->cancelButton;
+    alert->helpButton = param->helpButton != 0;
+    registry().alerts.insert(alert);
+    *outAlert = alert;
+    return noErr;
+}
+
+static CFStringRef resolved(CFStringRef text, const char* standard) {
+    if (!isStandardTextMarker(text)) return text;
+    return __CFStringMakeConstantString(standard);
+}
+
+static bool showsButton(const PXAlertInfo& info, DialogItemIndex button) {
+    switch (button) {
+        case kAlertStdAlertOKButton: return info.defaultText != nullptr;
+        case kAlertStdAlertCancelButton: return info.cancelText != nullptr;
+        case kAlertStdAlertOtherButton: return info.otherText != nullptr;
+        case kAlertStdAlertHelpButton: return info.helpButton;
+        default: return false;
+    }
+}
+
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit) {
+    (void)filterProc;
+    if (outItemHit) *outItemHit = 0;
+    if (!alert || registry().alerts.count(alert) == 0) return paramErr;
+    PXAlertInfo info;
+    info.type = alert->type;
+    info.message = alert->message;
+    info.explanation = alert->explanation;
+    info.defaultText = resolved(alert->defaultText, "OK");
+    info.cancelText = resolved(alert->cancelText, "Cancel");
+    info.otherText = resolved(alert->otherText, "Don't Save");
+    info.defaultButton = alert->defaultButton;
+    info.cancelButton = alert->cancelButton;
+    info.helpButton = alert->helpButton;
+
+    DialogItemIndex hit = info.defaultButton;
+    if (alertResponder) {
+        DialogItemIndex pressed = alertResponder(&info, alertResponderData);
+        // Only a button that shows can be pressed.
+        if (showsButton(info, pressed)) hit = pressed;
+    }
+    destroyAlert(alert);
+    if (outItemHit) *outItemHit = hit;
+    return noErr;
+}
+
+void PXSetAlertResponder(PXAlertResponder responder, void* userData) {
+    alertResponder = responder;
+    alertResponderData = userData;
+}
+
+void PXFailNextAlertCreation(OSStatus status) {
+    nextCreationFailure = status;
+}

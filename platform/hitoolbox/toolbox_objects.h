@@ -1,0 +1,119 @@
+// The records behind the opaque toolbox references, and the registries that
+// tell a live reference from a stale one. Every public call checks its
+// references here first, so a pane that holds on to a control its nib window
+// took away gets an error status instead of touching freed memory.
+#ifndef PLATFORM_HITOOLBOX_TOOLBOX_OBJECTS_H
+#define PLATFORM_HITOOLBOX_TOOLBOX_OBJECTS_H
+
+#include <platform/toolbox.h>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct OpaqueMenuRef {
+    struct Item {
+        CFStringRef text;  // retained
+        bool enabled;
+        MenuCommand command;
+        MenuItemAttributes attributes;
+    };
+    SInt16 menuID = 0;
+    std::vector<Item> items;
+};
+
+struct OpaqueEventHandlerRef {
+    EventTargetRef target = nullptr;
+    EventHandlerUPP proc = nullptr;
+    std::vector<EventTypeSpec> types;
+    void* userData = nullptr;
+    // Cleared on removal; a dispatch already under way skips the handler.
+    bool installed = true;
+
+    bool handles(UInt32 eventClass, UInt32 eventKind) const;
+};
+
+struct OpaqueEventTargetRef {
+    ControlRef control = nullptr;
+    // Oldest first; dispatch walks it backwards.
+    std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers;
+};
+
+struct OpaqueControlRef {
+    PXControlKind kind = kPXControlKindUserPane;
+    WindowRef owner = nullptr;
+    ControlRef parent = nullptr;
+    std::vector<ControlRef> children;
+    Rect bounds = {0, 0, 0, 0};
+    ControlID id = {0, 0};
+    SInt16 value = 0;
+    SInt16 minimum = 0;
+    SInt16 maximum = 0;
+    bool enabled = true;
+    bool visible = true;
+    bool autoToggle = false;
+    UInt32 features = 0;
+    SInt32 reference = 0;
+    CFStringRef title = nullptr;  // retained; the text of a static text
+    MenuRef menu = nullptr;       // popup buttons only; owned
+    OpaqueEventTargetRef* target = nullptr;  // owned
+};
+
+struct OpaqueWindowPtr {
+    Rect bounds = {0, 0, 0, 0};
+    CFStringRef title = nullptr;  // retained
+    ControlRef root = nullptr;
+    ControlRef defaultButton = nullptr;
+};
+
+struct OpaqueEventRef {
+    struct Parameter {
+        EventParamType type;
+        std::vector<UInt8> bytes;
+    };
+    UInt32 eventClass = 0;
+    UInt32 eventKind = 0;
+    EventTime when = 0;
+    std::map<EventParamName, Parameter> parameters;
+};
+
+namespace toolbox {
+
+// Everything alive now, one set per kind of reference.
+struct Registry {
+    std::unordered_set<WindowRef> windows;
+    std::unordered_set<ControlRef> controls;  // roots included
+    std::unordered_set<MenuRef> menus;
+    std::unordered_set<EventTargetRef> targets;
+    std::unordered_map<EventHandlerRef, std::shared_ptr<OpaqueEventHandlerRef>> handlers;
+    std::unordered_set<EventRef> events;
+    std::unordered_set<IBNibRef> nibs;
+    std::unordered_set<DialogRef> alerts;
+};
+Registry& registry();
+
+bool isLiveWindow(WindowRef window);
+bool isLiveControl(ControlRef control);
+bool isLiveMenu(MenuRef menu);
+bool isLiveTarget(EventTargetRef target);
+
+// A new control of the given kind, owned by window and embedded last in its
+// root (or unattached when window is null: the root itself).
+ControlRef newControl(PXControlKind kind, WindowRef window, const Rect* bounds);
+// Frees the control, everything embedded in it, its menu and its handlers.
+void destroyControl(ControlRef control);
+
+MenuRef newMenu(SInt16 menuID);
+void destroyMenu(MenuRef menu);
+
+EventTargetRef newEventTarget(ControlRef control);
+void destroyEventTarget(EventTargetRef target);
+
+// Keeps min <= max and the value inside them.
+void pinValue(ControlRef control);
+
+}  // namespace toolbox
+
+#endif
