@@ -5,9 +5,15 @@
 
 namespace {
 
-const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
-void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
-Boolean equalValues(const void* a, const void* b) { return CFEqual(a, b); }
+const void* retainValue(CFAllocatorRef, const void* value) {
+    return CFRetain(value);
+}
+void releaseValue(CFAllocatorRef, const void* value) {
+    CFRelease(value);
+}
+Boolean equalValues(const void* a, const void* b) {
+    return CFEqual(a, b);
+}
 
 } // namespace
 
@@ -26,7 +32,8 @@ struct __CFArray : px::ObjectHeader {
         std::vector<const void*> old;
         old.swap(values);
         if (callBacks.release)
-            for (const void* value : old) callBacks.release(kCFAllocatorDefault, value);
+            for (const void* value : old)
+                callBacks.release(kCFAllocatorDefault, value);
     }
     const void* retained(const void* value) const {
         return callBacks.retain ? callBacks.retain(kCFAllocatorDefault, value) : value;
@@ -48,14 +55,18 @@ bool arraysEqual(CFTypeRef a, CFTypeRef b) {
     return true;
 }
 
-CFHashCode arrayHash(CFTypeRef cf) { return static_cast<const __CFArray*>(cf)->values.size(); }
+CFHashCode arrayHash(CFTypeRef cf) {
+    return static_cast<const __CFArray*>(cf)->values.size();
+}
 
 [[maybe_unused]] const bool registered =
     (px::registerTypeClass(px::kTypeArray,
                            {"CFArray", px::destroyAs<__CFArray>, arraysEqual, arrayHash}),
      true);
 
-__CFArray* asArray(CFTypeRef cf) { return px::as<__CFArray>(cf, px::kTypeArray); }
+__CFArray* asArray(CFTypeRef cf) {
+    return px::as<__CFArray>(cf, px::kTypeArray);
+}
 
 __CFArray* newArray(const CFArrayCallBacks* callBacks, bool isMutable) {
     __CFArray* array = px::create<__CFArray>(px::kTypeArray);
@@ -69,43 +80,57 @@ __CFArray* newArray(const CFArrayCallBacks* callBacks, bool isMutable) {
 
 extern "C" {
 
-CFTypeID CFArrayGetTypeID(void) { return px::kTypeArray; }
+CFTypeID CFArrayGetTypeID(void) {
+    return px::kTypeArray;
+}
 
 CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
-                         const CFArrayCallBacks* callBacks) {
+                         const CFArrayCallBacks* callBacks) try {
     if (numValues < 0 || (numValues > 0 && !values)) return nullptr;
     __CFArray* array = newArray(callBacks, false);
     if (!array) return nullptr;
     array->values.reserve(static_cast<size_t>(numValues));
-    for (CFIndex i = 0; i < numValues; ++i) array->values.push_back(array->retained(values[i]));
+    for (CFIndex i = 0; i < numValues; ++i)
+        array->values.push_back(array->retained(values[i]));
     return array;
+} catch (...) {
+    return 0;
 }
 
-CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex, const CFArrayCallBacks* callBacks) {
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex,
+                                       const CFArrayCallBacks* callBacks) try {
     return newArray(callBacks, true);
+} catch (...) {
+    return nullptr;
 }
 
-CFIndex CFArrayGetCount(CFArrayRef array) {
+CFIndex CFArrayGetCount(CFArrayRef array) try {
     const __CFArray* self = asArray(array);
     return self ? static_cast<CFIndex>(self->values.size()) : 0;
+} catch (...) {
+    return 0;
 }
 
-const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) {
+const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) try {
     const __CFArray* self = asArray(array);
     if (!self || index < 0 || static_cast<size_t>(index) >= self->values.size()) return nullptr;
     return self->values[static_cast<size_t>(index)];
+} catch (...) {
+    return nullptr;
 }
 
-void CFArrayAppendValue(CFMutableArrayRef array, const void* value) {
+void CFArrayAppendValue(CFMutableArrayRef array, const void* value) try {
     __CFArray* self = asArray(array);
     if (!self || !self->isMutable) return;
     self->values.push_back(self->retained(value));
+} catch (...) {
 }
 
-void CFArrayRemoveAllValues(CFMutableArrayRef array) {
+void CFArrayRemoveAllValues(CFMutableArrayRef array) try {
     __CFArray* self = asArray(array);
     if (!self || !self->isMutable) return;
     self->releaseAll();
+} catch (...) {
 }
 
 } // extern "C"

@@ -25,14 +25,18 @@ Registry& registry() {
 }
 
 [[maybe_unused]] const bool registered =
-    (px::registerTypeClass(px::kTypeBundle, {"CFBundle", px::destroyAs<__CFBundle>, nullptr, nullptr}),
+    (px::registerTypeClass(px::kTypeBundle,
+                           {"CFBundle", px::destroyAs<__CFBundle>, nullptr, nullptr}),
      true);
 
-__CFBundle* asBundle(CFTypeRef cf) { return px::as<__CFBundle>(cf, px::kTypeBundle); }
+__CFBundle* asBundle(CFTypeRef cf) {
+    return px::as<__CFBundle>(cf, px::kTypeBundle);
+}
 
 std::string pathOf(CFURLRef url) {
     char buffer[PATH_MAX];
-    if (!CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer), sizeof buffer))
+    if (!CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer),
+                                          sizeof buffer))
         return {};
     return buffer;
 }
@@ -79,7 +83,9 @@ void* findSymbol(CFBundleRef bundle, CFStringRef name) {
 
 } // namespace
 
-px::Executable::~Executable() { ::dlclose(handle_); }
+px::Executable::~Executable() {
+    ::dlclose(handle_);
+}
 
 __CFBundle::~__CFBundle() {
     {
@@ -98,11 +104,15 @@ __CFBundle::~__CFBundle() {
 
 extern "C" {
 
-CFTypeID CFBundleGetTypeID(void) { return px::kTypeBundle; }
+CFTypeID CFBundleGetTypeID(void) {
+    return px::kTypeBundle;
+}
 
-const char* PXBundleGetLastError(void) { return t_lastError.c_str(); }
+const char* PXBundleGetLastError(void) {
+    return t_lastError.c_str();
+}
 
-CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
     t_lastError.clear();
     px::unloadUnusedPlugIns();
     std::string given = pathOf(bundleURL);
@@ -125,7 +135,8 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
         auto found = r.bundles.find(path);
-        if (found != r.bundles.end()) return static_cast<CFBundleRef>(const_cast<void*>(CFRetain(found->second)));
+        if (found != r.bundles.end())
+            return static_cast<CFBundleRef>(const_cast<void*>(CFRetain(found->second)));
     }
     std::string plistPath = path + "/Contents/Info.plist";
     CFStringRef error = nullptr;
@@ -152,9 +163,11 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     std::lock_guard lock(r.mutex);
     r.bundles[path] = bundle;
     return bundle;
+} catch (...) {
+    return 0;
 }
 
-CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
+CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) try {
     if (!bundleID) return nullptr;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -163,35 +176,46 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
         if (identifier && CFEqual(identifier, bundleID)) return bundle;
     }
     return nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) try {
     const __CFBundle* self = asBundle(bundle);
     return self ? infoString(self, CFSTR("CFBundleIdentifier")) : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
+CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) try {
     const __CFBundle* self = asBundle(bundle);
     return self ? self->info : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) try {
     const __CFBundle* self = asBundle(bundle);
     return self && key ? CFDictionaryGetValue(self->info, key) : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) try {
     const __CFBundle* self = asBundle(bundle);
     return self ? makeURL(self->path, true) : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
-                                 CFStringRef resourceType, CFStringRef subDirName) {
+                                 CFStringRef resourceType, CFStringRef subDirName) try {
     const __CFBundle* self = asBundle(bundle);
     const char* name = PXStringGetUTF8(resourceName);
     if (!self || !name || !*name) return nullptr;
     std::string file = name;
-    if (const char* type = PXStringGetUTF8(resourceType); type && *type) file += std::string(".") + type;
+    if (const char* type = PXStringGetUTF8(resourceType); type && *type)
+        file += std::string(".") + type;
     std::string sub;
     if (const char* dir = PXStringGetUTF8(subDirName); dir && *dir) sub = std::string(dir) + "/";
     // A resource name must stay inside the bundle.
@@ -203,10 +227,12 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
         if (::stat(candidate.c_str(), &info) == 0) return makeURL(candidate, S_ISDIR(info.st_mode));
     }
     return nullptr;
+} catch (...) {
+    return nullptr;
 }
 
 CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
-                                        CFStringRef tableName) {
+                                        CFStringRef tableName) try {
     if (!key) return nullptr;
     if (__CFBundle* self = asBundle(bundle)) {
         const char* table = PXStringGetUTF8(tableName);
@@ -217,9 +243,11 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     }
     if (value && CFStringGetLength(value) > 0) return static_cast<CFStringRef>(CFRetain(value));
     return static_cast<CFStringRef>(CFRetain(key));
+} catch (...) {
+    return nullptr;
 }
 
-Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
+Boolean CFBundleLoadExecutable(CFBundleRef bundle) try {
     t_lastError.clear();
     __CFBundle* self = asBundle(bundle);
     if (!self) {
@@ -242,26 +270,35 @@ Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
     }
     self->executable = std::make_shared<px::Executable>(handle);
     return true;
+} catch (...) {
+    return false;
 }
 
-Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
+Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) try {
     const __CFBundle* self = asBundle(bundle);
     return self && self->executable;
+} catch (...) {
+    return false;
 }
 
-void CFBundleUnloadExecutable(CFBundleRef bundle) {
+void CFBundleUnloadExecutable(CFBundleRef bundle) try {
     __CFBundle* self = asBundle(bundle);
     // Unloading under live instances would pull their code away.
     if (!self || px::plugInHasInstances(bundle)) return;
     self->executable.reset();
+} catch (...) {
 }
 
-void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) {
+void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) try {
     return findSymbol(bundle, functionName);
+} catch (...) {
+    return nullptr;
 }
 
-void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName) {
+void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName) try {
     return findSymbol(bundle, symbolName);
+} catch (...) {
+    return nullptr;
 }
 
 } // extern "C"

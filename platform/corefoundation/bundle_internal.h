@@ -16,14 +16,14 @@ namespace px {
 // A dlopen()ed executable, closed when the last holder lets go: its bundle,
 // and the factories of a plug-in that still has instances.
 class Executable {
-public:
+  public:
     explicit Executable(void* handle) : handle_(handle) {}
     ~Executable();
     Executable(const Executable&) = delete;
     Executable& operator=(const Executable&) = delete;
     void* handle() const { return handle_; }
 
-private:
+  private:
     void* handle_;
 };
 

@@ -8,19 +8,27 @@
 
 namespace {
 
-const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
-void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
-Boolean equalValues(const void* a, const void* b) { return CFEqual(a, b); }
-CFHashCode hashValue(const void* value) { return CFHash(value); }
+const void* retainValue(CFAllocatorRef, const void* value) {
+    return CFRetain(value);
+}
+void releaseValue(CFAllocatorRef, const void* value) {
+    CFRelease(value);
+}
+Boolean equalValues(const void* a, const void* b) {
+    return CFEqual(a, b);
+}
+CFHashCode hashValue(const void* value) {
+    return CFHash(value);
+}
 
 } // namespace
 
 extern "C" {
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
-    0, retainValue, releaseValue, nullptr, equalValues, hashValue};
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
-    0, retainValue, releaseValue, nullptr, equalValues};
-}
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       retainValue, releaseValue,
+                                                                nullptr, equalValues, hashValue};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainValue, releaseValue,
+                                                                    nullptr, equalValues};
+} // extern "C"
 
 struct __CFDictionary : px::ObjectHeader {
     struct Entry {
@@ -74,7 +82,8 @@ struct __CFDictionary : px::ObjectHeader {
     void removeAll() {
         std::vector<Entry> old;
         old.swap(entries);
-        for (const Entry& entry : old) releaseEntry(entry);
+        for (const Entry& entry : old)
+            releaseEntry(entry);
     }
 };
 
@@ -121,75 +130,97 @@ __CFDictionary* newDictionary(const CFDictionaryKeyCallBacks* keyCallBacks,
 
 extern "C" {
 
-CFTypeID CFDictionaryGetTypeID(void) { return px::kTypeDictionary; }
+CFTypeID CFDictionaryGetTypeID(void) {
+    return px::kTypeDictionary;
+}
 
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values,
                                    CFIndex numValues, const CFDictionaryKeyCallBacks* keyCallBacks,
-                                   const CFDictionaryValueCallBacks* valueCallBacks) {
+                                   const CFDictionaryValueCallBacks* valueCallBacks) try {
     if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
     __CFDictionary* dict = newDictionary(keyCallBacks, valueCallBacks, false);
     if (!dict) return nullptr;
-    for (CFIndex i = 0; i < numValues; ++i) dict->set(keys[i], values[i]);
+    for (CFIndex i = 0; i < numValues; ++i)
+        dict->set(keys[i], values[i]);
     return dict;
+} catch (...) {
+    return 0;
 }
 
-CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex,
-                                                 const CFDictionaryKeyCallBacks* keyCallBacks,
-                                                 const CFDictionaryValueCallBacks* valueCallBacks) {
+CFMutableDictionaryRef
+CFDictionaryCreateMutable(CFAllocatorRef, CFIndex, const CFDictionaryKeyCallBacks* keyCallBacks,
+                          const CFDictionaryValueCallBacks* valueCallBacks) try {
     return newDictionary(keyCallBacks, valueCallBacks, true);
+} catch (...) {
+    return nullptr;
 }
 
-CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex, CFDictionaryRef dict) {
+CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
+                                                     CFDictionaryRef dict) try {
     const __CFDictionary* source = asDictionary(dict);
     if (!source) return nullptr;
     __CFDictionary* copy = newDictionary(&source->keyCallBacks, &source->valueCallBacks, true);
     if (!copy) return nullptr;
-    for (const auto& entry : source->entries) copy->set(entry.key, entry.value);
+    for (const auto& entry : source->entries)
+        copy->set(entry.key, entry.value);
     return copy;
+} catch (...) {
+    return nullptr;
 }
 
-CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
+CFIndex CFDictionaryGetCount(CFDictionaryRef dict) try {
     const __CFDictionary* self = asDictionary(dict);
     return self ? static_cast<CFIndex>(self->entries.size()) : 0;
+} catch (...) {
+    return 0;
 }
 
-Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void* key) {
+Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void* key) try {
     __CFDictionary* self = asDictionary(dict);
     return self && self->find(key) != nullptr;
+} catch (...) {
+    return false;
 }
 
-const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
+const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) try {
     __CFDictionary* self = asDictionary(dict);
     if (!self) return nullptr;
     const __CFDictionary::Entry* entry = self->find(key);
     return entry ? entry->value : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values) {
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys,
+                                  const void** values) try {
     const __CFDictionary* self = asDictionary(dict);
     if (!self) return;
     for (size_t i = 0; i < self->entries.size(); ++i) {
         if (keys) keys[i] = self->entries[i].key;
         if (values) values[i] = self->entries[i].value;
     }
+} catch (...) {
 }
 
-void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value) {
+void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value) try {
     __CFDictionary* self = asDictionary(dict);
     if (!self || !self->isMutable) return;
     self->set(key, value);
+} catch (...) {
 }
 
-void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) {
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) try {
     __CFDictionary* self = asDictionary(dict);
     if (!self || !self->isMutable) return;
     self->remove(key);
+} catch (...) {
 }
 
-void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict) {
+void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict) try {
     __CFDictionary* self = asDictionary(dict);
     if (!self || !self->isMutable) return;
     self->removeAll();
+} catch (...) {
 }
 
 } // extern "C"

@@ -27,14 +27,30 @@ bool isRealType(CFNumberType type) {
 // Size in bytes of a value of the type, or 0 for an unknown type.
 size_t typeSize(CFNumberType type) {
     switch (type) {
-    case kCFNumberSInt8Type: case kCFNumberCharType: return 1;
-    case kCFNumberSInt16Type: case kCFNumberShortType: return 2;
-    case kCFNumberSInt32Type: case kCFNumberIntType: return 4;
-    case kCFNumberFloat32Type: case kCFNumberFloatType: return 4;
-    case kCFNumberSInt64Type: case kCFNumberLongLongType: return 8;
-    case kCFNumberLongType: case kCFNumberCFIndexType: return sizeof(long);
-    case kCFNumberFloat64Type: case kCFNumberDoubleType: case kCFNumberCGFloatType: return 8;
-    default: return 0;
+    case kCFNumberSInt8Type:
+    case kCFNumberCharType:
+        return 1;
+    case kCFNumberSInt16Type:
+    case kCFNumberShortType:
+        return 2;
+    case kCFNumberSInt32Type:
+    case kCFNumberIntType:
+        return 4;
+    case kCFNumberFloat32Type:
+    case kCFNumberFloatType:
+        return 4;
+    case kCFNumberSInt64Type:
+    case kCFNumberLongLongType:
+        return 8;
+    case kCFNumberLongType:
+    case kCFNumberCFIndexType:
+        return sizeof(long);
+    case kCFNumberFloat64Type:
+    case kCFNumberDoubleType:
+    case kCFNumberCGFloatType:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -50,7 +66,8 @@ bool numbersEqual(CFTypeRef a, CFTypeRef b) {
 CFHashCode numberHash(CFTypeRef cf) {
     auto number = static_cast<const __CFNumber*>(cf);
     // Equal numbers hash alike whether they were made as integers or reals.
-    if (number->isReal && number->real == std::trunc(number->real) && std::fabs(number->real) < 9e18)
+    if (number->isReal && number->real == std::trunc(number->real) &&
+        std::fabs(number->real) < 9e18)
         return static_cast<CFHashCode>(static_cast<SInt64>(number->real));
     if (number->isReal) return px::hashBytes(&number->real, sizeof number->real);
     return static_cast<CFHashCode>(number->integer);
@@ -93,15 +110,21 @@ extern "C" {
 const CFBooleanRef kCFBooleanTrue = &g_true;
 const CFBooleanRef kCFBooleanFalse = &g_false;
 
-CFTypeID CFNumberGetTypeID(void) { return px::kTypeNumber; }
-CFTypeID CFBooleanGetTypeID(void) { return px::kTypeBoolean; }
-
-Boolean CFBooleanGetValue(CFBooleanRef boolean) {
-    const __CFBoolean* self = px::as<__CFBoolean>(boolean, px::kTypeBoolean);
-    return self && self->value;
+CFTypeID CFNumberGetTypeID(void) {
+    return px::kTypeNumber;
+}
+CFTypeID CFBooleanGetTypeID(void) {
+    return px::kTypeBoolean;
 }
 
-CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valuePtr) {
+Boolean CFBooleanGetValue(CFBooleanRef boolean) try {
+    const __CFBoolean* self = px::as<__CFBoolean>(boolean, px::kTypeBoolean);
+    return self && self->value;
+} catch (...) {
+    return 0;
+}
+
+CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valuePtr) try {
     size_t size = typeSize(type);
     if (!valuePtr || size == 0) return nullptr;
     __CFNumber* number = px::create<__CFNumber>(px::kTypeNumber);
@@ -117,35 +140,65 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valueP
         }
     } else {
         switch (size) {
-        case 1: { SInt8 v; std::memcpy(&v, valuePtr, 1); number->integer = v; break; }
-        case 2: { SInt16 v; std::memcpy(&v, valuePtr, 2); number->integer = v; break; }
-        case 4: { SInt32 v; std::memcpy(&v, valuePtr, 4); number->integer = v; break; }
-        default: std::memcpy(&number->integer, valuePtr, 8); break;
+        case 1: {
+            SInt8 v;
+            std::memcpy(&v, valuePtr, 1);
+            number->integer = v;
+            break;
+        }
+        case 2: {
+            SInt16 v;
+            std::memcpy(&v, valuePtr, 2);
+            number->integer = v;
+            break;
+        }
+        case 4: {
+            SInt32 v;
+            std::memcpy(&v, valuePtr, 4);
+            number->integer = v;
+            break;
+        }
+        default:
+            std::memcpy(&number->integer, valuePtr, 8);
+            break;
         }
     }
     return number;
+} catch (...) {
+    return nullptr;
 }
 
-Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr) {
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr) try {
     const __CFNumber* self = px::as<__CFNumber>(number, px::kTypeNumber);
     size_t size = typeSize(type);
     if (!self || !valuePtr || size == 0) return false;
     if (isRealType(type)) {
         Float64 value = self->isReal ? self->real : static_cast<Float64>(self->integer);
         bool exact = self->isReal || static_cast<SInt64>(value) == self->integer;
-        return (size == 4 ? storeReal<float>(value, valuePtr) : storeReal<double>(value, valuePtr)) &&
+        return (size == 4 ? storeReal<float>(value, valuePtr)
+                          : storeReal<double>(value, valuePtr)) &&
                exact;
     }
     SInt64 value = self->isReal ? realToInteger(self->real) : self->integer;
     bool exact = !self->isReal || static_cast<Float64>(value) == self->real;
     bool fits;
     switch (size) {
-    case 1: fits = storeInteger<SInt8>(value, valuePtr); break;
-    case 2: fits = storeInteger<SInt16>(value, valuePtr); break;
-    case 4: fits = storeInteger<SInt32>(value, valuePtr); break;
-    default: fits = storeInteger<SInt64>(value, valuePtr); break;
+    case 1:
+        fits = storeInteger<SInt8>(value, valuePtr);
+        break;
+    case 2:
+        fits = storeInteger<SInt16>(value, valuePtr);
+        break;
+    case 4:
+        fits = storeInteger<SInt32>(value, valuePtr);
+        break;
+    default:
+        fits = storeInteger<SInt64>(value, valuePtr);
+        break;
     }
     return fits && exact;
+} catch (...) {
+    return false;
 }
 
 } // extern "C"

@@ -3,8 +3,9 @@
 // A freed object is not handed back to malloc at once: it waits in a bounded
 // quarantine and its address is remembered with its type's name. A release or
 // retain of that address while it is remembered stops the process with a
-// message naming the type, instead of quietly corrupting the heap. This costs
-// one hash lookup per release, cheap enough for every build.
+// message naming the type, instead of quietly corrupting the heap. A live
+// object is recognised by its mark alone, so the check is cheap enough for
+// every build.
 #include "object_runtime.h"
 
 #include <platform/core_objects.h>
@@ -87,7 +88,9 @@ const char* typeName(CFTypeID type) {
     return cls ? cls->name : "unknown type";
 }
 
-void noteCreated(CFTypeID type) { g_live[type].fetch_add(1, std::memory_order_relaxed); }
+void noteCreated(CFTypeID type) {
+    g_live[type].fetch_add(1, std::memory_order_relaxed);
+}
 
 void fatal(const char* format, ...) {
     va_list args;
@@ -101,12 +104,13 @@ void fatal(const char* format, ...) {
 }
 
 const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
+    // A quarantined object's memory is still ours, so its mark can be read
+    // without a lookup; only a bad mark costs one.
+    auto header = static_cast<const ObjectHeader*>(cf);
+    if (header->magic == kLiveMagic && typeClass(header->type)) return header;
     if (const char* name = tombstoneName(cf))
         fatal("%s: %s object %p used after it was freed", caller, name, cf);
-    auto header = static_cast<const ObjectHeader*>(cf);
-    if (header->magic != kLiveMagic || !typeClass(header->type))
-        fatal("%s: %p is not a platform object", caller, cf);
-    return header;
+    fatal("%s: %p is not a platform object", caller, cf);
 }
 
 CFHashCode hashBytes(const void* data, size_t length) {
@@ -125,76 +129,99 @@ using px::ObjectHeader;
 
 extern "C" {
 
-CFAllocatorRef CFAllocatorGetDefault(void) { return kCFAllocatorDefault; }
+CFAllocatorRef CFAllocatorGetDefault(void) {
+    return kCFAllocatorDefault;
+}
 
-CFTypeRef CFRetain(CFTypeRef cf) {
+CFTypeRef CFRetain(CFTypeRef cf) try {
     if (!cf) return nullptr;
     auto header = const_cast<ObjectHeader*>(px::checkedHeader(cf, "CFRetain"));
     if (!header->immortal) header->refCount.fetch_add(1, std::memory_order_relaxed);
     return cf;
+} catch (...) {
+    return nullptr;
 }
 
-void CFRelease(CFTypeRef cf) {
+void CFRelease(CFTypeRef cf) try {
     if (!cf) return;
-    if (const char* name = px::tombstoneName(cf))
-        px::fatal("CFRelease: %s object %p released after it was freed (released twice)", name,
-                  cf);
-    auto header = const_cast<ObjectHeader*>(px::checkedHeader(cf, "CFRelease"));
+    auto header = static_cast<const ObjectHeader*>(cf);
+    if (header->magic != px::kLiveMagic) {
+        if (const char* name = px::tombstoneName(cf))
+            px::fatal("CFRelease: %s object %p released after it was freed (released twice)", name,
+                      cf);
+    }
+    header = px::checkedHeader(cf, "CFRelease");
     if (header->immortal) return;
-    CFIndex before = header->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    auto object = const_cast<ObjectHeader*>(header);
+    CFIndex before = object->refCount.fetch_sub(1, std::memory_order_acq_rel);
     if (before <= 0)
         px::fatal("CFRelease: %s object %p released with no reference left",
                   px::typeName(header->type), cf);
-    if (before == 1) px::freeObject(header);
+    if (before == 1) px::freeObject(object);
+} catch (...) {
 }
 
-CFIndex CFGetRetainCount(CFTypeRef cf) {
+CFIndex CFGetRetainCount(CFTypeRef cf) try {
     if (!cf) return 0;
     const ObjectHeader* header = px::checkedHeader(cf, "CFGetRetainCount");
     // Immortal objects report the largest count, as constants do on the platform.
     return header->immortal ? static_cast<CFIndex>(0x7fffffffffffffffL)
                             : header->refCount.load(std::memory_order_relaxed);
+} catch (...) {
+    return 0;
 }
 
-CFTypeID CFGetTypeID(CFTypeRef cf) {
+CFTypeID CFGetTypeID(CFTypeRef cf) try {
     if (!cf) return 0;
     return px::checkedHeader(cf, "CFGetTypeID")->type;
+} catch (...) {
+    return 0;
 }
 
-Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
+Boolean CFEqual(CFTypeRef a, CFTypeRef b) try {
     if (!a || !b) return false;
     if (a == b) return true;
     CFTypeID type = px::checkedHeader(a, "CFEqual")->type;
     if (px::checkedHeader(b, "CFEqual")->type != type) return false;
     const px::TypeClass* cls = px::typeClass(type);
     return cls->equal ? cls->equal(a, b) : false;
+} catch (...) {
+    return false;
 }
 
-CFHashCode CFHash(CFTypeRef cf) {
+CFHashCode CFHash(CFTypeRef cf) try {
     if (!cf) return 0;
     const px::TypeClass* cls = px::typeClass(px::checkedHeader(cf, "CFHash")->type);
     return cls->hash ? cls->hash(cf) : reinterpret_cast<CFHashCode>(cf);
+} catch (...) {
+    return 0;
 }
 
-CFStringRef CFCopyTypeIDDescription(CFTypeID type) {
+CFStringRef CFCopyTypeIDDescription(CFTypeID type) try {
     const px::TypeClass* cls = px::typeClass(type);
     if (!cls) return nullptr;
     return CFStringCreateWithCString(kCFAllocatorDefault, cls->name, kCFStringEncodingUTF8);
+} catch (...) {
+    return nullptr;
 }
 
-CFIndex PXLiveObjectCount(CFTypeID type) {
+CFIndex PXLiveObjectCount(CFTypeID type) try {
     if (type == 0 || type >= px::kTypeCount) return 0;
     return px::g_live[type].load(std::memory_order_relaxed);
+} catch (...) {
+    return 0;
 }
 
-CFIndex PXLiveObjectCountAll(void) {
+CFIndex PXLiveObjectCountAll(void) try {
     CFIndex total = 0;
     for (CFTypeID type = 1; type < px::kTypeCount; ++type)
         total += px::g_live[type].load(std::memory_order_relaxed);
     return total;
+} catch (...) {
+    return 0;
 }
 
-size_t PXLiveObjectReport(char* buf, size_t size) {
+size_t PXLiveObjectReport(char* buf, size_t size) try {
     std::string report;
     for (CFTypeID type = 1; type < px::kTypeCount; ++type) {
         CFIndex live = px::g_live[type].load(std::memory_order_relaxed);
@@ -210,6 +237,8 @@ size_t PXLiveObjectReport(char* buf, size_t size) {
         buf[copied] = '\0';
     }
     return report.size();
+} catch (...) {
+    return 0;
 }
 
 } // extern "C"

@@ -1,5 +1,9 @@
 // The common header of every reference-counted object and the table of
 // object types. Internal to the platform library.
+//
+// The C entry points of the platform are function-try-blocks: the C++ inside
+// can only throw when memory runs out, and that must reach a C caller as the
+// call's failure value (NULL, false, memFullErr), never as an exception.
 #ifndef PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 #define PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 
@@ -62,7 +66,9 @@ void noteCreated(CFTypeID type);
 // The header of a live object, or a fatal error for anything else.
 const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller);
 
-template <class T> void destroyAs(void* object) { static_cast<T*>(object)->~T(); }
+template <class T> void destroyAs(void* object) {
+    static_cast<T*>(object)->~T();
+}
 
 // Builds a counted object of type T (which derives from ObjectHeader). The
 // memory comes from malloc because a freed object waits in quarantine before

@@ -57,8 +57,9 @@ bool keyOfString(CFTypeRef text, UUIDKey& key) {
 
 CFDictionaryRef infoDictionary(CFBundleRef bundle, CFStringRef key) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, key);
-    return value && CFGetTypeID(value) == CFDictionaryGetTypeID() ? static_cast<CFDictionaryRef>(value)
-                                                                  : nullptr;
+    return value && CFGetTypeID(value) == CFDictionaryGetTypeID()
+               ? static_cast<CFDictionaryRef>(value)
+               : nullptr;
 }
 
 std::vector<std::pair<const void*, const void*>> entriesOf(CFDictionaryRef dict) {
@@ -66,7 +67,8 @@ std::vector<std::pair<const void*, const void*>> entriesOf(CFDictionaryRef dict)
     std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
     CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
     std::vector<std::pair<const void*, const void*>> entries;
-    for (size_t i = 0; i < keys.size(); ++i) entries.emplace_back(keys[i], values[i]);
+    for (size_t i = 0; i < keys.size(); ++i)
+        entries.emplace_back(keys[i], values[i]);
     return entries;
 }
 
@@ -135,17 +137,21 @@ bool plugInHasInstances(CFBundleRef bundle) {
 
 extern "C" {
 
-CFPlugInRef CFPlugInCreate(CFAllocatorRef alloc, CFURLRef plugInURL) {
+CFPlugInRef CFPlugInCreate(CFAllocatorRef alloc, CFURLRef plugInURL) try {
     CFBundleRef bundle = CFBundleCreate(alloc, plugInURL);
     if (bundle) registerFactories(bundle);
     return bundle;
+} catch (...) {
+    return nullptr;
 }
 
-CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) {
+CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) try {
     return plugIn && CFGetTypeID(plugIn) == CFBundleGetTypeID() ? plugIn : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID, CFPlugInRef plugIn) {
+CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID, CFPlugInRef plugIn) try {
     UUIDKey wanted;
     if (!keyOf(typeUUID, wanted) || !CFPlugInGetBundle(plugIn)) return nullptr;
     CFMutableArrayRef result = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
@@ -159,16 +165,19 @@ CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID, CFPlug
         for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
             CFTypeRef text = CFArrayGetValueAtIndex(array, i);
             if (!text || CFGetTypeID(text) != CFStringGetTypeID()) continue;
-            CFUUIDRef factory = CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(text));
+            CFUUIDRef factory =
+                CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(text));
             if (!factory) continue;
             CFArrayAppendValue(result, factory);
             CFRelease(factory);
         }
     }
     return result;
+} catch (...) {
+    return nullptr;
 }
 
-void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID, CFUUIDRef typeUUID) {
+void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID, CFUUIDRef typeUUID) try {
     px::unloadUnusedPlugIns();
     UUIDKey key;
     if (!keyOf(factoryUUID, key)) return nullptr;
@@ -182,17 +191,19 @@ void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID, CFUUID
         bundle = found->second.bundle;
         functionName = found->second.functionName;
     }
-    CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, functionName.c_str(),
-                                                 kCFStringEncodingUTF8);
+    CFStringRef name =
+        CFStringCreateWithCString(kCFAllocatorDefault, functionName.c_str(), kCFStringEncodingUTF8);
     void* function = CFBundleGetFunctionPointerForName(bundle, name);
     if (name) CFRelease(name);
     if (!function) return nullptr;
     using FactoryFunction = void* (*)(CFAllocatorRef, CFUUIDRef);
     // The factory registers its instance itself, so the lock is not held here.
     return reinterpret_cast<FactoryFunction>(function)(alloc, typeUUID);
+} catch (...) {
+    return nullptr;
 }
 
-void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) {
+void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) try {
     UUIDKey key;
     if (!keyOf(factoryID, key)) return;
     PlugInRegistry& r = plugIns();
@@ -202,9 +213,10 @@ void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) {
     Factory& factory = found->second;
     if (factory.instances++ == 0 && factory.bundle)
         factory.pinned = static_cast<__CFBundle*>(factory.bundle)->executable;
+} catch (...) {
 }
 
-void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) {
+void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) try {
     UUIDKey key;
     if (!keyOf(factoryID, key)) return;
     PlugInRegistry& r = plugIns();
@@ -216,17 +228,22 @@ void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) {
     if (factory.pinned) r.unloadLater.push_back(std::move(factory.pinned));
     factory.pinned.reset();
     if (!factory.bundle) r.factories.erase(found);
+} catch (...) {
 }
 
-CFIndex PXPlugInInstanceCount(CFUUIDRef factoryID) {
+CFIndex PXPlugInInstanceCount(CFUUIDRef factoryID) try {
     UUIDKey key;
     if (!keyOf(factoryID, key)) return 0;
     PlugInRegistry& r = plugIns();
     std::lock_guard lock(r.mutex);
     auto found = r.factories.find(key);
     return found == r.factories.end() ? 0 : found->second.instances;
+} catch (...) {
+    return 0;
 }
 
-void PXPlugInUnloadUnused(void) { px::unloadUnusedPlugIns(); }
+void PXPlugInUnloadUnused(void) {
+    px::unloadUnusedPlugIns();
+}
 
 } // extern "C"

@@ -35,14 +35,20 @@ void setError(CFStringRef* errorString, const std::string& message) {
             static_cast<CFIndex>(message.size()), kCFStringEncodingUTF8, false);
 }
 
-std::string quotedPath(const std::string& path) { return path.empty() ? "(memory)" : path; }
+std::string quotedPath(const std::string& path) {
+    return path.empty() ? "(memory)" : path;
+}
 
 const char* nodeTypeName(plist_type type) {
     switch (type) {
-    case PLIST_DATE: return "date";
-    case PLIST_DATA: return "data";
-    case PLIST_UID: return "uid";
-    default: return "unknown";
+    case PLIST_DATE:
+        return "date";
+    case PLIST_DATA:
+        return "data";
+    case PLIST_UID:
+        return "uid";
+    default:
+        return "unknown";
     }
 }
 
@@ -80,7 +86,8 @@ CFTypeRef fromNode(plist_t node, std::string& where, std::string& why) {
         return str;
     }
     case PLIST_ARRAY: {
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFMutableArrayRef array =
+            CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
         uint32_t count = plist_array_get_size(node);
         for (uint32_t i = 0; i < count; ++i) {
             std::string inner;
@@ -96,8 +103,9 @@ CFTypeRef fromNode(plist_t node, std::string& where, std::string& why) {
         return array;
     }
     case PLIST_DICT: {
-        CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
-            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef dict =
+            CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                      &kCFTypeDictionaryValueCallBacks);
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         for (;;) {
@@ -153,8 +161,8 @@ CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& pa
     std::string where, why;
     CFTypeRef result = fromNode(root, where, why);
     if (!result)
-        setError(errorString, quotedPath(path) + ": " + (where.empty() ? "" : "at " + where + ": ") +
-                                  why);
+        setError(errorString,
+                 quotedPath(path) + ": " + (where.empty() ? "" : "at " + where + ": ") + why);
     return result;
 }
 
@@ -165,8 +173,10 @@ plist_t toNode(CFTypeRef cf, std::string& where, std::string& why) {
         return nullptr;
     }
     CFTypeID type = CFGetTypeID(cf);
-    if (type == CFStringGetTypeID()) return plist_new_string(PXStringGetUTF8(static_cast<CFStringRef>(cf)));
-    if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(cf)));
+    if (type == CFStringGetTypeID())
+        return plist_new_string(PXStringGetUTF8(static_cast<CFStringRef>(cf)));
+    if (type == CFBooleanGetTypeID())
+        return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(cf)));
     if (type == CFNumberGetTypeID()) {
         auto number = static_cast<CFNumberRef>(cf);
         SInt64 integer = 0;
@@ -236,11 +246,17 @@ bool writeAll(int fd, const char* data, size_t length) {
 extern "C" {
 
 CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
-                                              CFStringRef* errorString) {
-    return parseXML(xml, length, std::string(), errorString);
+                                              CFStringRef* errorString) try {
+    if (errorString) *errorString = nullptr;
+    if (!xml) return parseXML(nullptr, 0, std::string(), errorString);
+    // The parser is given a zero-terminated copy: the caller's text need not be.
+    std::string text(xml, length);
+    return parseXML(text.c_str(), text.size(), std::string(), errorString);
+} catch (...) {
+    return nullptr;
 }
 
-CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString) {
+CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     if (!path || !*path) {
         setError(errorString, "(no file): no path given");
@@ -280,14 +296,17 @@ CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* er
         return nullptr;
     }
     return parseXML(data.data(), data.size(), path, errorString);
+} catch (...) {
+    return nullptr;
 }
 
-char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) {
+char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     std::string where, why;
     PlistPtr node(toNode(plist, where, why));
     if (!node) {
-        setError(errorString, "cannot write " + (where.empty() ? std::string() : where + ": ") + why);
+        setError(errorString,
+                 "cannot write " + (where.empty() ? std::string() : where + ": ") + why);
         return nullptr;
     }
     char* xml = nullptr;
@@ -307,10 +326,12 @@ char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) {
     }
     plist_to_xml_free(xml);
     return copy;
+} catch (...) {
+    return nullptr;
 }
 
 OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
-                                   CFStringRef* errorString) {
+                                   CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     if (!path || !*path) {
         setError(errorString, "(no file): no path given");
@@ -331,8 +352,8 @@ OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         int error = errno;
-        setError(errorString, std::string(path) + ": cannot create a temporary file: " +
-                                  std::strerror(error));
+        setError(errorString,
+                 std::string(path) + ": cannot create a temporary file: " + std::strerror(error));
         return error;
     }
     int error = 0;
@@ -351,7 +372,17 @@ OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
         setError(errorString, std::string(path) + ": " + step + ": " + std::strerror(error));
         return error ? error : EIO;
     }
+    // The rename itself lives in the folder; flushing it is best effort.
+    std::string folder = std::string(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return 0;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

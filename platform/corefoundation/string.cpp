@@ -23,12 +23,14 @@ CFHashCode stringHash(CFTypeRef cf) {
     return px::hashBytes(text.data(), text.size());
 }
 
-[[maybe_unused]] const bool registered = (px::registerTypeClass(px::kTypeString, {"CFString",
-                                                                 px::destroyAs<__CFString>,
-                                                                 stringsEqual, stringHash}),
-                         true);
+[[maybe_unused]] const bool registered =
+    (px::registerTypeClass(px::kTypeString,
+                           {"CFString", px::destroyAs<__CFString>, stringsEqual, stringHash}),
+     true);
 
-__CFString* asString(CFTypeRef cf) { return px::as<__CFString>(cf, px::kTypeString); }
+__CFString* asString(CFTypeRef cf) {
+    return px::as<__CFString>(cf, px::kTypeString);
+}
 
 CFStringRef makeString(std::string text, bool isMutable = false) {
     __CFString* str = px::create<__CFString>(px::kTypeString);
@@ -75,10 +77,13 @@ CFComparisonResult compareFolded(const std::string& a, const std::string& b) {
 
 extern "C" {
 
-CFTypeID CFStringGetTypeID(void) { return px::kTypeString; }
+CFTypeID CFStringGetTypeID(void) {
+    return px::kTypeString;
+}
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
-                                    CFStringEncoding encoding, Boolean isExternalRepresentation) {
+                                    CFStringEncoding encoding,
+                                    Boolean isExternalRepresentation) try {
     if (numBytes < 0 || (!bytes && numBytes > 0)) return nullptr;
     size_t length = static_cast<size_t>(numBytes);
     if (isExternalRepresentation && encoding == kCFStringEncodingUTF8 && length >= 3 &&
@@ -89,46 +94,55 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
     std::string text;
     if (!px::decodeText(bytes, length, encoding, text)) return nullptr;
     return makeString(std::move(text));
+} catch (...) {
+    return nullptr;
 }
 
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Param pStr,
-                                           CFStringEncoding encoding) {
+                                           CFStringEncoding encoding) try {
     if (!pStr) return nullptr;
     return CFStringCreateWithBytes(alloc, pStr + 1, pStr[0], encoding, false);
+} catch (...) {
+    return nullptr;
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
-                                      CFStringEncoding encoding) {
+                                      CFStringEncoding encoding) try {
     if (!cStr) return nullptr;
     return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8*>(cStr),
                                    static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
+} catch (...) {
+    return nullptr;
 }
 
-CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
+CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) try {
     const __CFString* source = asString(str);
     if (!source) return nullptr;
     // An immutable string cannot change under the copy, so the copy is the string.
     if (!source->isMutable) return static_cast<CFStringRef>(CFRetain(str));
     return makeString(source->text);
+} catch (...) {
+    return nullptr;
 }
 
 Boolean CFStringGetPascalString(CFStringRef str, StringPtr buffer, CFIndex bufferSize,
-                                CFStringEncoding encoding) {
+                                CFStringEncoding encoding) try {
     if (!buffer || bufferSize <= 0) return false;
     buffer[0] = 0;
     const __CFString* source = asString(str);
     if (!source) return false;
     std::string encoded;
     if (!px::encodeText(source->text, encoding, encoded)) return false;
-    if (encoded.size() > 255 || static_cast<CFIndex>(encoded.size()) + 1 > bufferSize)
-        return false;
+    if (encoded.size() > 255 || static_cast<CFIndex>(encoded.size()) + 1 > bufferSize) return false;
     std::memcpy(buffer + 1, encoded.data(), encoded.size());
     buffer[0] = static_cast<unsigned char>(encoded.size());
     return true;
+} catch (...) {
+    return false;
 }
 
 Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
-                           CFStringEncoding encoding) {
+                           CFStringEncoding encoding) try {
     if (!buffer || bufferSize <= 0) return false;
     buffer[0] = '\0';
     const __CFString* source = asString(str);
@@ -139,18 +153,22 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
     std::memcpy(buffer, encoded.data(), encoded.size());
     buffer[encoded.size()] = '\0';
     return true;
+} catch (...) {
+    return false;
 }
 
-CFIndex CFStringGetLength(CFStringRef str) {
+CFIndex CFStringGetLength(CFStringRef str) try {
     const __CFString* source = asString(str);
     if (!source) return 0;
     CFIndex units = 0;
     for (size_t pos = 0; pos < source->text.size();)
         units += px::nextCodePoint(source->text, pos) >= 0x10000 ? 2 : 1;
     return units;
+} catch (...) {
+    return 0;
 }
 
-CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFStringCompareFlags options) {
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFStringCompareFlags options) try {
     const __CFString* left = asString(a);
     const __CFString* right = asString(b);
     if (!left || !right) {
@@ -161,40 +179,52 @@ CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFStringCompare
     // UTF-8 byte order is code point order.
     int order = left->text.compare(right->text);
     return order < 0 ? kCFCompareLessThan : order > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo;
+} catch (...) {
+    return kCFCompareEqualTo;
 }
 
-CFStringEncoding CFStringGetSystemEncoding(void) { return kCFStringEncodingMacRoman; }
+CFStringEncoding CFStringGetSystemEncoding(void) {
+    return kCFStringEncodingMacRoman;
+}
 
-CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) {
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) try {
     return const_cast<__CFString*>(makeString(std::string(), true));
+} catch (...) {
+    return nullptr;
 }
 
-CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef str) {
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef str) try {
     const __CFString* source = asString(str);
     return const_cast<__CFString*>(makeString(source ? source->text : std::string(), true));
+} catch (...) {
+    return nullptr;
 }
 
-void CFStringAppend(CFMutableStringRef str, CFStringRef appended) {
+void CFStringAppend(CFMutableStringRef str, CFStringRef appended) try {
     __CFString* target = asString(str);
     const __CFString* source = asString(appended);
     // Appending to an immutable string would change a value others share.
     if (!target || !target->isMutable || !source) return;
     target->text += source->text;
+} catch (...) {
 }
 
-void CFStringAppendCString(CFMutableStringRef str, const char* cStr, CFStringEncoding encoding) {
+void CFStringAppendCString(CFMutableStringRef str, const char* cStr,
+                           CFStringEncoding encoding) try {
     __CFString* target = asString(str);
     if (!target || !target->isMutable || !cStr) return;
-    px::decodeText(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding,
-                   target->text);
+    px::decodeText(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, target->text);
+} catch (...) {
 }
 
-const char* PXStringGetUTF8(CFStringRef str) {
+const char* PXStringGetUTF8(CFStringRef str) try {
     const __CFString* source = asString(str);
     return source ? source->text.c_str() : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
-CFStringRef __CFStringMakeConstantString(const char* cStr) {
+CFStringRef __CFStringMakeConstantString(const char* cStr) try {
     if (!cStr) return nullptr;
     struct Interned {
         std::mutex mutex;
@@ -217,6 +247,8 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
         slot->second = str;
     }
     return slot->second;
+} catch (...) {
+    return nullptr;
 }
 
 } // extern "C"

@@ -68,14 +68,16 @@ std::string format(const std::string& fmt, va_list args) {
         }
         size_t start = i++;
         std::string spec = "%";
-        while (i < fmt.size() && std::strchr("-+ #0'", fmt[i])) spec += fmt[i++];
+        while (i < fmt.size() && std::strchr("-+ #0'", fmt[i]))
+            spec += fmt[i++];
         auto number = [&] {
             if (i < fmt.size() && fmt[i] == '*') {
                 spec += std::to_string(va_arg(args, int));
                 ++i;
                 return;
             }
-            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+                spec += fmt[i++];
         };
         number();
         if (i < fmt.size() && fmt[i] == '.') {
@@ -83,7 +85,8 @@ std::string format(const std::string& fmt, va_list args) {
             number();
         }
         std::string length;
-        while (i < fmt.size() && std::strchr("hlqLzjt", fmt[i])) length += fmt[i++];
+        while (i < fmt.size() && std::strchr("hlqLzjt", fmt[i]))
+            length += fmt[i++];
         if (i >= fmt.size()) {
             out.append(fmt, start, std::string::npos);
             break;
@@ -106,7 +109,12 @@ std::string format(const std::string& fmt, va_list args) {
         case 'p':
             appendFormatted(out, spec + 'p', va_arg(args, void*));
             break;
-        case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': {
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': {
             spec += length;
             spec += conversion;
             bool isSigned = conversion == 'd' || conversion == 'i';
@@ -121,7 +129,14 @@ std::string format(const std::string& fmt, va_list args) {
                          : appendFormatted(out, spec, va_arg(args, unsigned int));
             break;
         }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             if (length == "L")
                 appendFormatted(out, spec + 'L' + conversion, va_arg(args, long double));
             else
@@ -141,10 +156,17 @@ extern "C" CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictiona
                                                 CFStringRef fmt, ...) {
     const char* text = PXStringGetUTF8(fmt);
     if (!text) return nullptr;
+    std::string result;
+    bool formatted = true;
     va_list args;
     va_start(args, fmt);
-    std::string result = format(text, args);
+    try {
+        result = format(text, args);
+    } catch (...) {
+        formatted = false;
+    }
     va_end(args);
+    if (!formatted) return nullptr;
     return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8*>(result.data()),
                                    static_cast<CFIndex>(result.size()), kCFStringEncodingUTF8,
                                    false);

@@ -136,7 +136,8 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
     size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (pos + length > text.size()) length = text.size() - pos; // only for invalid input
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) c = (c << 6) | (text[pos + i] & 0x3F);
+    for (size_t i = 1; i < length; ++i)
+        c = (c << 6) | (text[pos + i] & 0x3F);
     pos += length;
     return c;
 }

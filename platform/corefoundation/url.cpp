@@ -30,24 +30,30 @@ CFHashCode urlHash(CFTypeRef cf) {
 
 extern "C" {
 
-CFTypeID CFURLGetTypeID(void) { return px::kTypeURL; }
+CFTypeID CFURLGetTypeID(void) {
+    return px::kTypeURL;
+}
 
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer,
-                                                 CFIndex bufLen, Boolean isDirectory) {
+                                                 CFIndex bufLen, Boolean isDirectory) try {
     if (!buffer || bufLen <= 0) return nullptr;
     std::string path(reinterpret_cast<const char*>(buffer), static_cast<size_t>(bufLen));
     // A path cannot hold a zero byte; what follows one is not part of it.
     path.resize(std::strlen(path.c_str()));
     if (path.empty()) return nullptr;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     __CFURL* url = px::create<__CFURL>(px::kTypeURL);
     if (!url) return nullptr;
     url->path = std::move(path);
     url->isDirectory = isDirectory;
     return url;
+} catch (...) {
+    return nullptr;
 }
 
-Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, CFIndex maxBufLen) {
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer,
+                                         CFIndex maxBufLen) try {
     const __CFURL* self = px::as<__CFURL>(url, px::kTypeURL);
     if (!self || !buffer || maxBufLen <= 0) return false;
     if (static_cast<CFIndex>(self->path.size()) + 1 > maxBufLen) {
@@ -56,6 +62,8 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, C
     }
     std::memcpy(buffer, self->path.c_str(), self->path.size() + 1);
     return true;
+} catch (...) {
+    return false;
 }
 
 } // extern "C"

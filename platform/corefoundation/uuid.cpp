@@ -35,7 +35,9 @@ CFHashCode uuidHash(CFTypeRef cf) {
                            {"CFUUID", px::destroyAs<__CFUUID>, uuidsEqual, uuidHash}),
      true);
 
-const __CFUUID* asUUID(CFTypeRef cf) { return px::as<__CFUUID>(cf, px::kTypeUUID); }
+const __CFUUID* asUUID(CFTypeRef cf) {
+    return px::as<__CFUUID>(cf, px::kTypeUUID);
+}
 
 CFUUIDRef makeUUID(const CFUUIDBytes& bytes) {
     __CFUUID* uuid = px::create<__CFUUID>(px::kTypeUUID);
@@ -73,26 +75,34 @@ bool parseUUID(const char* text, CFUUIDBytes& out) {
 
 extern "C" {
 
-CFTypeID CFUUIDGetTypeID(void) { return px::kTypeUUID; }
+CFTypeID CFUUIDGetTypeID(void) {
+    return px::kTypeUUID;
+}
 
-CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr) {
+CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr) try {
     CFUUIDBytes bytes;
     if (!parseUUID(PXStringGetUTF8(uuidStr), bytes)) return nullptr;
     return makeUUID(bytes);
+} catch (...) {
+    return nullptr;
 }
 
-CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) { return makeUUID(bytes); }
+CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) {
+    return makeUUID(bytes);
+}
 
 CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UInt8 b2, UInt8 b3, UInt8 b4,
                                 UInt8 b5, UInt8 b6, UInt8 b7, UInt8 b8, UInt8 b9, UInt8 b10,
-                                UInt8 b11, UInt8 b12, UInt8 b13, UInt8 b14, UInt8 b15) {
+                                UInt8 b11, UInt8 b12, UInt8 b13, UInt8 b14, UInt8 b15) try {
     return makeUUID({b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15});
+} catch (...) {
+    return nullptr;
 }
 
 CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UInt8 b2, UInt8 b3,
-                                         UInt8 b4, UInt8 b5, UInt8 b6, UInt8 b7, UInt8 b8,
-                                         UInt8 b9, UInt8 b10, UInt8 b11, UInt8 b12, UInt8 b13,
-                                         UInt8 b14, UInt8 b15) {
+                                         UInt8 b4, UInt8 b5, UInt8 b6, UInt8 b7, UInt8 b8, UInt8 b9,
+                                         UInt8 b10, UInt8 b11, UInt8 b12, UInt8 b13, UInt8 b14,
+                                         UInt8 b15) try {
     CFUUIDBytes bytes = {b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15};
     struct Constants {
         std::mutex mutex;
@@ -109,9 +119,11 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UIn
         slot->bytes = bytes;
     }
     return slot;
+} catch (...) {
+    return nullptr;
 }
 
-CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid) {
+CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid) try {
     const __CFUUID* self = asUUID(uuid);
     if (!self) return nullptr;
     auto b = reinterpret_cast<const UInt8*>(&self->bytes);
@@ -121,11 +133,15 @@ CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid) {
                   b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
                   b[14], b[15]);
     return CFStringCreateWithCString(alloc, text, kCFStringEncodingASCII);
+} catch (...) {
+    return nullptr;
 }
 
-CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
+CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) try {
     const __CFUUID* self = asUUID(uuid);
     return self ? self->bytes : CFUUIDBytes{};
+} catch (...) {
+    return CFUUIDBytes{};
 }
 
 } // extern "C"

@@ -31,38 +31,45 @@ Session* find(PMPrintSession session) {
     return found == sessions.end() ? nullptr : found->second.get();
 }
 
-bool isString(CFTypeRef cf) { return cf && CFGetTypeID(cf) == CFStringGetTypeID(); }
+bool isString(CFTypeRef cf) {
+    return cf && CFGetTypeID(cf) == CFStringGetTypeID();
+}
 
 } // namespace
 
 extern "C" {
 
-OSStatus PMCreateSession(PMPrintSession* session) {
+OSStatus PMCreateSession(PMPrintSession* session) try {
     if (!session) return kPMInvalidParameter;
     *session = nullptr;
     auto created = std::make_unique<Session>();
-    created->data = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                              &kCFTypeDictionaryValueCallBacks);
+    created->data = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     if (!created->data) return memFullErr;
     SessionTable& table = sessionTable();
     uintptr_t id = ++table.lastID;
     table.sessions.emplace(id, std::move(created));
     *session = reinterpret_cast<PMPrintSession>(id);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMRelease(PMPrintSession session) {
+OSStatus PMRelease(PMPrintSession session) try {
     auto& sessions = sessionTable().sessions;
     auto found = sessions.find(reinterpret_cast<uintptr_t>(session));
     if (found == sessions.end()) return kPMInvalidPMPrintSession;
     std::unique_ptr<Session> released = std::move(found->second);
     sessions.erase(found);
-    for (PMTicketRef ticket : released->tickets) px::print::destroyTicket(ticket);
+    for (PMTicketRef ticket : released->tickets)
+        px::print::destroyTicket(ticket);
     CFRelease(released->data);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMSessionGetDataFromSession(PMPrintSession session, CFStringRef key, CFTypeRef* data) {
+OSStatus PMSessionGetDataFromSession(PMPrintSession session, CFStringRef key, CFTypeRef* data) try {
     Session* self = find(session);
     if (!self) return kPMInvalidPMPrintSession;
     if (!isString(key) || !data) return kPMInvalidParameter;
@@ -70,26 +77,33 @@ OSStatus PMSessionGetDataFromSession(PMPrintSession session, CFStringRef key, CF
     if (!value) return kPMKeyNotFound;
     *data = value;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMSessionSetDataInSession(PMPrintSession session, CFStringRef key, CFTypeRef data) {
+OSStatus PMSessionSetDataInSession(PMPrintSession session, CFStringRef key, CFTypeRef data) try {
     Session* self = find(session);
     if (!self) return kPMInvalidPMPrintSession;
     if (!isString(key) || !data) return kPMInvalidParameter;
     CFDictionarySetValue(self->data, key, data);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMSessionRemoveDataFromSession(PMPrintSession session, CFStringRef key) {
+OSStatus PMSessionRemoveDataFromSession(PMPrintSession session, CFStringRef key) try {
     Session* self = find(session);
     if (!self) return kPMInvalidPMPrintSession;
     if (!isString(key)) return kPMInvalidParameter;
     if (!CFDictionaryContainsKey(self->data, key)) return kPMKeyNotFound;
     CFDictionaryRemoveValue(self->data, key);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PXSessionCreateTicket(PMPrintSession session, CFStringRef ticketType, PMTicketRef* ticket) {
+OSStatus PXSessionCreateTicket(PMPrintSession session, CFStringRef ticketType,
+                               PMTicketRef* ticket) try {
     Session* self = find(session);
     if (!self) return kPMInvalidPMPrintSession;
     if (!isString(ticketType) || !ticket) return kPMInvalidParameter;
@@ -99,9 +113,11 @@ OSStatus PXSessionCreateTicket(PMPrintSession session, CFStringRef ticketType, P
     self->tickets.push_back(created);
     *ticket = created;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PXSessionSetTicket(PMPrintSession session, CFStringRef name, PMTicketRef ticket) {
+OSStatus PXSessionSetTicket(PMPrintSession session, CFStringRef name, PMTicketRef ticket) try {
     Session* self = find(session);
     if (!self) return kPMInvalidPMPrintSession;
     px::print::Ticket* found = px::print::findTicket(ticket);
@@ -112,6 +128,8 @@ OSStatus PXSessionSetTicket(PMPrintSession session, CFStringRef name, PMTicketRe
     OSStatus status = PMSessionSetDataInSession(session, name, number);
     CFRelease(number);
     return status;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

@@ -7,7 +7,9 @@ using px::print::Ticket;
 
 namespace {
 
-bool isString(CFTypeRef cf) { return cf && CFGetTypeID(cf) == CFStringGetTypeID(); }
+bool isString(CFTypeRef cf) {
+    return cf && CFGetTypeID(cf) == CFStringGetTypeID();
+}
 
 // The item under key, or the status that says why there is none.
 OSStatus lookUp(PMTicketRef handle, CFStringRef key, CFTypeRef* value) {
@@ -52,7 +54,7 @@ bool isAncestorOrSelf(PMTicketRef candidate, PMTicketRef ticket) {
 
 extern "C" {
 
-OSStatus PMTicketGetPPDDict(PMTicketRef handle, UInt32, UInt32, CFMutableDictionaryRef* dict) {
+OSStatus PMTicketGetPPDDict(PMTicketRef handle, UInt32, UInt32, CFMutableDictionaryRef* dict) try {
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!dict) return kPMInvalidParameter;
@@ -60,17 +62,22 @@ OSStatus PMTicketGetPPDDict(PMTicketRef handle, UInt32, UInt32, CFMutableDiction
     if (!ppd) return memFullErr;
     *dict = ppd;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketGetBoolean(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, Boolean* value) {
+OSStatus PMTicketGetBoolean(PMTicketRef ticket, UInt32, UInt32, CFStringRef key,
+                            Boolean* value) try {
     if (!value) return kPMInvalidParameter;
     CFBooleanRef boolean = nullptr;
     OSStatus status = lookUpTyped(ticket, key, CFBooleanGetTypeID(), &boolean);
     if (status == kPMNoError) *value = CFBooleanGetValue(boolean);
     return status;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, SInt32* value) {
+OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, SInt32* value) try {
     if (!value) return kPMInvalidParameter;
     CFNumberRef number = nullptr;
     OSStatus status = lookUpTyped(ticket, key, CFNumberGetTypeID(), &number);
@@ -80,37 +87,51 @@ OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, 
     if (!CFNumberGetValue(number, kCFNumberSInt32Type, &result)) return kPMInvalidValue;
     *value = result;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketGetCFArray(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, CFArrayRef* value) {
+OSStatus PMTicketGetCFArray(PMTicketRef ticket, UInt32, UInt32, CFStringRef key,
+                            CFArrayRef* value) try {
     return lookUpTyped(ticket, key, CFArrayGetTypeID(), value);
+} catch (...) {
+    return memFullErr;
 }
 
 OSStatus PMTicketGetCFNumber(PMTicketRef ticket, UInt32, UInt32, CFStringRef key,
-                             CFNumberRef* value) {
+                             CFNumberRef* value) try {
     return lookUpTyped(ticket, key, CFNumberGetTypeID(), value);
+} catch (...) {
+    return memFullErr;
 }
 
 OSStatus PMTicketGetCFString(PMTicketRef ticket, UInt32, UInt32, CFStringRef key,
-                             CFStringRef* value) {
+                             CFStringRef* value) try {
     return lookUpTyped(ticket, key, CFStringGetTypeID(), value);
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketGetItem(PMTicketRef ticket, UInt32, UInt32, CFStringRef key, CFTypeRef* value) {
+OSStatus PMTicketGetItem(PMTicketRef ticket, UInt32, UInt32, CFStringRef key,
+                         CFTypeRef* value) try {
     if (!value) return kPMInvalidParameter;
     CFTypeRef found = nullptr;
     OSStatus status = lookUp(ticket, key, &found);
     if (status == kPMNoError) *value = found;
     return status;
+} catch (...) {
+    return memFullErr;
 }
 
-Boolean PMTicketContainsItem(PMTicketRef ticket, UInt32, UInt32, CFStringRef key) {
+Boolean PMTicketContainsItem(PMTicketRef ticket, UInt32, UInt32, CFStringRef key) try {
     CFTypeRef found = nullptr;
     return lookUp(ticket, key, &found) == kPMNoError;
+} catch (...) {
+    return false;
 }
 
 OSStatus PMTicketGetTicket(PMTicketRef handle, CFStringRef ticketType, UInt32 index,
-                           PMTicketRef* subTicket) {
+                           PMTicketRef* subTicket) try {
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!isString(ticketType) || !subTicket) return kPMInvalidParameter;
@@ -124,45 +145,59 @@ OSStatus PMTicketGetTicket(PMTicketRef handle, CFStringRef ticketType, UInt32 in
         }
     }
     return kPMKeyNotFound;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetItem(PMTicketRef ticket, CFStringRef key, CFTypeRef value) {
+OSStatus PMTicketSetItem(PMTicketRef ticket, CFStringRef key, CFTypeRef value) try {
     return store(ticket, key, value);
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketRemoveItem(PMTicketRef handle, CFStringRef key) {
+OSStatus PMTicketRemoveItem(PMTicketRef handle, CFStringRef key) try {
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!isString(key)) return kPMInvalidKey;
     if (!CFDictionaryContainsKey(ticket->items, key)) return kPMKeyNotFound;
     CFDictionaryRemoveValue(ticket->items, key);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetBoolean(PMTicketRef ticket, CFStringRef key, Boolean value) {
+OSStatus PMTicketSetBoolean(PMTicketRef ticket, CFStringRef key, Boolean value) try {
     return store(ticket, key, value ? kCFBooleanTrue : kCFBooleanFalse);
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef key, SInt32 value) {
+OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef key, SInt32 value) try {
     if (!findTicket(ticket)) return kPMInvalidTicket;
     CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
     OSStatus status = store(ticket, key, number);
     CFRelease(number);
     return status;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetCFString(PMTicketRef ticket, CFStringRef key, CFStringRef value) {
+OSStatus PMTicketSetCFString(PMTicketRef ticket, CFStringRef key, CFStringRef value) try {
     if (!isString(value)) return findTicket(ticket) ? kPMInvalidValue : kPMInvalidTicket;
     return store(ticket, key, value);
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetCFArray(PMTicketRef ticket, CFStringRef key, CFArrayRef value) {
+OSStatus PMTicketSetCFArray(PMTicketRef ticket, CFStringRef key, CFArrayRef value) try {
     if (!value || CFGetTypeID(value) != CFArrayGetTypeID())
         return findTicket(ticket) ? kPMInvalidValue : kPMInvalidTicket;
     return store(ticket, key, value);
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PMTicketSetTicket(PMTicketRef handle, PMTicketRef subHandle, UInt32 index) {
+OSStatus PMTicketSetTicket(PMTicketRef handle, PMTicketRef subHandle, UInt32 index) try {
     Ticket* ticket = findTicket(handle);
     Ticket* sub = findTicket(subHandle);
     if (!ticket || !sub) return kPMInvalidTicket;
@@ -184,17 +219,21 @@ OSStatus PMTicketSetTicket(PMTicketRef handle, PMTicketRef subHandle, UInt32 ind
     ticket->subTickets.push_back(subHandle);
     sub->parent = handle;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PXTicketGetType(PMTicketRef handle, CFStringRef* ticketType) {
+OSStatus PXTicketGetType(PMTicketRef handle, CFStringRef* ticketType) try {
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!ticketType) return kPMInvalidParameter;
     *ticketType = ticket->type;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PXTicketCopyItems(PMTicketRef handle, CFDictionaryRef* items) {
+OSStatus PXTicketCopyItems(PMTicketRef handle, CFDictionaryRef* items) try {
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!items) return kPMInvalidParameter;
@@ -202,6 +241,8 @@ OSStatus PXTicketCopyItems(PMTicketRef handle, CFDictionaryRef* items) {
     if (!copy) return memFullErr;
     *items = copy;
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

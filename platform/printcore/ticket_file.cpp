@@ -11,7 +11,9 @@ using px::print::Ticket;
 
 namespace {
 
-bool hasType(CFTypeRef cf, CFTypeID type) { return cf && CFGetTypeID(cf) == type; }
+bool hasType(CFTypeRef cf, CFTypeID type) {
+    return cf && CFGetTypeID(cf) == type;
+}
 
 bool isScalar(CFTypeRef cf) {
     return hasType(cf, CFStringGetTypeID()) || hasType(cf, CFNumberGetTypeID()) ||
@@ -33,7 +35,8 @@ const char* describeType(CFTypeRef cf) {
     if (type == CFStringGetTypeID()) return "a string";
     if (type == CFNumberGetTypeID()) return "a number";
     if (type == CFBooleanGetTypeID()) return "a Boolean";
-    if (type == CFArrayGetTypeID()) return "an array holding other values than strings, numbers or Booleans";
+    if (type == CFArrayGetTypeID())
+        return "an array holding other values than strings, numbers or Booleans";
     if (type == CFDictionaryGetTypeID()) return "a dictionary";
     return "of an unsupported type";
 }
@@ -89,7 +92,7 @@ std::string checkSettings(CFDictionaryRef settings, CFStringRef ppdKey) {
 
 extern "C" {
 
-OSStatus PXTicketWriteToFile(PMTicketRef handle, const char* path, CFStringRef* errorString) {
+OSStatus PXTicketWriteToFile(PMTicketRef handle, const char* path, CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
@@ -113,9 +116,11 @@ OSStatus PXTicketWriteToFile(PMTicketRef handle, const char* path, CFStringRef* 
     }
     CFRelease(settings);
     return status;
+} catch (...) {
+    return memFullErr;
 }
 
-OSStatus PXTicketReadFromFile(PMTicketRef handle, const char* path, CFStringRef* errorString) {
+OSStatus PXTicketReadFromFile(PMTicketRef handle, const char* path, CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
@@ -162,6 +167,8 @@ OSStatus PXTicketReadFromFile(PMTicketRef handle, const char* path, CFStringRef*
     }
     CFRelease(plist);
     return kPMNoError;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

@@ -22,8 +22,9 @@ inline std::string makeBundleFolder(const TempDir& dir, const std::string& name,
 }
 
 inline CFURLRef folderURL(const std::string& path) {
-    return CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()), true);
+    return CFURLCreateFromFileSystemRepresentation(nullptr,
+                                                   reinterpret_cast<const UInt8*>(path.data()),
+                                                   static_cast<CFIndex>(path.size()), true);
 }
 
 #endif

@@ -4,7 +4,7 @@
 namespace {
 
 class BundleTest : public LiveObjectCheck {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -67,7 +67,8 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
     writeFile(lproj + "Localizable.strings",
               plistText("<dict><key>PDETitle</key><string>Finishing</string>"
                         "<key>NotText</key><integer>3</integer></dict>"));
-    writeFile(lproj + "Other.strings", plistText("<dict><key>PDETitle</key><string>Other</string></dict>"));
+    writeFile(lproj + "Other.strings",
+              plistText("<dict><key>PDETitle</key><string>Other</string></dict>"));
     writeFile(lproj + "Broken.strings", "not a property list");
     Owned<CFURLRef> url(folderURL(folder));
     Owned<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
@@ -92,8 +93,10 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
         Owned<CFStringRef> key(makeUTF8(c.key));
         Owned<CFStringRef> value(c.value ? makeUTF8(c.value) : nullptr);
         Owned<CFStringRef> table(c.table ? makeUTF8(c.table) : nullptr);
-        Owned<CFStringRef> result(CFBundleCopyLocalizedString(bundle.get(), key.get(), value.get(), table.get()));
-        EXPECT_EQ(utf8Of(result.get()), c.expected) << c.key << " / " << (c.value ? c.value : "(none)");
+        Owned<CFStringRef> result(
+            CFBundleCopyLocalizedString(bundle.get(), key.get(), value.get(), table.get()));
+        EXPECT_EQ(utf8Of(result.get()), c.expected)
+            << c.key << " / " << (c.value ? c.value : "(none)");
     }
     EXPECT_EQ(CFBundleCopyLocalizedString(bundle.get(), nullptr, CFSTR("v"), nullptr), nullptr);
 }
@@ -105,14 +108,18 @@ TEST_F(BundleTest, ResourcesAreFoundInsideTheBundleOnly) {
     Owned<CFURLRef> url(folderURL(folder));
     Owned<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
     ASSERT_TRUE(bundle);
-    Owned<CFURLRef> nib(CFBundleCopyResourceURL(bundle.get(), CFSTR("FinishingPDE"), CFSTR("nib"), nullptr));
+    Owned<CFURLRef> nib(
+        CFBundleCopyResourceURL(bundle.get(), CFSTR("FinishingPDE"), CFSTR("nib"), nullptr));
     ASSERT_TRUE(nib);
     UInt8 path[4096];
     ASSERT_TRUE(CFURLGetFileSystemRepresentation(nib.get(), true, path, sizeof path));
-    EXPECT_EQ(reinterpret_cast<char*>(path), folder + "/Contents/Resources/English.lproj/FinishingPDE.nib");
-    EXPECT_EQ(CFBundleCopyResourceURL(bundle.get(), CFSTR("SetupPDE"), CFSTR("nib"), nullptr), nullptr);
-    EXPECT_EQ(CFBundleCopyResourceURL(bundle.get(), CFSTR("../../../../Secret"), CFSTR("nib"), nullptr),
+    EXPECT_EQ(reinterpret_cast<char*>(path),
+              folder + "/Contents/Resources/English.lproj/FinishingPDE.nib");
+    EXPECT_EQ(CFBundleCopyResourceURL(bundle.get(), CFSTR("SetupPDE"), CFSTR("nib"), nullptr),
               nullptr);
+    EXPECT_EQ(
+        CFBundleCopyResourceURL(bundle.get(), CFSTR("../../../../Secret"), CFSTR("nib"), nullptr),
+        nullptr);
 }
 
 } // namespace

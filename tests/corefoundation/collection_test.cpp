@@ -48,7 +48,8 @@ std::vector<std::string> keysOf(CFDictionaryRef dict) {
     std::vector<const void*> keys(static_cast<size_t>(CFDictionaryGetCount(dict)));
     CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
     std::vector<std::string> texts;
-    for (const void* key : keys) texts.push_back(utf8Of(static_cast<CFStringRef>(key)));
+    for (const void* key : keys)
+        texts.push_back(utf8Of(static_cast<CFStringRef>(key)));
     return texts;
 }
 
@@ -96,15 +97,17 @@ TEST_F(CollectionTest, DictionaryWithNullCallbacksUsesPointers) {
 TEST_F(CollectionTest, MutableCopyIsIndependentAndEqual) {
     const void* keys[] = {CFSTR("k1"), CFSTR("k2")};
     const void* values[] = {CFSTR("v1"), CFSTR("v2")};
-    Owned<CFDictionaryRef> original(CFDictionaryCreate(
-        nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    Owned<CFDictionaryRef> original(CFDictionaryCreate(nullptr, keys, values, 2,
+                                                       &kCFTypeDictionaryKeyCallBacks,
+                                                       &kCFTypeDictionaryValueCallBacks));
     Owned<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(nullptr, 0, original.get()));
     EXPECT_TRUE(CFEqual(original.get(), copy.get()));
     CFDictionarySetValue(copy.get(), CFSTR("k2"), CFSTR("changed"));
     EXPECT_FALSE(CFEqual(original.get(), copy.get()));
     EXPECT_EQ(CFDictionaryGetValue(original.get(), CFSTR("k2")), CFSTR("v2"));
     // An immutable dictionary refuses changes.
-    CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(original.get()), CFSTR("k3"), CFSTR("v"));
+    CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(original.get()), CFSTR("k3"),
+                         CFSTR("v"));
     EXPECT_EQ(CFDictionaryGetCount(original.get()), 2);
 }
 

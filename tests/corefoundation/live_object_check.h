@@ -10,7 +10,7 @@
 
 // Fixture that fails a test which leaves platform objects alive, naming them.
 class LiveObjectCheck : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         char report[1024];
         PXLiveObjectReport(report, sizeof report);
@@ -20,7 +20,7 @@ protected:
 
 // Releases what a test owns even when an assertion leaves the test early.
 template <class Ref> class Owned {
-public:
+  public:
     explicit Owned(Ref ref = nullptr) : ref_(ref) {}
     ~Owned() {
         if (ref_) CFRelease(ref_);
@@ -31,7 +31,7 @@ public:
     Ref* out() { return &ref_; }
     explicit operator bool() const { return ref_ != nullptr; }
 
-private:
+  private:
     Ref ref_;
 };
 

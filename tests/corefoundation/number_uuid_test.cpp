@@ -28,15 +28,33 @@ TEST_F(NumberTest, ValuesThatDoNotFitAreReportedAndTruncated) {
         {"1e30 into SInt64", true, 0, 1e30, kCFNumberSInt64Type, false, INT64_MAX},
     };
     for (const Case& c : cases) {
-        Owned<CFNumberRef> number(c.real ? CFNumberCreate(nullptr, kCFNumberFloat64Type, &c.value)
-                                         : CFNumberCreate(nullptr, kCFNumberSInt64Type, &c.integer));
+        Owned<CFNumberRef> number(c.real
+                                      ? CFNumberCreate(nullptr, kCFNumberFloat64Type, &c.value)
+                                      : CFNumberCreate(nullptr, kCFNumberSInt64Type, &c.integer));
         SInt64 out = 0;
         bool fits;
         switch (c.asked) {
-        case kCFNumberSInt8Type: { SInt8 v; fits = CFNumberGetValue(number.get(), c.asked, &v); out = v; break; }
-        case kCFNumberSInt16Type: { SInt16 v; fits = CFNumberGetValue(number.get(), c.asked, &v); out = v; break; }
-        case kCFNumberSInt32Type: { SInt32 v; fits = CFNumberGetValue(number.get(), c.asked, &v); out = v; break; }
-        default: fits = CFNumberGetValue(number.get(), c.asked, &out); break;
+        case kCFNumberSInt8Type: {
+            SInt8 v;
+            fits = CFNumberGetValue(number.get(), c.asked, &v);
+            out = v;
+            break;
+        }
+        case kCFNumberSInt16Type: {
+            SInt16 v;
+            fits = CFNumberGetValue(number.get(), c.asked, &v);
+            out = v;
+            break;
+        }
+        case kCFNumberSInt32Type: {
+            SInt32 v;
+            fits = CFNumberGetValue(number.get(), c.asked, &v);
+            out = v;
+            break;
+        }
+        default:
+            fits = CFNumberGetValue(number.get(), c.asked, &out);
+            break;
         }
         EXPECT_EQ(fits, c.fits) << c.what;
         EXPECT_EQ(out, c.expected) << c.what;
@@ -53,7 +71,8 @@ TEST_F(NumberTest, IntegersReadAsRealsAndBack) {
 }
 
 TEST_F(UUIDTest, StringsAndBytesRoundTrip) {
-    Owned<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, CFSTR("bdb091f4-e57f-11d3-b5cc-0050e4603277")));
+    Owned<CFUUIDRef> uuid(
+        CFUUIDCreateFromString(nullptr, CFSTR("bdb091f4-e57f-11d3-b5cc-0050e4603277")));
     ASSERT_TRUE(uuid);
     Owned<CFStringRef> text(CFUUIDCreateString(nullptr, uuid.get()));
     EXPECT_EQ(utf8Of(text.get()), "BDB091F4-E57F-11D3-B5CC-0050E4603277");
@@ -65,20 +84,21 @@ TEST_F(UUIDTest, StringsAndBytesRoundTrip) {
     EXPECT_TRUE(CFEqual(uuid.get(), again.get()));
     EXPECT_EQ(CFHash(uuid.get()), CFHash(again.get()));
 
-    CFUUIDRef constant = CFUUIDGetConstantUUIDWithBytes(
-        nullptr, 0xBD, 0xB0, 0x91, 0xF4, 0xE5, 0x7F, 0x11, 0xD3, 0xB5, 0xCC, 0x00, 0x50, 0xE4,
-        0x60, 0x32, 0x77);
+    CFUUIDRef constant =
+        CFUUIDGetConstantUUIDWithBytes(nullptr, 0xBD, 0xB0, 0x91, 0xF4, 0xE5, 0x7F, 0x11, 0xD3,
+                                       0xB5, 0xCC, 0x00, 0x50, 0xE4, 0x60, 0x32, 0x77);
     EXPECT_TRUE(CFEqual(constant, uuid.get()));
-    EXPECT_EQ(constant, CFUUIDGetConstantUUIDWithBytes(nullptr, 0xBD, 0xB0, 0x91, 0xF4, 0xE5,
-                                                       0x7F, 0x11, 0xD3, 0xB5, 0xCC, 0x00, 0x50,
-                                                       0xE4, 0x60, 0x32, 0x77));
+    EXPECT_EQ(constant,
+              CFUUIDGetConstantUUIDWithBytes(nullptr, 0xBD, 0xB0, 0x91, 0xF4, 0xE5, 0x7F, 0x11,
+                                             0xD3, 0xB5, 0xCC, 0x00, 0x50, 0xE4, 0x60, 0x32, 0x77));
     CFRelease(constant); // harmless for a constant
     EXPECT_EQ(PXLiveObjectCount(CFUUIDGetTypeID()), 2);
 }
 
 TEST_F(UUIDTest, MalformedStringsAreRefused) {
-    for (const char* text : {"", "BDB091F4-E57F-11D3-B5CC-0050E460327", "BDB091F4E57F-11D3-B5CC-0050E46032777",
-                             "BDB091F4-E57F-11D3-B5CC-0050E460327G", "{BDB091F4-E57F-11D3-B5CC-0050E46032}"}) {
+    for (const char* text :
+         {"", "BDB091F4-E57F-11D3-B5CC-0050E460327", "BDB091F4E57F-11D3-B5CC-0050E46032777",
+          "BDB091F4-E57F-11D3-B5CC-0050E460327G", "{BDB091F4-E57F-11D3-B5CC-0050E46032}"}) {
         Owned<CFStringRef> str(makeUTF8(text));
         EXPECT_EQ(CFUUIDCreateFromString(nullptr, str.get()), nullptr) << text;
     }

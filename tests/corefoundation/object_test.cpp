@@ -12,10 +12,14 @@ TEST_F(ObjectTest, EveryTypeHasItsOwnIDAndName) {
     struct Case {
         CFTypeID type;
         const char* name;
-    } cases[] = {{CFStringGetTypeID(), "CFString"},   {CFArrayGetTypeID(), "CFArray"},
-                 {CFDictionaryGetTypeID(), "CFDictionary"}, {CFNumberGetTypeID(), "CFNumber"},
-                 {CFBooleanGetTypeID(), "CFBoolean"}, {CFUUIDGetTypeID(), "CFUUID"},
-                 {CFURLGetTypeID(), "CFURL"},         {CFBundleGetTypeID(), "CFBundle"}};
+    } cases[] = {{CFStringGetTypeID(), "CFString"},
+                 {CFArrayGetTypeID(), "CFArray"},
+                 {CFDictionaryGetTypeID(), "CFDictionary"},
+                 {CFNumberGetTypeID(), "CFNumber"},
+                 {CFBooleanGetTypeID(), "CFBoolean"},
+                 {CFUUIDGetTypeID(), "CFUUID"},
+                 {CFURLGetTypeID(), "CFURL"},
+                 {CFBundleGetTypeID(), "CFBundle"}};
     for (const Case& a : cases) {
         Owned<CFStringRef> name(CFCopyTypeIDDescription(a.type));
         EXPECT_EQ(utf8Of(name.get()), a.name);
@@ -89,7 +93,8 @@ TEST_F(ObjectDeathTest, ReleasingAFreedObjectStopsNamingItsType) {
         std::function<CFTypeRef()> make;
     } cases[] = {
         {"CFString", [] { return CFTypeRef(makeUTF8("twice")); }},
-        {"CFArray", [] { return CFTypeRef(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks)); }},
+        {"CFArray",
+         [] { return CFTypeRef(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks)); }},
         {"CFDictionary",
          [] { return CFTypeRef(CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr)); }},
     };

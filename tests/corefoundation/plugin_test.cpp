@@ -9,7 +9,7 @@ namespace {
 #define TEST_PLUGIN_FACTORY "0C9E4B52-6A1D-4F3B-8E2C-5D6A7B8C9D0E"
 
 class PlugInTest : public LiveObjectCheck {
-protected:
+  protected:
     // A bundle holding the test plug-in; executableName empty leaves MacOS/ empty.
     std::string makePlugIn(const std::string& executableName = "TestPlugIn.so") {
         std::string folder = makeBundleFolder(
@@ -18,12 +18,13 @@ protected:
             "<key>CFBundleExecutable</key><string>TestPlugIn.so</string>"
             "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
             "</key><string>TestPlugInFactory</string></dict>"
-            "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE "</key><array><string>"
-            TEST_PLUGIN_FACTORY "</string></array></dict>");
+            "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE
+            "</key><array><string>" TEST_PLUGIN_FACTORY "</string></array></dict>");
         executable = folder + "/Contents/MacOS/TestPlugIn.so";
         std::filesystem::create_directories(folder + "/Contents/MacOS");
         if (!executableName.empty())
-            std::filesystem::copy_file(R4400_TEST_PLUGIN, folder + "/Contents/MacOS/" + executableName);
+            std::filesystem::copy_file(R4400_TEST_PLUGIN,
+                                       folder + "/Contents/MacOS/" + executableName);
         return folder;
     }
     // Whether the dynamic loader has the plug-in's executable open now.
@@ -57,7 +58,8 @@ TEST_F(PlugInTest, InstancesKeepTheExecutableOpenAfterTheBundleIsReleased) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(CFBundleIsExecutableLoaded(plugIn));
     EXPECT_EQ(PXPlugInInstanceCount(factory.get()), 2);
-    auto* marker = static_cast<int*>(CFBundleGetDataPointerForName(plugIn, CFSTR("gTestPlugInMarker")));
+    auto* marker =
+        static_cast<int*>(CFBundleGetDataPointerForName(plugIn, CFSTR("gTestPlugInMarker")));
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(*marker, 4400);
     auto release = reinterpret_cast<ReleaseFunction>(
@@ -99,7 +101,8 @@ TEST_F(PlugInTest, FailuresGiveNullAndSayWhy) {
     ASSERT_TRUE(plugIn);
     Owned<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_TYPE)));
     Owned<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_FACTORY)));
-    Owned<CFUUIDRef> unknown(CFUUIDCreateFromString(nullptr, CFSTR("00000000-0000-0000-0000-000000000001")));
+    Owned<CFUUIDRef> unknown(
+        CFUUIDCreateFromString(nullptr, CFSTR("00000000-0000-0000-0000-000000000001")));
 
     EXPECT_FALSE(CFBundleLoadExecutable(plugIn.get()));
     std::string why = PXBundleGetLastError();

@@ -8,7 +8,7 @@
 namespace {
 
 class PropertyListTest : public LiveObjectCheck {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -32,10 +32,12 @@ TEST_F(PropertyListTest, XMLBecomesObjectsAndComesBackEqual) {
         PXPropertyListCreateFromXML(kSample, sizeof kSample - 1, &error)));
     ASSERT_TRUE(plist) << utf8Of(error);
     EXPECT_EQ(utf8Of(static_cast<CFStringRef>(CFDictionaryGetValue(plist.get(), CFSTR("Name")))),
-              "Gr\xC3\xB6\xC3\x9F" "e & Lage");
+              "Gr\xC3\xB6\xC3\x9F"
+              "e & Lage");
     SInt32 count = 0;
-    EXPECT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(plist.get(), CFSTR("Count"))),
-                                 kCFNumberSInt32Type, &count));
+    EXPECT_TRUE(CFNumberGetValue(
+        static_cast<CFNumberRef>(CFDictionaryGetValue(plist.get(), CFSTR("Count"))),
+        kCFNumberSInt32Type, &count));
     EXPECT_EQ(count, -7);
     EXPECT_EQ(CFDictionaryGetValue(plist.get(), CFSTR("On")), kCFBooleanTrue);
 
@@ -50,8 +52,10 @@ TEST_F(PropertyListTest, XMLBecomesObjectsAndComesBackEqual) {
 
 TEST_F(PropertyListTest, ReadingErrorsNameTheFileAndTheReason) {
     writeFile(dir.file("cut.plist"), std::string(kSample).substr(0, 200));
-    writeFile(dir.file("date.plist"),
-              "<plist version=\"1.0\"><dict><key>When</key><date>2024-01-01T00:00:00Z</date></dict></plist>");
+    writeFile(
+        dir.file("date.plist"),
+        "<plist "
+        "version=\"1.0\"><dict><key>When</key><date>2024-01-01T00:00:00Z</date></dict></plist>");
     struct Case {
         std::string path;
         const char* reason;

@@ -28,7 +28,12 @@ TEST_F(StringTest, BytesAreDecodedOrRefusedByEncoding) {
         {"Latin 1 e-acute", "\xE9", kCFStringEncodingISOLatin1, "\xC3\xA9"},
         {"Windows Latin 1 euro", "\x80", kCFStringEncodingWindowsLatin1, "\xE2\x82\xAC"},
         {"Windows Latin 1 unassigned", "\x81", kCFStringEncodingWindowsLatin1, nullptr},
-        {"UTF-8 text", "Gr\xC3\xB6\xC3\x9F" "e", kCFStringEncodingUTF8, "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"UTF-8 text",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         kCFStringEncodingUTF8,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
         {"UTF-8 cut short", "ab\xC3", kCFStringEncodingUTF8, nullptr},
         {"UTF-8 overlong slash", "\xC0\xAF", kCFStringEncodingUTF8, nullptr},
         {"UTF-8 surrogate", "\xED\xA0\x80", kCFStringEncodingUTF8, nullptr},
@@ -37,9 +42,9 @@ TEST_F(StringTest, BytesAreDecodedOrRefusedByEncoding) {
         {"unknown encoding", "abc", 0x7777, nullptr},
     };
     for (const DecodeCase& c : cases) {
-        Owned<CFStringRef> str(CFStringCreateWithBytes(
-            nullptr, reinterpret_cast<const UInt8*>(c.bytes.data()),
-            static_cast<CFIndex>(c.bytes.size()), c.encoding, false));
+        Owned<CFStringRef> str(
+            CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(c.bytes.data()),
+                                    static_cast<CFIndex>(c.bytes.size()), c.encoding, false));
         if (!c.utf8) {
             EXPECT_FALSE(str) << c.what;
         } else {
@@ -53,7 +58,8 @@ TEST_F(StringTest, EveryMacRomanByteMapsAndComesBack) {
     EXPECT_EQ(CFStringGetSystemEncoding(), kCFStringEncodingMacRoman);
     unsigned char all[256];
     all[0] = 255;
-    for (int i = 1; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+    for (int i = 1; i < 256; ++i)
+        all[i] = static_cast<unsigned char>(i);
     Owned<CFStringRef> str(CFStringCreateWithPascalString(nullptr, all, kCFStringEncodingMacRoman));
     ASSERT_TRUE(str);
     EXPECT_EQ(CFStringGetLength(str.get()), 255);

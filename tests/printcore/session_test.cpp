@@ -32,7 +32,8 @@ TEST_F(SessionTest, TicketIsFoundThroughTheNumberTheSessionKeeps) {
 
     // What a pane does: read the data as a CFNumber holding a signed 32-bit value.
     CFTypeRef data = nullptr;
-    ASSERT_EQ(PMSessionGetDataFromSession(session, CFSTR("PMPrintSettingsTicket"), &data), kPMNoError);
+    ASSERT_EQ(PMSessionGetDataFromSession(session, CFSTR("PMPrintSettingsTicket"), &data),
+              kPMNoError);
     ASSERT_EQ(CFGetTypeID(data), CFNumberGetTypeID());
     SInt32 value = 0;
     ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(data), kCFNumberSInt32Type, &value));

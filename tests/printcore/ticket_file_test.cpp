@@ -10,7 +10,7 @@
 namespace {
 
 class TicketFileTest : public LiveObjectCheck {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(PMCreateSession(&session), kPMNoError);
         ticket = newSettings();
@@ -50,7 +50,8 @@ protected:
         ASSERT_EQ(PXTicketCopyItems(t, &items), kPMNoError);
         Owned<CFDictionaryRef> owned(items);
         EXPECT_EQ(CFDictionaryGetCount(items), 0) << "the ticket took part of a refused file";
-        EXPECT_EQ(CFDictionaryGetCount(ppdOf(t)), 0) << "the PPD dictionary took part of a refused file";
+        EXPECT_EQ(CFDictionaryGetCount(ppdOf(t)), 0)
+            << "the PPD dictionary took part of a refused file";
     }
 
     TempDir dir;
@@ -103,7 +104,8 @@ TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
     } cases[] = {
         {"dictionary as an item", "<key>com.apple.print.Bad</key><dict/>",
          "<key>QZStaple</key><string>None</string>", "com.apple.print.Bad is a dictionary"},
-        {"number as a PPD choice", "", "<key>QZStaple</key><string>None</string><key>QZPunch</key><integer>2</integer>",
+        {"number as a PPD choice", "",
+         "<key>QZStaple</key><string>None</string><key>QZPunch</key><integer>2</integer>",
          "PPD choice QZPunch is a number"},
         {"array holding a dictionary", "<key>com.apple.print.List</key><array><dict/></array>", "",
          "com.apple.print.List is an array"},
@@ -118,7 +120,8 @@ TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
         EXPECT_EQ(PXTicketReadFromFile(ticket, path.c_str(), &error), kPMInvalidValue) << c.what;
         Owned<CFStringRef> owned(error);
         EXPECT_NE(utf8Of(error).find(path + ": "), std::string::npos) << utf8Of(error);
-        EXPECT_NE(utf8Of(error).find(c.reason), std::string::npos) << c.what << ": " << utf8Of(error);
+        EXPECT_NE(utf8Of(error).find(c.reason), std::string::npos)
+            << c.what << ": " << utf8Of(error);
         expectUntouched(ticket);
         EXPECT_EQ(readFile(path), before);
     }
@@ -150,7 +153,8 @@ TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
 TEST_F(TicketFileTest, UnsaveableTicketLeavesTheOldFileAlone) {
     std::string path = dir.file("settings.plist");
     writeFile(path, "previous settings");
-    Owned<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
+    Owned<CFUUIDRef> uuid(
+        CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
     ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.apple.print.Odd"), uuid.get()), kPMNoError);
     CFStringRef error = nullptr;
     EXPECT_EQ(PXTicketWriteToFile(ticket, path.c_str(), &error), kPMInvalidValue);

@@ -6,7 +6,7 @@
 namespace {
 
 class TicketTest : public LiveObjectCheck {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(PMCreateSession(&session), kPMNoError);
         ASSERT_EQ(PXSessionCreateTicket(session, kPMPrintSettingsTicketType, &ticket), kPMNoError);
@@ -41,12 +41,12 @@ TEST_F(TicketTest, TypedReadsCheckTheStoredType) {
         const char* key;
         OSStatus expected;
     } cases[] = {
-        {kBool, "bool", kPMNoError},      {kBool, "int", kPMInvalidValue},
-        {kBool, "absent", kPMKeyNotFound}, {kInt, "int", kPMNoError},
-        {kInt, "string", kPMInvalidValue}, {kInt, "real", kPMInvalidValue},
-        {kString, "string", kPMNoError},  {kString, "array", kPMInvalidValue},
-        {kArray, "array", kPMNoError},    {kArray, "bool", kPMInvalidValue},
-        {kNumber, "int", kPMNoError},     {kNumber, "real", kPMNoError},
+        {kBool, "bool", kPMNoError},          {kBool, "int", kPMInvalidValue},
+        {kBool, "absent", kPMKeyNotFound},    {kInt, "int", kPMNoError},
+        {kInt, "string", kPMInvalidValue},    {kInt, "real", kPMInvalidValue},
+        {kString, "string", kPMNoError},      {kString, "array", kPMInvalidValue},
+        {kArray, "array", kPMNoError},        {kArray, "bool", kPMInvalidValue},
+        {kNumber, "int", kPMNoError},         {kNumber, "real", kPMNoError},
         {kNumber, "string", kPMInvalidValue}, {kNumber, "absent", kPMKeyNotFound},
     };
     for (const Case& c : cases) {
@@ -57,11 +57,24 @@ TEST_F(TicketTest, TypedReadsCheckTheStoredType) {
         CFTypeRef object = CFSTR("untouched");
         OSStatus status;
         switch (c.getter) {
-        case kBool: status = PMTicketGetBoolean(ticket, 0, 0, key.get(), &flag); break;
-        case kInt: status = PMTicketGetSInt32(ticket, 0, 0, key.get(), &number); break;
-        case kString: status = PMTicketGetCFString(ticket, 0, 0, key.get(), reinterpret_cast<CFStringRef*>(&object)); break;
-        case kArray: status = PMTicketGetCFArray(ticket, 0, 0, key.get(), reinterpret_cast<CFArrayRef*>(&object)); break;
-        default: status = PMTicketGetCFNumber(ticket, 0, 0, key.get(), reinterpret_cast<CFNumberRef*>(&object)); break;
+        case kBool:
+            status = PMTicketGetBoolean(ticket, 0, 0, key.get(), &flag);
+            break;
+        case kInt:
+            status = PMTicketGetSInt32(ticket, 0, 0, key.get(), &number);
+            break;
+        case kString:
+            status = PMTicketGetCFString(ticket, 0, 0, key.get(),
+                                         reinterpret_cast<CFStringRef*>(&object));
+            break;
+        case kArray:
+            status =
+                PMTicketGetCFArray(ticket, 0, 0, key.get(), reinterpret_cast<CFArrayRef*>(&object));
+            break;
+        default:
+            status = PMTicketGetCFNumber(ticket, 0, 0, key.get(),
+                                         reinterpret_cast<CFNumberRef*>(&object));
+            break;
         }
         EXPECT_EQ(status, c.expected) << c.key << " via getter " << c.getter;
         if (status != kPMNoError) {
@@ -97,8 +110,11 @@ TEST_F(TicketTest, ItemsAreReplacedRemovedAndCopied) {
     EXPECT_EQ(CFDictionaryGetCount(items), 1);
 
     Owned<CFNumberRef> notAString(CFNumberCreate(nullptr, kCFNumberSInt32Type, &ticket));
-    EXPECT_EQ(PMTicketSetItem(ticket, reinterpret_cast<CFStringRef>(notAString.get()), CFSTR("x")), kPMInvalidKey);
-    EXPECT_EQ(PMTicketSetCFString(ticket, CFSTR("k"), reinterpret_cast<CFStringRef>(notAString.get())), kPMInvalidValue);
+    EXPECT_EQ(PMTicketSetItem(ticket, reinterpret_cast<CFStringRef>(notAString.get()), CFSTR("x")),
+              kPMInvalidKey);
+    EXPECT_EQ(
+        PMTicketSetCFString(ticket, CFSTR("k"), reinterpret_cast<CFStringRef>(notAString.get())),
+        kPMInvalidValue);
     EXPECT_EQ(PMTicketSetItem(ticket, CFSTR("k"), nullptr), kPMInvalidValue);
 }
 
