@@ -1,8 +1,16 @@
-// Placeholder until the real implementation lands.
+// The Image Layout pane's configuration: its own key table, the other two panes'
+// tables, and the constants in which the three plug-ins differ.
 #include <pde/key_tables.h>
 
-const KEYTABLE_PPD* const kCurrentPPDKeyTable = nullptr;
-const KEYTABLE_PPD* const kOtherPPDKeyTables[2] = {nullptr, nullptr};
-const KEYTABLE_PPD* const kCommonPPDKeyTable = nullptr;
-const PDEPaneConfig kPaneConfig = {kPDEVendorDomain ".print.pde.R4400.ImageLayout", "ImageLayoutPDE", "Window",
-                                   PLATFORM_FOURCC('q', 'z', 'i', 'm'), 585, 595};
+const KEYTABLE_PPD* const kCurrentPPDKeyTable = ImagePPDKeyTable;
+const KEYTABLE_PPD* const kOtherPPDKeyTables[2] = {SetupPPDKeyTable, FinishPPDKeyTable};
+const KEYTABLE_PPD* const kCommonPPDKeyTable = CommonPPDKeyTable;
+
+const PDEPaneConfig kPaneConfig = {
+    kPDEVendorDomain ".print.pde.R4400.ImageLayout",
+    "ImageLayoutPDE",
+    "Window",
+    PLATFORM_FOURCC('q', 'z', 'i', 'm'),
+    585,
+    595,
+};

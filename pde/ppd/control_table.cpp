@@ -1,25 +1,104 @@
-// Placeholder until the real implementation lands.
+// The control tables: one row of run-time state per key-table row, for the
+// pane's own keywords and for the common and other panes' keywords.
 #include <pde/option_model.h>
 
+#include <stdlib.h>
+#include <string.h>
+
+static PDECTRLTBL* _MyAllocateRows(SInt32 count) {
+    return (PDECTRLTBL*)calloc(count > 0 ? (size_t)count : 1, sizeof(PDECTRLTBL));
+}
+
 OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session) {
-    (void)context;
     (void)ppd;
     (void)session;
-    return 0;
+    context->ctrlCount = Common_GetPPDKeyTableSize(kCurrentPPDKeyTable);
+    context->ctrlTable = _MyAllocateRows(context->ctrlCount);
+    if (context->ctrlTable == NULL)
+        return kPDEErrNoMemory;
+
+    context->otherCtrlCount = Common_GetPPDKeyTableSize(kCommonPPDKeyTable) +
+                              Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]) +
+                              Common_GetPPDKeyTableSize(kOtherPPDKeyTables[1]);
+    context->otherCtrlTable = _MyAllocateRows(context->otherCtrlCount);
+    if (context->otherCtrlTable == NULL) {
+        free(context->ctrlTable);
+        context->ctrlTable = NULL;
+        return kPDEErrNoMemory;
+    }
+    return noErr;
 }
 
-OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session, const KEYTABLE_PPD* keyTable, SInt32 firstRow) {
-    (void)context;
-    (void)ppd;
-    (void)session;
-    (void)keyTable;
-    (void)firstRow;
-    return 0;
+OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row,
+                                   Boolean* walked) {
+    if (walked != NULL)
+        *walked = FALSE;
+    // The keyword is copied up to its first zero byte; the key tables keep
+    // every byte after the characters zero.
+    Str255 keyword;
+    memset(keyword, 0, sizeof(keyword));
+    for (size_t i = 0; i < sizeof(keyword) && key->keyword[i] != 0; ++i)
+        keyword[i] = key->keyword[i];
+
+    row->mainIndex = ppdGetMainIndex(ppd, keyword);
+    if (row->mainIndex == 0)
+        return noErr;
+    if (row->optionList != NULL)
+        CFRelease(row->optionList);
+    row->optionList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    OSStatus status = Common_GetUIListFromPPD(ppd, keyword, &row->optionList, &row->optionCount, row->optionIndex);
+    if (walked != NULL)
+        *walked = TRUE;
+    if (row->optionCount == 0)
+        row->mainIndex = 0;
+    return status;
 }
 
-OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row) {
-    (void)ppd;
-    (void)key;
-    (void)row;
-    return 0;
+// Reads each list position's state from the PPD position it came from. The
+// list keeps the PPD's order, so one pass over the PPD positions finds them
+// all, even when the walk left some out.
+static void _MyReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row) {
+    SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
+    SInt16 position = 0;
+    for (SInt16 k = 0; k < row->optionCount; ++k) {
+        while (position < count) {
+            PPDOptionRecord option;
+            memset(&option, 0, sizeof(option));
+            Boolean found = ppdGetIndUIOption(ppd, row->mainIndex, position++, &option);
+            if (found && option.optionIndex == row->optionIndex[k]) {
+                row->optionState[k] = option.state;
+                break;
+            }
+        }
+    }
+}
+
+OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
+                                 const KEYTABLE_PPD* keyTable, SInt32 firstRow) {
+    PMTicketRef printerInfo = kPMNoTicket;
+    OSStatus status = Common_GetTicketFromSession(session, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != noErr)
+        return status;
+    // The states read below must reflect the installed equipment.
+    (void)setInstallableOptions(ppd, printerInfo);
+
+    // Only the last row whose keyword the PPD has decides the status.
+    status = noErr;
+    for (SInt32 k = 0; keyTable[k].index != -1; ++k) {
+        if (firstRow + k < 0 || firstRow + k >= context->otherCtrlCount)
+            break;
+        PDECTRLTBL* row = &context->otherCtrlTable[firstRow + k];
+        Boolean walked = FALSE;
+        OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &keyTable[k], row, &walked);
+        if (walked)
+            status = rowStatus;
+        if (row->mainIndex == 0)
+            continue;
+        PPDUIHeader header;
+        memset(&header, 0, sizeof(header));
+        (void)ppdGetUIHeader(ppd, row->mainIndex, &header);
+        row->defOption = header.defaultOption;
+        _MyReadOptionStates(ppd, row);
+    }
+    return status;
 }

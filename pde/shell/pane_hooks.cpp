@@ -1,71 +1,69 @@
-// Placeholder until the real implementation lands.
-#include <pde/context.h>
+// The per-pane hooks: the entry points and handlers reach the common code
+// through these, which add the pane's own key table where it is needed.
+#include <pde/constraints.h>
+#include <pde/pane_ui.h>
+#include <pde/ticket_sync.h>
+
+#include <stdlib.h>
 
 MyCustomContextBlock* MyCreateCustomContext(void) {
-    return nullptr;
+    MyCustomContextBlock* record = (MyCustomContextBlock*)malloc(sizeof(MyCustomContextBlock));
+    if (record != NULL)
+        record->reserved = 0;
+    return record;
 }
 
 void MyReleaseCustomContext(MyCustomContextBlock* record) {
-    (void)record;
+    free(record);
 }
 
-OSStatus MyEmbedControls(MyContextBlock* context, ControlRef paneControl, WindowRef nibWindow, const KEYTABLE_PPD* keyTable, PPDContextViel* ppd) {
-    (void)context;
-    (void)paneControl;
-    (void)nibWindow;
-    (void)keyTable;
-    (void)ppd;
-    return 0;
+OSStatus MyEmbedControls(MyContextBlock* context, ControlRef paneControl, WindowRef nibWindow,
+                         const KEYTABLE_PPD* keyTable, PPDContextViel* ppd) {
+    (void)keyTable; // the pane only ever places its own keywords
+    return Common_EmbedControls(context, paneControl, nibWindow, kCurrentPPDKeyTable, ppd);
 }
 
 OSStatus MySetDefaultValues(MyContextBlock* context, PMPrintSession session) {
-    (void)context;
-    (void)session;
-    return 0;
+    return Common_SetDefaultValues(context, session);
 }
 
 OSStatus MyCreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles, CFMutableArrayRef summaries) {
-    (void)context;
-    (void)titles;
-    (void)summaries;
-    return 0;
+    return Common_CreateSummaryText(context, titles, summaries, kCurrentPPDKeyTable);
 }
 
 OSStatus MyOpen(MyContextBlock* context) {
-    (void)context;
-    return 0;
+    return Common_UpdateControls(context, kQZUpdateFromTicket);
 }
 
 OSStatus MyClose(MyContextBlock* context) {
     (void)context;
-    return 0;
+    return noErr;
 }
 
 OSStatus MyTerminate(MyContextBlock* context, OSStatus status) {
-    (void)context;
     (void)status;
-    return 0;
+    Common_TerminateMyContext(context);
+    return noErr;
 }
 
 OSStatus MyPrint(MyContextBlock* context) {
     (void)context;
-    return 0;
+    return noErr;
 }
 
 OSStatus MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
-    (void)context;
-    (void)flag;
-    return 0;
+    return Common_UpdateControls(context, flag);
 }
 
 OSStatus MySyncPaneFromTicket(MyContextBlock* context, CFMutableDictionaryRef ppdDict) {
-    (void)context;
-    (void)ppdDict;
-    return 0;
+    OSStatus status = Common_LoadTicketSettings(context, ppdDict, kCurrentPPDKeyTable);
+    if (status == noErr)
+        (void)Common_UpdateControls(context, kQZUpdateFromTicket);
+    return status;
 }
 
 OSStatus MySyncTicketFromPane(MyContextBlock* context, CFMutableDictionaryRef ppdDict) {
-    (void)context;
-    (void)ppdDict;
-    return 0;
+    // What is saved must have passed the constraints first.
+    (void)Common_UpdateControls(context, kQZUpdateFromTicket);
+    return Common_SaveUISettings(context, ppdDict);
 }

@@ -20,8 +20,11 @@ void Common_ApplyDashRule(StringPtr alias);
 OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session);
 OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
                                  const KEYTABLE_PPD* keyTable, SInt32 firstRow);
-/* Fills one row's mainIndex, optionList, optionCount and optionIndex. */
-OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row);
+/* Fills one row's mainIndex, optionList, optionCount and optionIndex from the
+ * key row's keyword. *walked (when given) tells whether the PPD has the
+ * keyword, so that the options were walked and the status is theirs. */
+OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row,
+                                   Boolean* walked);
 
 OSStatus Common_CheckPrinterModel(MyContextBlock* context, PPDContextViel* ppd);
 

@@ -1,0 +1,189 @@
+// The seven pane entry points that the dialog calls through the PDE
+// function table.
+#include <pde/option_model.h>
+#include <pde/pane_ui.h>
+#include <pde/plugin_shell.h>
+
+#include <string.h>
+
+// One routine for every pane instance, kept so that Terminate removes
+// exactly the handler that Initialize installed.
+static EventHandlerUPP sPrintButtonUPP = NULL;
+
+static CFStringRef _MyConstantString(const char* text) {
+    return __CFStringMakeConstantString(text);
+}
+
+OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title,
+                  UInt32* maxH, UInt32* maxV) {
+    MyContextBlock* block = NULL;
+    if (Common_CreateMyContext(&block) != noErr)
+        return kPDEErrNoContext;
+    *context = (PMPDEContext)block;
+
+    block->title = CFBundleCopyLocalizedString(block->bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), NULL);
+    if (block->title != NULL)
+        *title = block->title;
+
+    *maxH = kPaneConfig.maxWidth;
+    *maxV = kPaneConfig.maxHeight;
+    *paneKind = Common_GetBundleIdentifier();
+    *creator = kPDE_Creator;
+    return noErr;
+}
+
+// Fills the pane's own rows. Every row is filled; the status is that of the
+// last row whose keyword the PPD has.
+static OSStatus _MyFillOwnRows(MyContextBlock* context, PPDContextViel* ppd) {
+    OSStatus status = noErr;
+    for (SInt32 i = 0; i < context->ctrlCount; ++i) {
+        Boolean walked = FALSE;
+        OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &kCurrentPPDKeyTable[i], &context->ctrlTable[i], &walked);
+        if (walked)
+            status = rowStatus;
+    }
+    return status;
+}
+
+// Moves the nib's controls into the dialog's pane; the nib window and
+// reference live only for this.
+static OSStatus _MyEmbedNibControls(MyContextBlock* context, ControlRef paneControl, PPDContextViel* ppd) {
+    IBNibRef nib = NULL;
+    WindowRef nibWindow = NULL;
+    OSStatus status = CreateNibReferenceWithCFBundle(context->bundle, _MyConstantString(kPaneConfig.nibName), &nib);
+    if (status == noErr) {
+        status = CreateWindowFromNib(nib, _MyConstantString(kPaneConfig.nibWindowName), &nibWindow);
+        if (status == noErr)
+            status = MyEmbedControls(context, paneControl, nibWindow, kCurrentPPDKeyTable, ppd);
+    }
+    if (nibWindow != NULL)
+        DisposeWindow(nibWindow);
+    if (nib != NULL)
+        DisposeNibReference(nib);
+    return status;
+}
+
+static void _MyInstallPrintButtonHandler(MyContextBlock* context) {
+    if (sPrintButtonUPP == NULL)
+        sPrintButtonUPP = NewEventHandlerUPP(Common_PrintButtonEventHandler);
+    (void)InstallEventHandler(GetControlEventTarget(context->printButton), sPrintButtonUPP, 1, &printBtnSpec,
+                              context, NULL);
+}
+
+// The dialog may keep its Print button after the pane is gone (a pane whose
+// Initialize failed is terminated while the dialog lives on), so the handler
+// must not outlive the context it points to.
+static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
+    if (context->printButton != NULL && sPrintButtonUPP != NULL)
+        (void)PXRemoveEventHandlerFor(GetControlEventTarget(context->printButton), sPrintButtonUPP, context);
+}
+
+OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
+                    PMPrintSession printSession) {
+    (void)flags;
+    (void)ref;
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL || printSession == NULL)
+        return kPDEErrNoContext;
+    context->printSession = printSession;
+
+    PMTicketRef printerInfo = kPMNoTicket;
+    OSStatus status = Common_GetTicketFromSession(printSession, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != noErr)
+        return status;
+
+    PPDContextViel* ppd = NULL;
+    PPDFileRecord file;
+    memset(&file, 0, sizeof(file));
+    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+    if (status == noErr)
+        status = Common_CheckPrinterModel(context, ppd);
+    if (status == noErr)
+        status = Common_CreatePDECtrlTable(context, ppd, printSession);
+    if (status == noErr) {
+        (void)Common_GetUIConstraintsFromPPD(ppd, &context->constraints);
+        // The other panes' rows follow the five common ones.
+        SInt32 secondOtherRow = 5 + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kCommonPPDKeyTable, 0);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[0], 5);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[1], secondOtherRow);
+        status = _MyFillOwnRows(context, ppd);
+    }
+    if (status == noErr) {
+        context->window = GetControlOwner(parentUserPane);
+        context->userPane = parentUserPane;
+        (void)GetWindowDefaultButton(context->window, &context->printButton);
+        status = _MyEmbedNibControls(context, parentUserPane, ppd);
+    }
+    if (status == noErr) {
+        _MyInstallPrintButtonHandler(context);
+        (void)MySetDefaultValues(context, printSession);
+    }
+    if (ppd != NULL)
+        (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
+
+    if (status != noErr)
+        return status;
+    return Sync(contextRef, printSession, 1);
+}
+
+OSStatus Sync(PMPDEContext contextRef, PMPrintSession printSession, Boolean reinitializePlugin) {
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL || printSession == NULL)
+        return kPDEErrNoContext;
+    PMTicketRef ticket = kPMNoTicket;
+    OSStatus status = Common_GetTicketFromSession(printSession, kPDE_PMPrintSettingsRef, &ticket);
+    if (status != noErr)
+        return status;
+    context->settingsTicket = ticket;
+
+    CFMutableDictionaryRef ppdDict = NULL;
+    status = PMTicketGetPPDDict(ticket, 0, 0, &ppdDict);
+    if (status != noErr)
+        return status;
+    if (reinitializePlugin == 0)
+        return MySyncTicketFromPane(context, ppdDict);
+    if (reinitializePlugin == 1)
+        return MySyncPaneFromTicket(context, ppdDict);
+    return noErr;
+}
+
+OSStatus GetSummaryText(PMPDEContext contextRef, CFArrayRef* titleArray, CFArrayRef* summaryArray) {
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL)
+        return kPDEErrNoContext;
+    CFMutableArrayRef titles = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (titles == NULL)
+        return kPDEErrNoMemory;
+    CFMutableArrayRef summaries = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (summaries == NULL) {
+        CFRelease(titles);
+        return kPDEErrNoMemory;
+    }
+    // The dialog owns both arrays from here on.
+    *titleArray = titles;
+    *summaryArray = summaries;
+    return MyCreateSummaryText(context, titles, summaries);
+}
+
+OSStatus Open(PMPDEContext contextRef) {
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL)
+        return kPDEErrNoContext;
+    return MyOpen(context);
+}
+
+OSStatus Close(PMPDEContext contextRef) {
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL)
+        return kPDEErrNoContext;
+    return MyClose(context);
+}
+
+OSStatus Terminate(PMPDEContext contextRef, OSStatus status) {
+    MyContextBlock* context = (MyContextBlock*)contextRef;
+    if (context == NULL)
+        return kPDEErrNoContext;
+    _MyRemovePrintButtonHandler(context);
+    return MyTerminate(context, status);
+}
