@@ -12,8 +12,9 @@ string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(found "")
 foreach(line ${lines})
   string(REGEX REPLACE "^.* " "" name "${line}")
-  # Symbols the linker itself adds to every shared object.
-  if(NOT name MATCHES "^(_init|_fini|__bss_start|_edata|_end)$")
+  # Symbols the linker adds to every shared object, and the markers that
+  # AddressSanitizer gives each exported variable.
+  if(NOT name MATCHES "^(_init|_fini|__bss_start|_edata|_end)$" AND NOT name MATCHES "^__odr_asan\\.")
     list(APPEND found ${name})
   endif()
 endforeach()

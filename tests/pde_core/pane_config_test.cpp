@@ -54,9 +54,9 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
     const KEYTABLE_PPD* other1 = kOtherPPDKeyTables[1];
     SInt32 last0 = Common_GetPPDKeyTableSize(other0) - 1;
     SInt32 last1 = Common_GetPPDKeyTableSize(other1) - 1;
-    std::string body = PickOne("InputSlot", "Auto", {"Auto/Auto", "Tray1/Tray 1"});
+    std::string body = pdetest::PickOne("InputSlot", "Auto", {"Auto/Auto", "Tray1/Tray 1"});
     for (const KEYTABLE_PPD* row : {&other0[0], &other0[last0], &other1[0], &other1[last1]})
-        body += PickOne(Keyword(*row), "A", {"A/Option A", "B/Option B"});
+        body += pdetest::PickOne(Keyword(*row), "A", {"A/Option A", "B/Option B"});
     pdetest::TempDir dir;
     std::string ppdPath = dir.Write("rows.ppd", pdetest::FixturePPD(body));
     {
