@@ -7,8 +7,8 @@ namespace {
 
 const char* kFactoryID = "6E1F3A52-0C4B-4D2E-9A71-5B8C2F3D4E60";
 
-// A bundle folder with the Finishing pane's identifier and the given
-// "CFPlugInTypes" entry (a property-list fragment, or nothing).
+// A plug-in folder with the Finishing pane's identifier, its factory and
+// the given "CFPlugInTypes" entry (a property-list fragment, or nothing).
 class PaneBundle {
 public:
     explicit PaneBundle(const std::string& plugInTypes) {
@@ -18,13 +18,14 @@ public:
             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
             "<plist version=\"1.0\"><dict>\n"
             "<key>CFBundleIdentifier</key><string>com.torvand.print.pde.R4400.Finishing</string>\n"
-            "<key>CFBundleExecutable</key><string>Finishing</string>\n" +
-            plugInTypes + "</dict></plist>\n";
+            "<key>CFBundleExecutable</key><string>Finishing</string>\n"
+            "<key>CFPlugInFactories</key><dict><key>" +
+            std::string(kFactoryID) + "</key><string>PDEPluginFactory</string></dict>\n" + plugInTypes + "</dict></plist>\n";
         dir_.Write("Finishing.plugin/Contents/Info.plist", plist);
         std::string folder = dir_.path() + "/Finishing.plugin";
         CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, (const UInt8*)folder.c_str(),
                                                               (CFIndex)folder.size(), TRUE);
-        bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
+        bundle_ = CFPlugInCreate(kCFAllocatorDefault, url);
         CFRelease(url);
     }
     ~PaneBundle() {
