@@ -1,0 +1,335 @@
+// The resources of the three pane bundles against the panes' key tables:
+// each nib holds exactly the controls the pane looks up, laid out inside the
+// pane; each strings table labels every keyword; each Info.plist names the
+// bundle and its plug-in factory.
+#include <gtest/gtest.h>
+#include <platform/toolbox.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+enum { kPopupRow = 3, kCheckboxRow = 4 };
+
+struct Row {
+    const char* keyword;
+    int type;
+    SInt32 ctrlID;
+    SInt32 labelID;
+    int rowAdvance;
+};
+
+const std::vector<Row> kFinishing = {
+    {"QZCollate", 4, 300, 300, 0},         {"Offset", 4, 301, 301, 1},
+    {"Binding", 3, 303, 302, 1},           {"OutputBin", 3, 305, 304, 1},
+    {"ExFinisherMode", 4, 353, 353, 0},    {"Rotate180", 4, 312, 312, 1},
+    {"OutputFaceup", 3, 306, 354, 1},      {"Nto1", 3, 307, 355, 1},
+    {"QZDuplex", 3, 309, 308, 1},          {"ColorSeparation", 4, 310, 310, 0},
+    {"PileMode", 4, 311, 311, 1},          {"Staple", 3, 314, 313, 1},
+    {"Punch", 3, 316, 315, 1},             {"Fold", 3, 318, 317, 1},
+    {"DateStamp", 3, 320, 319, 1},         {"DateStampFont", 3, 322, 321, 1},
+    {"DateStampPosition", 3, 324, 323, 1}, {"DateStampDateStyle", 3, 326, 325, 1},
+    {"DateStampTimeStyle", 3, 328, 327, 1}, {"DateStampColor", 3, 330, 329, 1},
+    {"CbJobInformation", 3, 332, 331, 1},  {"CbJobInfoLines", 3, 334, 333, 1},
+    {"CbSwRipDate", 4, 335, 335, 0},       {"CbSwJobName", 4, 336, 336, 1},
+    {"CbSwUserName", 4, 337, 337, 0},      {"CbSwRomVersion", 4, 338, 338, 1},
+    {"CbSwPrinterName", 4, 340, 340, 0},   {"CbSwCalibrationDate", 4, 339, 339, 1},
+    {"CbSwJobComment", 4, 341, 341, 0},    {"CbSwRgbConversion", 4, 342, 342, 1},
+    {"CbSwCmykConversion", 4, 343, 343, 0}, {"CbSwToneCurve", 4, 344, 344, 1},
+    {"CbSwSpotColor", 4, 345, 345, 0},     {"CbSwAlternativeColor", 4, 346, 346, 1},
+    {"CbSwPureBlack", 4, 347, 347, 0},     {"CbSwScreen", 4, 348, 348, 1},
+    {"CbSwTonerSave", 4, 349, 349, 0},     {"CbSwBlackOverprint", 4, 350, 350, 1},
+    {"CbSwColorPatchPrint", 3, 352, 351, 1},
+};
+
+const std::vector<Row> kSetup = {
+    {"MediaType", 3, 101, 100, 1},         {"QZMediaColor", 3, 103, 102, 1},
+    {"Prepunched", 4, 104, 104, 1},        {"QZMediaWeight", 3, 106, 105, 1},
+    {"FeedDirection", 3, 108, 107, 1},     {"PrintMode", 3, 110, 109, 1},
+    {"FrontCoverPage", 3, 112, 111, 1},    {"FrontCoverTray", 3, 114, 113, 1},
+    {"BackCoverPage", 3, 117, 116, 1},     {"BackCoverTray", 3, 119, 118, 1},
+    {"PIFrontCover", 3, 122, 121, 1},      {"PIBackCover", 3, 124, 123, 1},
+    {"PerfectBindMode", 3, 126, 125, 1},   {"PerfectBindTray", 3, 129, 128, 1},
+    {"PerfectBindCrease", 3, 138, 137, 1}, {"PerfectBindDuplex", 4, 130, 130, 0},
+    {"PerfectBindTrim", 4, 131, 131, 1},   {"SquareFold", 4, 139, 139, 1},
+    {"SquareFoldStrength", 3, 141, 140, 1}, {"Crease", 4, 142, 142, 1},
+    {"RingBindMode", 4, 132, 132, 1},      {"RingBindFrontFace", 3, 134, 133, 1},
+    {"RingBindBackFace", 3, 136, 135, 1},
+};
+
+const std::vector<Row> kImageLayout = {
+    {"PrintPosition", 3, 201, 200, 1},      {"Combination", 3, 203, 202, 1},
+    {"MixedOriginalMode", 4, 204, 204, 1},  {"Resolution", 3, 206, 205, 1},
+    {"SelectColor", 3, 208, 207, 1},        {"ImageScreen", 3, 210, 209, 1},
+    {"TextScreen", 3, 212, 211, 1},         {"OutlineSettings", 3, 214, 213, 1},
+    {"Thinning", 4, 215, 215, 0},           {"Smoothing", 4, 216, 216, 1},
+    {"PreventingBlur", 4, 217, 217, 0},     {"OutlineEnhance", 4, 218, 218, 1},
+    {"AutoTrapping", 4, 219, 219, 1},       {"SlimLineEmphasis", 4, 220, 220, 0},
+    {"UseCIEColor", 4, 221, 221, 1},        {"TonerSave", 3, 224, 223, 1},
+    {"ColorConfig", 3, 226, 225, 1},        {"TextRGBIntent", 3, 228, 227, 1},
+    {"GraphicsRGBIntent", 3, 230, 229, 1},  {"ImageRGBIntent", 3, 232, 231, 1},
+    {"MatchPaperColor", 4, 233, 233, 0},    {"SpotColor", 4, 234, 234, 1},
+    {"DestinationProfile", 3, 236, 235, 1}, {"PureBlack", 3, 238, 237, 1},
+    {"NeugrayRgb", 3, 240, 239, 1},         {"NeugrayCmyk", 3, 242, 241, 1},
+    {"BlackOverPrint", 4, 243, 243, 0},     {"ReplaceColor", 4, 244, 244, 1},
+    {"CompositeOverprint", 3, 246, 245, 1},
+};
+
+struct Pane {
+    const char* folder;
+    const char* title;
+    OSType signature;
+    const char* nib;
+    SInt16 width;
+    SInt16 height;
+    const std::vector<Row>* table;
+    const char* factory;
+};
+
+const Pane kPanes[] = {
+    {"Finishing", "Finishing", PLATFORM_FOURCC('q', 'z', 'f', 'n'), "FinishingPDE", 645, 653,
+     &kFinishing, "8B37A021-3E1C-449C-85A9-93170D5C93D1"},
+    {"Setup", "Setup", PLATFORM_FOURCC('q', 'z', 's', 't'), "SetupPDE", 600, 550, &kSetup,
+     "92D2F48F-569B-48F4-8B95-9C40B3A6A1A2"},
+    {"ImageLayout", "Image Layout", PLATFORM_FOURCC('q', 'z', 'i', 'm'), "ImageLayoutPDE", 585,
+     595, &kImageLayout, "0D2BCC36-FF93-487F-98C1-A945F271FB83"},
+};
+
+// Names the pane in test output instead of dumping its bytes.
+void PrintTo(const Pane& pane, std::ostream* os) {
+    *os << pane.folder;
+}
+
+std::string sourceFile(const Pane& pane, const std::string& name) {
+    return std::string(R4400_SOURCE_DIR) + "/bundles/" + pane.folder + "/" + name;
+}
+
+std::string text(CFTypeRef s) {
+    if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "(not a string)";
+    return PXStringGetUTF8((CFStringRef)s);
+}
+
+CFTypeRef value(CFDictionaryRef dict, const char* key) {
+    CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+    CFTypeRef v = CFDictionaryGetValue(dict, k);
+    CFRelease(k);
+    return v;
+}
+
+// A dictionary read from a file, released at the end of the scope.
+struct PlistFile {
+    explicit PlistFile(const std::string& path) {
+        CFStringRef why = nullptr;
+        root = PXPropertyListCreateFromFile(path.c_str(), &why);
+        if (why) {
+            error = text(why);
+            CFRelease(why);
+        }
+    }
+    ~PlistFile() {
+        if (root) CFRelease(root);
+    }
+    CFDictionaryRef dict() const {
+        return root && CFGetTypeID(root) == CFDictionaryGetTypeID() ? (CFDictionaryRef)root
+                                                                     : nullptr;
+    }
+    CFPropertyListRef root = nullptr;
+    std::string error;
+};
+
+class BundleResourcesTest : public ::testing::TestWithParam<Pane> {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(PXLiveToolboxObjectCount(), 0);
+        char report[512];
+        PXLiveObjectReport(report, sizeof report);
+        EXPECT_EQ(PXLiveObjectCountAll(), 0) << report;
+    }
+};
+
+struct Placed {
+    PXControlKind kind;
+    SInt32 id;
+    Rect bounds;
+    std::string title;
+};
+
+void collect(ControlRef container, OSType signature, std::vector<Placed>* out) {
+    UInt16 count = 0;
+    CountSubControls(container, &count);
+    for (UInt16 i = 1; i <= count; ++i) {
+        ControlRef c = nullptr;
+        GetIndexedSubControl(container, i, &c);
+        ControlID id;
+        GetControlID(c, &id);
+        EXPECT_EQ(id.signature, signature) << "control " << id.id;
+        Placed p{PXGetControlKind(c), id.id, {}, ""};
+        GetControlBounds(c, &p.bounds);
+        CFStringRef title = nullptr;
+        CopyControlTitleAsCFString(c, &title);
+        p.title = text(title);
+        CFRelease(title);
+        out->push_back(p);
+        collect(c, signature, out);
+    }
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_P(BundleResourcesTest, NibHoldsExactlyTheKeyTableControlsInsideThePane) {
+    const Pane& pane = GetParam();
+    IBNibRef nib = nullptr;
+    std::string path = sourceFile(pane, std::string(pane.nib) + ".nib");
+    ASSERT_EQ(PXCreateNibReferenceFromFile(path.c_str(), &nib), noErr) << PXNibGetLastError();
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("Window"), &window), noErr) << PXNibGetLastError();
+    DisposeNibReference(nib);
+    ControlRef root = nullptr;
+    GetRootControl(window, &root);
+    std::vector<Placed> placed;
+    collect(root, pane.signature, &placed);
+    DisposeWindow(window);
+
+    std::set<std::pair<PXControlKind, SInt32>> expected, found;
+    for (const Row& row : *pane.table) {
+        if (row.type == kPopupRow) {
+            expected.insert({kPXControlKindPopupButton, row.ctrlID});
+            expected.insert({kPXControlKindStaticText, row.labelID});
+        } else {
+            expected.insert({kPXControlKindCheckBox, row.ctrlID});
+        }
+    }
+    for (const Placed& p : placed) {
+        EXPECT_TRUE(found.insert({p.kind, p.id}).second) << "twice: " << p.id;
+        EXPECT_GE(p.bounds.left, 0) << p.id;
+        EXPECT_LE(p.bounds.right, pane.width) << p.id;
+        EXPECT_LE(p.bounds.bottom, pane.height) << p.id;
+        SInt16 height = p.bounds.bottom - p.bounds.top;
+        switch (p.kind) {
+            case kPXControlKindPopupButton: EXPECT_EQ(height, 20) << p.id; break;
+            case kPXControlKindStaticText: EXPECT_EQ(height, 16) << p.id; break;
+            case kPXControlKindCheckBox: EXPECT_EQ(height, 18) << p.id; break;
+            default: ADD_FAILURE() << "unexpected kind for " << p.id;
+        }
+    }
+    EXPECT_EQ(found, expected);
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(overlap(placed[i].bounds, placed[j].bounds))
+                << placed[i].id << " and " << placed[j].id;
+
+    // Each label sits left of its popup, on its line.
+    for (const Row& row : *pane.table) {
+        if (row.type != kPopupRow) continue;
+        const Placed *popup = nullptr, *label = nullptr;
+        for (const Placed& p : placed) {
+            if (p.kind == kPXControlKindPopupButton && p.id == row.ctrlID) popup = &p;
+            if (p.kind == kPXControlKindStaticText && p.id == row.labelID) label = &p;
+        }
+        if (!popup || !label) continue;  // reported above
+        EXPECT_LE(label->bounds.right, popup->bounds.left) << row.keyword;
+        EXPECT_GE(label->bounds.top, popup->bounds.top) << row.keyword;
+        EXPECT_LE(label->bounds.bottom, popup->bounds.bottom) << row.keyword;
+    }
+}
+
+TEST_P(BundleResourcesTest, StringsLabelEveryKeywordAndTheTitle) {
+    const Pane& pane = GetParam();
+    PlistFile strings(sourceFile(pane, "Localizable.strings"));
+    ASSERT_NE(strings.dict(), nullptr) << strings.error;
+    EXPECT_EQ(text(value(strings.dict(), "PDETitle")), pane.title);
+    std::set<std::string> labels;
+    for (const Row& row : *pane.table) {
+        std::string label = text(value(strings.dict(), row.keyword));
+        EXPECT_FALSE(label.empty() || label == "(not a string)") << row.keyword;
+        EXPECT_NE(label.back(), ':') << row.keyword << ": the pane adds the colon";
+        // The dialog finds a control by its label.
+        EXPECT_TRUE(labels.insert(label).second) << row.keyword << ": \"" << label << "\" twice";
+    }
+}
+
+TEST_P(BundleResourcesTest, CheckboxTitlesAreTheirLabels) {
+    const Pane& pane = GetParam();
+    PlistFile strings(sourceFile(pane, "Localizable.strings"));
+    ASSERT_NE(strings.dict(), nullptr) << strings.error;
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(PXCreateNibReferenceFromFile(sourceFile(pane, std::string(pane.nib) + ".nib").c_str(),
+                                           &nib),
+              noErr);
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("Window"), &window), noErr);
+    DisposeNibReference(nib);
+    for (const Row& row : *pane.table) {
+        if (row.type != kCheckboxRow) continue;
+        ControlID id = {pane.signature, row.ctrlID};
+        ControlRef box = nullptr;
+        if (GetControlByID(window, &id, &box) != noErr) continue;  // reported elsewhere
+        CFStringRef title = nullptr;
+        CopyControlTitleAsCFString(box, &title);
+        EXPECT_EQ(text(title), text(value(strings.dict(), row.keyword))) << row.keyword;
+        CFRelease(title);
+    }
+    DisposeWindow(window);
+}
+
+TEST_P(BundleResourcesTest, InfoPlistNamesTheBundleAndItsFactory) {
+    const Pane& pane = GetParam();
+    PlistFile info(sourceFile(pane, "Info.plist"));
+    ASSERT_NE(info.dict(), nullptr) << info.error;
+    EXPECT_EQ(text(value(info.dict(), "CFBundleIdentifier")),
+              std::string("com.torvand.print.pde.R4400.") + pane.folder);
+    EXPECT_EQ(text(value(info.dict(), "CFBundleExecutable")), pane.folder);
+    EXPECT_EQ(text(value(info.dict(), "CFBundlePackageType")), "BNDL");
+
+    auto factories = (CFDictionaryRef)value(info.dict(), "CFPlugInFactories");
+    ASSERT_TRUE(factories && CFGetTypeID(factories) == CFDictionaryGetTypeID());
+    EXPECT_EQ(CFDictionaryGetCount(factories), 1);
+    EXPECT_EQ(text(value(factories, pane.factory)), "PDEPluginFactory");
+
+    auto types = (CFDictionaryRef)value(info.dict(), "CFPlugInTypes");
+    ASSERT_TRUE(types && CFGetTypeID(types) == CFDictionaryGetTypeID());
+    auto list = (CFArrayRef)value(types, "BDB091F4-E57F-11D3-B5CC-0050E4603277");
+    ASSERT_TRUE(list && CFGetTypeID(list) == CFArrayGetTypeID());
+    ASSERT_EQ(CFArrayGetCount(list), 1);
+    EXPECT_EQ(text(CFArrayGetValueAtIndex(list, 0)), pane.factory);
+}
+
+TEST_P(BundleResourcesTest, TheStagedBundleFindsItsResources) {
+    const Pane& pane = GetParam();
+    std::string folder = std::string(R4400_PLUGIN_DIR) + "/" + pane.folder + ".plugin";
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        nullptr, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), true);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr) << PXBundleGetLastError();
+
+    EXPECT_EQ(text(CFBundleGetIdentifier(bundle)),
+              std::string("com.torvand.print.pde.R4400.") + pane.folder);
+    CFStringRef title = CFBundleCopyLocalizedString(bundle, CFSTR("PDETitle"), CFSTR("PDETitle"),
+                                                    nullptr);
+    EXPECT_EQ(text(title), pane.title);
+    if (title) CFRelease(title);
+
+    CFStringRef nibName = CFStringCreateWithCString(nullptr, pane.nib, kCFStringEncodingUTF8);
+    IBNibRef nib = nullptr;
+    EXPECT_EQ(CreateNibReferenceWithCFBundle(bundle, nibName, &nib), noErr) << PXNibGetLastError();
+    CFRelease(nibName);
+    WindowRef window = nullptr;
+    EXPECT_EQ(CreateWindowFromNib(nib, CFSTR("Window"), &window), noErr) << PXNibGetLastError();
+    DisposeWindow(window);
+    DisposeNibReference(nib);
+    CFRelease(bundle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, BundleResourcesTest, ::testing::ValuesIn(kPanes),
+                         [](const ::testing::TestParamInfo<Pane>& info) {
+                             return std::string(info.param.folder);
+                         });
+
+}  // namespace
