@@ -3,12 +3,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,9 @@ namespace {
 // Far above any settings file, Info.plist or nib; a bigger file is refused
 // rather than read into memory.
 constexpr off_t kMaxFileSize = 64L << 20;
+// Arrays and dictionaries nested deeper than this are refused: the parser and
+// the conversion both recurse, and a hostile file must not exhaust the stack.
+constexpr int kMaxDepth = 256;
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -143,11 +148,40 @@ CFTypeRef fromNode(plist_t node, std::string& where, std::string& why) {
     }
 }
 
+// The deepest nesting of <array> and <dict> in the text, counted before the
+// parser sees it. Text inside strings cannot hold a raw '<', so the count
+// can only err towards refusing.
+int nestingDepth(const char* xml, size_t length) {
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (xml[i] != '<') continue;
+        std::string_view rest(xml + i + 1, length - i - 1);
+        bool closing = !rest.empty() && rest[0] == '/';
+        if (closing) rest.remove_prefix(1);
+        size_t nameLength = rest.starts_with("array") ? 5 : rest.starts_with("dict") ? 4 : 0;
+        if (nameLength == 0) continue;
+        size_t end = rest.find('>');
+        if (end == std::string_view::npos) break;
+        if (end < nameLength ||
+            (end > nameLength && rest[nameLength] != ' ' && rest[nameLength] != '/'))
+            continue; // another element whose name starts alike
+        if (closing)
+            --depth;
+        else if (rest[end - 1] != '/')
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
 CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& path,
                            CFStringRef* errorString) {
     if (errorString) *errorString = nullptr;
     if (!xml || length == 0 || length > static_cast<size_t>(kMaxFileSize)) {
         setError(errorString, quotedPath(path) + ": empty or oversized property list");
+        return nullptr;
+    }
+    if (nestingDepth(xml, length) > kMaxDepth) {
+        setError(errorString, quotedPath(path) + ": arrays or dictionaries nested too deeply");
         return nullptr;
     }
     // Only the XML form is ours; the parser is told nothing else exists.
@@ -167,7 +201,12 @@ CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& pa
 }
 
 // Converts an object; on failure returns nullptr with where and why set.
-plist_t toNode(CFTypeRef cf, std::string& where, std::string& why) {
+plist_t toNode(CFTypeRef cf, std::string& where, std::string& why, int depth = 0) {
+    // Also stops an array or dictionary that contains itself.
+    if (depth > kMaxDepth) {
+        why = "values nested too deeply";
+        return nullptr;
+    }
     if (!cf) {
         why = "a missing value";
         return nullptr;
@@ -191,7 +230,7 @@ plist_t toNode(CFTypeRef cf, std::string& where, std::string& why) {
         PlistPtr node(plist_new_array());
         for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
             std::string inner;
-            plist_t item = toNode(CFArrayGetValueAtIndex(array, i), inner, why);
+            plist_t item = toNode(CFArrayGetValueAtIndex(array, i), inner, why, depth + 1);
             if (!item) {
                 where = "[" + std::to_string(i) + "]" + inner;
                 return nullptr;
@@ -215,7 +254,7 @@ plist_t toNode(CFTypeRef cf, std::string& where, std::string& why) {
             }
             const char* keyText = PXStringGetUTF8(static_cast<CFStringRef>(key));
             std::string inner;
-            plist_t item = toNode(values[static_cast<size_t>(i)], inner, why);
+            plist_t item = toNode(values[static_cast<size_t>(i)], inner, why, depth + 1);
             if (!item) {
                 where = std::string("/") + keyText + inner;
                 return nullptr;

@@ -7,6 +7,13 @@
 
 namespace {
 
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 class PropertyListTest : public LiveObjectCheck {
   protected:
     TempDir dir;
@@ -56,10 +63,14 @@ TEST_F(PropertyListTest, ReadingErrorsNameTheFileAndTheReason) {
         dir.file("date.plist"),
         "<plist "
         "version=\"1.0\"><dict><key>When</key><date>2024-01-01T00:00:00Z</date></dict></plist>");
+    // Deep enough to exhaust the stack of a recursive reader if it were let through.
+    writeFile(dir.file("deep.plist"), "<plist version=\"1.0\">" + repeat("<array>", 100000) +
+                                          repeat("</array>", 100000) + "</plist>");
     struct Case {
         std::string path;
         const char* reason;
     } cases[] = {
+        {dir.file("deep.plist"), "nested too deeply"},
         {dir.file("missing.plist"), "cannot open"},
         {dir.file("cut.plist"), "not a well-formed XML property list"},
         {dir.file("date.plist"), "at /When: a value of type date"},
@@ -97,6 +108,15 @@ TEST_F(PropertyListTest, FailedWriteLeavesTheOldFileAlone) {
     Owned<CFStringRef> owned2(error2);
     EXPECT_NE(utf8Of(error2).find(unwritable), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(PropertyListTest, ArrayHoldingItselfIsRefusedNotRecursedForever) {
+    Owned<CFMutableArrayRef> array(CFArrayCreateMutable(nullptr, 0, nullptr));
+    CFArrayAppendValue(array.get(), array.get());
+    CFStringRef error = nullptr;
+    EXPECT_EQ(PXPropertyListCopyXML(array.get(), &error), nullptr);
+    Owned<CFStringRef> owned(error);
+    EXPECT_NE(utf8Of(error).find("nested too deeply"), std::string::npos) << utf8Of(error);
 }
 
 TEST_F(PropertyListTest, CopyXMLGivesMallocedText) {
