@@ -20,7 +20,6 @@ class PropertyListTest : public LiveObjectCheck {
 };
 
 const char kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
   <key>Name</key><string>Gr&#246;&#223;e &amp; Lage</string>

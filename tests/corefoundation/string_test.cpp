@@ -24,7 +24,7 @@ TEST_F(StringTest, BytesAreDecodedOrRefusedByEncoding) {
         {"Mac OS Roman bullet", "\xA5", kCFStringEncodingMacRoman, "\xE2\x80\xA2"},
         {"Mac OS Roman A-umlaut", "\x80", kCFStringEncodingMacRoman, "\xC3\x84"},
         {"Mac OS Roman euro", "\xDB", kCFStringEncodingMacRoman, "\xE2\x82\xAC"},
-        {"Mac OS Roman apple", "\xF0", kCFStringEncodingMacRoman, "\xEF\xA3\xBF"},
+        {"Mac OS Roman private-use character", "\xF0", kCFStringEncodingMacRoman, "\xEF\xA3\xBF"},
         {"Latin 1 e-acute", "\xE9", kCFStringEncodingISOLatin1, "\xC3\xA9"},
         {"Windows Latin 1 euro", "\x80", kCFStringEncodingWindowsLatin1, "\xE2\x82\xAC"},
         {"Windows Latin 1 unassigned", "\x81", kCFStringEncodingWindowsLatin1, nullptr},

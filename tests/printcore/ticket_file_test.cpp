@@ -41,9 +41,10 @@ class TicketFileTest : public LiveObjectCheck {
     // Writes a settings file by hand, with one item or PPD choice given as XML.
     void writeSettings(const std::string& path, const std::string& items, const std::string& ppd) {
         writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                        "<key>com.apple.print.PrintSettings.PMCopyCollate</key><false/>" +
-                            items + "<key>com.r4400.PrintSettings.PPDDict</key><dict>" + ppd +
-                            "</dict></dict></plist>\n");
+                        "<key>" +
+                            std::string(PXStringGetUTF8(kPMCopyCollateKey)) + "</key><false/>" +
+                            items + "<key>" + PXStringGetUTF8(kPXPPDDictKey) + "</key><dict>" +
+                            ppd + "</dict></dict></plist>\n");
     }
     void expectUntouched(PMTicketRef t) {
         CFDictionaryRef items = nullptr;
@@ -102,14 +103,14 @@ TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
         std::string ppd;
         const char* reason;
     } cases[] = {
-        {"dictionary as an item", "<key>com.apple.print.Bad</key><dict/>",
-         "<key>QZStaple</key><string>None</string>", "com.apple.print.Bad is a dictionary"},
+        {"dictionary as an item", "<key>com.r4400.test.Bad</key><dict/>",
+         "<key>QZStaple</key><string>None</string>", "com.r4400.test.Bad is a dictionary"},
         {"number as a PPD choice", "",
          "<key>QZStaple</key><string>None</string><key>QZPunch</key><integer>2</integer>",
          "PPD choice QZPunch is a number"},
-        {"array holding a dictionary", "<key>com.apple.print.List</key><array><dict/></array>", "",
-         "com.apple.print.List is an array"},
-        {"date as an item", "<key>com.apple.print.When</key><date>2024-01-01T00:00:00Z</date>", "",
+        {"array holding a dictionary", "<key>com.r4400.test.List</key><array><dict/></array>", "",
+         "com.r4400.test.List is an array"},
+        {"date as an item", "<key>com.r4400.test.When</key><date>2024-01-01T00:00:00Z</date>", "",
          "type date"},
     };
     for (const Case& c : cases) {
@@ -155,11 +156,11 @@ TEST_F(TicketFileTest, UnsaveableTicketLeavesTheOldFileAlone) {
     writeFile(path, "previous settings");
     Owned<CFUUIDRef> uuid(
         CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
-    ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.apple.print.Odd"), uuid.get()), kPMNoError);
+    ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.r4400.test.Odd"), uuid.get()), kPMNoError);
     CFStringRef error = nullptr;
     EXPECT_EQ(PXTicketWriteToFile(ticket, path.c_str(), &error), kPMInvalidValue);
     Owned<CFStringRef> owned(error);
-    EXPECT_NE(utf8Of(error).find(path + ": cannot save: the value of com.apple.print.Odd"),
+    EXPECT_NE(utf8Of(error).find(path + ": cannot save: the value of com.r4400.test.Odd"),
               std::string::npos)
         << utf8Of(error);
     EXPECT_EQ(readFile(path), "previous settings");
