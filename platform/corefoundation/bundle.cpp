@@ -78,13 +78,23 @@ void* findSymbol(CFBundleRef bundle, CFStringRef name) {
     __CFBundle* self = asBundle(bundle);
     const char* symbol = PXStringGetUTF8(name);
     if (!self || !symbol || !CFBundleLoadExecutable(bundle)) return nullptr;
-    return ::dlsym(self->executable->handle(), symbol);
+    ::dlerror();
+    void* found = ::dlsym(self->executable->handle(), symbol);
+    if (!found) {
+        const char* why = ::dlerror();
+        t_lastError = self->path + ": no symbol " + symbol + (why ? std::string(": ") + why : "");
+    }
+    return found;
 }
 
 } // namespace
 
 px::Executable::~Executable() {
     ::dlclose(handle_);
+}
+
+void px::setBundleError(std::string message) {
+    t_lastError = std::move(message);
 }
 
 __CFBundle::~__CFBundle() {

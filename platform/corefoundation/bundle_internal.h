@@ -50,6 +50,8 @@ void unloadUnusedPlugIns();
 void plugInBundleFreed(CFBundleRef bundle);
 // True while a factory of the bundle has instances.
 bool plugInHasInstances(CFBundleRef bundle);
+// Sets what PXBundleGetLastError reports on this thread.
+void setBundleError(std::string message);
 
 } // namespace px
 

@@ -187,7 +187,10 @@ void* CFPlugInInstanceCreate(CFAllocatorRef alloc, CFUUIDRef factoryUUID, CFUUID
         PlugInRegistry& r = plugIns();
         std::lock_guard lock(r.mutex);
         auto found = r.factories.find(key);
-        if (found == r.factories.end() || !found->second.bundle) return nullptr;
+        if (found == r.factories.end() || !found->second.bundle) {
+            px::setBundleError("no plug-in alive declares the factory");
+            return nullptr;
+        }
         bundle = found->second.bundle;
         functionName = found->second.functionName;
     }

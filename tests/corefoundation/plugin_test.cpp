@@ -90,6 +90,10 @@ TEST_F(PlugInTest, BundleWithoutInstancesUnloadsWhenAsked) {
     ASSERT_TRUE(plugIn);
     ASSERT_TRUE(CFBundleLoadExecutable(plugIn.get()));
     EXPECT_TRUE(executableIsOpen());
+    EXPECT_EQ(CFBundleGetFunctionPointerForName(plugIn.get(), CFSTR("NoSuchFunction")), nullptr);
+    EXPECT_NE(std::string(PXBundleGetLastError()).find("no symbol NoSuchFunction"),
+              std::string::npos)
+        << PXBundleGetLastError();
     CFBundleUnloadExecutable(plugIn.get());
     EXPECT_FALSE(CFBundleIsExecutableLoaded(plugIn.get()));
     EXPECT_FALSE(executableIsOpen());
@@ -110,6 +114,7 @@ TEST_F(PlugInTest, FailuresGiveNullAndSayWhy) {
     EXPECT_NE(why.find("No such file"), std::string::npos) << why;
     EXPECT_EQ(CFPlugInInstanceCreate(nullptr, factory.get(), type.get()), nullptr);
     EXPECT_EQ(CFPlugInInstanceCreate(nullptr, unknown.get(), type.get()), nullptr);
+    EXPECT_STREQ(PXBundleGetLastError(), "no plug-in alive declares the factory");
     Owned<CFArrayRef> none(CFPlugInFindFactoriesForPlugInTypeInPlugIn(unknown.get(), plugIn.get()));
     EXPECT_EQ(CFArrayGetCount(none.get()), 0);
     EXPECT_EQ(PXPlugInInstanceCount(unknown.get()), 0);

@@ -293,8 +293,9 @@ PLATFORM_API Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
 PLATFORM_API void CFBundleUnloadExecutable(CFBundleRef bundle);
 PLATFORM_API void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
 PLATFORM_API void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName);
-/* Why the last CFBundleCreate or CFBundleLoadExecutable on this thread failed,
- * in one line (for the host's error messages); "" when it did not. */
+/* Why the last CFBundleCreate, CFBundleLoadExecutable, symbol lookup or
+ * CFPlugInInstanceCreate on this thread failed, in one line (for the host's
+ * error messages); "" when it did not. */
 PLATFORM_API const char* PXBundleGetLastError(void);
 
 /* ---- Plug-ins ---------------------------------------------------------- */
