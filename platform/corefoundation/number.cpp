@@ -90,7 +90,15 @@ template <class T> bool storeInteger(SInt64 value, void* out) {
 }
 
 template <class T> bool storeReal(Float64 value, void* out) {
-    T narrowed = static_cast<T>(value);
+    // A value beyond the type's range becomes an infinity instead of
+    // undefined behaviour.
+    T narrowed;
+    if (value > std::numeric_limits<T>::max())
+        narrowed = std::numeric_limits<T>::infinity();
+    else if (value < std::numeric_limits<T>::lowest())
+        narrowed = -std::numeric_limits<T>::infinity();
+    else
+        narrowed = static_cast<T>(value);
     std::memcpy(out, &narrowed, sizeof narrowed);
     return static_cast<Float64>(narrowed) == value || std::isnan(value);
 }
@@ -174,7 +182,8 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr) 
     if (!self || !valuePtr || size == 0) return false;
     if (isRealType(type)) {
         Float64 value = self->isReal ? self->real : static_cast<Float64>(self->integer);
-        bool exact = self->isReal || static_cast<SInt64>(value) == self->integer;
+        bool exact = self->isReal || (std::fabs(value) < 9.2233720368547758e18 &&
+                                      static_cast<SInt64>(value) == self->integer);
         return (size == 4 ? storeReal<float>(value, valuePtr)
                           : storeReal<double>(value, valuePtr)) &&
                exact;

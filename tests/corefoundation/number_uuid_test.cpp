@@ -1,6 +1,7 @@
 // Numbers, Booleans and UUIDs.
 #include "live_object_check.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,16 @@ TEST_F(NumberTest, IntegersReadAsRealsAndBack) {
     EXPECT_TRUE(CFNumberGetValue(number.get(), kCFNumberFloat64Type, &real));
     EXPECT_EQ(real, -42.0);
     EXPECT_EQ(CFNumberCreate(nullptr, 999, &value), nullptr);
+
+    // Too large for the asked type: reported, and never undefined behaviour.
+    SInt64 huge = INT64_MAX;
+    Owned<CFNumberRef> big(CFNumberCreate(nullptr, kCFNumberSInt64Type, &huge));
+    EXPECT_FALSE(CFNumberGetValue(big.get(), kCFNumberFloat64Type, &real));
+    Float64 enormous = 1e300;
+    Owned<CFNumberRef> far(CFNumberCreate(nullptr, kCFNumberFloat64Type, &enormous));
+    Float32 narrow = 0;
+    EXPECT_FALSE(CFNumberGetValue(far.get(), kCFNumberFloat32Type, &narrow));
+    EXPECT_TRUE(std::isinf(narrow));
 }
 
 TEST_F(UUIDTest, StringsAndBytesRoundTrip) {
