@@ -8,7 +8,9 @@
 
 namespace ppdlib {
 
-enum class Charset { Latin1, Windows1252, MacRoman, UTF8 };
+// The first four are read by table; the others through the C library's
+// converters (and byte by byte as ISOLatin1 where those fail).
+enum class Charset { Latin1, Windows1252, MacRoman, UTF8, ShiftJIS, Latin2, Latin5, Cyrillic, Greek };
 
 // The charset of a *LanguageEncoding value. None, an absent value and any
 // encoding we do not read are taken as ISOLatin1; `known` says which it was.

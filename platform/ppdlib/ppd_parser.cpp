@@ -243,18 +243,18 @@ class Parser {
             int target = mainIndex(k.substr(7), at);
             if (!target) return;
             MainKeyword& t = keyword(target);
-            if (!t.hasDefault) {
-                t.defaultOption = st.value;
-                t.hasDefault = true;
-            }
+            // A later statement overrides an earlier one, as readers of PPDs
+            // have always taken it.
+            if (t.hasDefault && t.defaultOption != st.value)
+                warn(at, "*" + k + " given again; " + st.value + " replaces " + t.defaultOption);
+            t.defaultOption = st.value;
+            t.hasDefault = true;
         }
 
         MainKeyword& mk = keyword(self);
         if (st.option.empty()) {
-            if (!mk.hasOwnValue) {
-                mk.ownValue = st.value;
-                mk.hasOwnValue = true;
-            }
+            mk.ownValue = st.value;
+            mk.hasOwnValue = true;
             return;
         }
         if (!optionIndex(st.option, at)) return;
@@ -263,8 +263,11 @@ class Parser {
         if (mk.isUI) {
             if (openUI_ != self)
                 warn(at, "option " + st.option + " of *" + k + " outside its *OpenUI");
-            if (!uiOptionNames_[self].insert(st.option).second) {
-                warn(at, "option " + st.option + " of *" + k + " given twice; the first is kept");
+            auto [pos, added] = uiOptionNames_[self].try_emplace(st.option, mk.uiOptions.size());
+            if (!added) {
+                // Keeps its place; the later translation and value win.
+                warn(at, "option " + st.option + " of *" + k + " given twice");
+                mk.uiOptions[pos->second] = std::move(entry);
                 return;
             }
             if (mk.uiOptions.size() >= kMaxIndexCount) {
@@ -309,7 +312,8 @@ class Parser {
                 // Options given before the *OpenUI become the keyword's options.
                 warn(at, "options of *" + name + " appear before its *OpenUI");
                 for (auto& e : mk.otherOptions)
-                    if (uiOptionNames_[index].insert(e.keyword).second) mk.uiOptions.push_back(e);
+                    if (uiOptionNames_[index].try_emplace(e.keyword, mk.uiOptions.size()).second)
+                        mk.uiOptions.push_back(e);
                 mk.otherOptions.clear();
             }
         }
@@ -376,7 +380,8 @@ class Parser {
     std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
     std::unordered_map<std::string, int> mainByName_;
     std::unordered_map<std::string, int> optionByName_;
-    std::unordered_map<int, std::unordered_set<std::string>> uiOptionNames_; // by main index
+    // Position of each UI option, by main index.
+    std::unordered_map<int, std::unordered_map<std::string, size_t>> uiOptionNames_;
     std::vector<std::string> stack_;
     std::string group_;
     int subgroups_ = 0;

@@ -22,11 +22,16 @@ TEST(PpdEncoding, EachDeclaredEncodingMapsItsHighBytes) {
         {"UTF-8", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
         // Invalid UTF-8 in a UTF-8 file is read byte by byte, never passed on.
         {"UTF-8", "A\xE9" "B\xC3", "A\xC3\xA9" "B\xC3\x83"},
+        // Read through the C library's converters.
+        {"JIS83-RKSJ", "\x83\x65\x83\x58\x83\x67", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+        {"ISOLatin2", "\xB1", "\xC4\x85"},
+        // Bytes that are not valid there fall back to ISOLatin1.
+        {"JIS83-RKSJ", "\x83", "\xC2\x83"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toUTF8(c.bytes, charsetForLanguageEncoding(c.declared)), c.utf8) << c.declared;
     bool known = true;
-    charsetForLanguageEncoding("JIS83-RKSJ", &known);
+    charsetForLanguageEncoding("ISOLatin9", &known);
     EXPECT_FALSE(known);
 }
 

@@ -1,0 +1,104 @@
+#include "cups_view.h"
+
+#include <cups/ppd.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace corpus {
+namespace {
+
+bool isNothing(const std::string& o) { return o == "None" || o == "False" || o == "Off"; }
+
+const char* uiName(ppd_ui_t ui) {
+    switch (ui) {
+    case PPD_UI_BOOLEAN: return "Boolean";
+    case PPD_UI_PICKMANY: return "PickMany";
+    default: return "PickOne";
+    }
+}
+
+} // namespace
+
+bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string& why) {
+    using json = nlohmann::ordered_json;
+    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    if (!ppd) {
+        int line = 0;
+        ppd_status_t status = ppdLastError(&line);
+        why = path + ":" + std::to_string(line) + ": " + ppdErrorString(status);
+        return false;
+    }
+    view = json::object();
+    view["manufacturer"] = ppd->manufacturer ? ppd->manufacturer : "";
+    view["modelName"] = ppd->modelname ? ppd->modelname : "";
+    ppd_attr_t* enc = ppdFindAttr(ppd, "LanguageEncoding", nullptr);
+    view["languageEncoding"] = enc && enc->value ? enc->value : "";
+
+    struct Option {
+        ppd_option_t* option;
+        std::string group;
+    };
+    std::vector<Option> options;
+    for (int g = 0; g < ppd->num_groups; ++g) {
+        ppd_group_t* group = ppd->groups + g;
+        for (int o = 0; o < group->num_options; ++o) options.push_back({group->options + o, group->name});
+        for (int s = 0; s < group->num_subgroups; ++s) {
+            ppd_group_t* sub = group->subgroups + s;
+            for (int o = 0; o < sub->num_options; ++o) options.push_back({sub->options + o, group->name});
+        }
+    }
+    std::sort(options.begin(), options.end(), [](const Option& a, const Option& b) {
+        return std::string(a.option->keyword) < std::string(b.option->keyword);
+    });
+    json keywords = json::array();
+    for (const auto& [o, group] : options) {
+        json choices = json::array();
+        for (int c = 0; c < o->num_choices; ++c)
+            choices.push_back({{"keyword", o->choices[c].choice}, {"translation", o->choices[c].text}});
+        keywords.push_back({{"keyword", o->keyword},
+                            {"translation", o->text},
+                            {"ui", uiName(o->ui)},
+                            {"group", group},
+                            {"default", o->defchoice},
+                            {"options", std::move(choices)}});
+    }
+    view["keywords"] = std::move(keywords);
+
+    json constraints = json::array();
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        constraints.push_back({c.option1, c.choice1, c.option2, c.choice2});
+    }
+    view["constraints"] = constraints;
+
+    // The equipment rules, computed on the reference parser's data the way
+    // the library computes them: the defaults of the InstallableOptions
+    // group, constraints whose first keyword is one of them.
+    std::set<std::string> installable;
+    for (const auto& [o, group] : options)
+        if (group == "InstallableOptions") installable.insert(o->keyword);
+    std::set<std::pair<std::string, std::string>> conflicts;
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        if (!installable.count(c.option1)) continue;
+        ppd_option_t* first = ppdFindOption(ppd, c.option1);
+        std::string cur = first && ppdFindChoice(first, first->defchoice) ? first->defchoice : "";
+        bool holds = c.choice1[0] ? cur == c.choice1 : !cur.empty() && !isNothing(cur);
+        if (!holds || installable.count(c.option2)) continue;
+        ppd_option_t* target = ppdFindOption(ppd, c.option2);
+        if (!target) continue;
+        for (int k = 0; k < target->num_choices; ++k) {
+            std::string choice = target->choices[k].choice;
+            if (c.choice2[0] ? choice == c.choice2 : !isNothing(choice)) conflicts.emplace(c.option2, choice);
+        }
+    }
+    json ic = json::array();
+    for (const auto& [k, o] : conflicts) ic.push_back({k, o});
+    view["installableConflicts"] = std::move(ic);
+    ppdClose(ppd);
+    return true;
+}
+
+} // namespace corpus

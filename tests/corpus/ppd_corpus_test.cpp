@@ -1,0 +1,241 @@
+// Differential test: for every PPD of the corpus that the reference parser
+// opens, the library's dump view must equal the reference parser's view,
+// except for the known differences listed below, each with its reason.
+#include "cups_view.h"
+#include "ppd_cache.h"
+#include "ppd_dump.h"
+#include "ppd_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct Difference {
+    std::string what;   // category
+    std::string detail; // where and how
+};
+
+// Under the sanitizers the parser runs some thirty times slower: there a
+// deterministic sixth of the corpus (and always the largest file) keeps the
+// test within its time budget.
+#ifdef PPD_CORPUS_SANITIZED
+constexpr size_t kStride = 6;
+#else
+constexpr size_t kStride = 1;
+#endif
+
+std::vector<std::string> manifest() {
+    std::vector<std::string> files;
+    std::string largest;
+    std::ifstream big(std::string(PPD_CORPUS_DIR) + "/largest.txt");
+    std::getline(big, largest);
+    std::ifstream in(std::string(PPD_CORPUS_DIR) + "/manifest.txt");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && (n++ % kStride == 0 || line == largest))
+            files.push_back(std::string(PPD_CORPUS_DIR) + "/" + line);
+    return files;
+}
+
+std::map<std::string, json> byKeyword(const json& keywords) {
+    std::map<std::string, json> out;
+    for (const auto& k : keywords) out.emplace(k["keyword"].get<std::string>(), k);
+    return out;
+}
+
+std::string str(const json& j) { return j.is_string() ? j.get<std::string>() : j.dump(); }
+
+// Known differences. Each returns true when the pair of values differs only
+// in the way described.
+//
+// The reference parser keeps at most 80 bytes of a translation (and may cut
+// inside a character); the library keeps up to 255 bytes, cut at a character
+// boundary.
+bool referenceCutTranslation(const std::string& ours, const std::string& theirs) {
+    return theirs.size() >= 77 && theirs.size() <= 80 && ours.size() > theirs.size() &&
+           ours.compare(0, theirs.size(), theirs) == 0;
+}
+// Without a translation the reference parser shows stock texts for a few
+// keywords ("Media Size" for PageSize, ...); the library shows the keyword.
+bool referenceStockText(const std::string& keyword, const std::string& ours, const std::string& theirs) {
+    return ours == keyword && theirs != keyword;
+}
+
+// With *LanguageEncoding None the reference parser passes the bytes on
+// unconverted (not UTF-8 when they are 0x80 and above); the library reads
+// None as ISOLatin1.
+bool referenceUnconverted(const std::string& ours, const std::string& theirs) {
+    return ours != theirs && ppdlib::toUTF8(theirs, ppdlib::Charset::Latin1) == ours;
+}
+
+// The reference parser forgets the open group once a *JCLCloseUI has been
+// read, so later keywords of that group land in General.
+bool referenceLostGroup(const std::string& text, const std::string& keyword) {
+    size_t open = text.find("\n*OpenUI *" + keyword);
+    if (open == std::string::npos) return false;
+    size_t group = text.rfind("\n*OpenGroup", open);
+    size_t jcl = text.rfind("\n*JCLCloseUI", open);
+    return jcl != std::string::npos && (group == std::string::npos || jcl > group);
+}
+
+// The reference parser reads this file's text in its declared encoding
+// (JIS83-RKSJ) although it is EUC-JP, and stops at the first byte that does
+// not fit; the library, when the declared encoding fails, reads the text
+// byte by byte as ISOLatin1. Neither is the right text; both are kept.
+const std::set<std::string> kMisdeclaredEncoding = {"KONICA_MINOLTA__KOC451JX.ppd"};
+
+std::vector<Difference> compare(const json& ours, const json& theirs,
+                                const std::function<bool(const std::string&)>& isJCL,
+                                bool misdeclaredEncoding, const std::string& text) {
+    std::vector<Difference> diffs;
+    auto add = [&](std::string what, std::string detail) { diffs.push_back({std::move(what), std::move(detail)}); };
+    for (const char* field : {"manufacturer", "modelName", "languageEncoding"})
+        if (ours[field] != theirs[field]) add(field, str(ours[field]) + " vs " + str(theirs[field]));
+
+    auto a = byKeyword(ours["keywords"]), b = byKeyword(theirs["keywords"]);
+    // A keyword opened twice in different groups is two options to the
+    // reference parser; the library keeps one, in the group of the first.
+    std::set<std::string> seen, twice;
+    for (const auto& k : theirs["keywords"])
+        if (!seen.insert(k["keyword"].get<std::string>()).second) twice.insert(k["keyword"]);
+    for (const auto& [k, v] : a)
+        if (!b.count(k)) add("keyword only in ours", k);
+    for (const auto& [k, v] : b)
+        if (!a.count(k)) add("keyword only in reference", k);
+    for (const auto& [k, ov] : a) {
+        if (!b.count(k)) continue;
+        json tv = b.at(k);
+        if (ov["ui"] != tv["ui"]) add("keyword ui", k + ": " + str(ov["ui"]) + " vs " + str(tv["ui"]));
+        if (ov["group"] != tv["group"]) {
+            if (tv["group"] == "JCL" && isJCL(k)) add("known: JCL group", k);
+            else if (tv["group"] == "General" && referenceLostGroup(text, k)) add("known: group lost after *JCLCloseUI", k);
+            else if (twice.count(k)) add("known: keyword opened twice", k);
+            else add("keyword group", k + ": " + str(ov["group"]) + " vs " + str(tv["group"]));
+        }
+        if (ov["default"] != tv["default"]) {
+            bool offered = false;
+            for (const auto& o : tv["options"]) offered = offered || o["keyword"] == tv["default"];
+            if (ov["default"] == "" && !offered) add("known: default naming no option", k + ": " + str(tv["default"]));
+            else add("keyword default", k + ": " + str(ov["default"]) + " vs " + str(tv["default"]));
+        }
+        std::string ot = ov["translation"], tt = tv["translation"];
+        if (ot != tt) {
+            if (misdeclaredEncoding) add("known: text not in its declared encoding", k);
+            else if (referenceUnconverted(ot, tt)) add("known: None passed unconverted", k);
+            else if (referenceCutTranslation(ot, tt)) add("known: translation cut at 80 bytes", k);
+            else if (referenceStockText(k, ot, tt)) add("known: stock keyword text", k + ": " + tt);
+            else add("keyword translation", k + ": " + ot + " vs " + tt);
+        }
+        std::vector<std::string> oo, to;
+        for (const auto& o : ov["options"]) oo.push_back(o["keyword"]);
+        for (const auto& o : tv["options"]) to.push_back(o["keyword"]);
+        std::vector<std::string> withoutCustom = to;
+        withoutCustom.erase(std::remove(withoutCustom.begin(), withoutCustom.end(), "Custom"), withoutCustom.end());
+        bool addedCustom = withoutCustom.size() + 1 == to.size() &&
+                           std::find(oo.begin(), oo.end(), "Custom") == oo.end();
+        if (addedCustom && withoutCustom == oo) {
+            // The translations of the options both sides have.
+            json kept = json::array();
+            for (const auto& o : tv["options"])
+                if (o["keyword"] != "Custom") kept.push_back(o);
+            tv["options"] = kept;
+            add("known: Custom option added", k);
+        } else if (oo != to) {
+            std::string d = k + ": ";
+            for (auto& s : oo) d += s + " ";
+            d += "vs ";
+            for (auto& s : to) d += s + " ";
+            add("options", d);
+            continue;
+        }
+        for (size_t i = 0; i < oo.size(); ++i) {
+            std::string x = ov["options"][i]["translation"], y = tv["options"][i]["translation"];
+            if (x == y) continue;
+            if (misdeclaredEncoding) add("known: text not in its declared encoding", k + " " + oo[i]);
+            else if (referenceUnconverted(x, y)) add("known: None passed unconverted", k + " " + oo[i]);
+            else if (referenceCutTranslation(x, y)) add("known: translation cut at 80 bytes", k + " " + oo[i]);
+            else if (referenceStockText(oo[i], x, y)) add("known: stock option text", k + " " + oo[i] + ": " + y);
+            else add("option translation", k + " " + oo[i] + ": " + x + " vs " + y);
+        }
+    }
+    if (ours["constraints"] != theirs["constraints"]) {
+        const json &x = ours["constraints"], &y = theirs["constraints"];
+        std::string d = std::to_string(x.size()) + " vs " + std::to_string(y.size());
+        for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+            if (x[i] != y[i]) {
+                d += "; first at " + std::to_string(i) + ": " + x[i].dump() + " vs " + y[i].dump();
+                break;
+            }
+        add("constraints", d);
+    }
+    if (ours["installableConflicts"] != theirs["installableConflicts"])
+        add("installable conflicts", ours["installableConflicts"].dump() + " vs " + theirs["installableConflicts"].dump());
+    return diffs;
+}
+
+bool known(const Difference& d) { return d.what.rfind("known: ", 0) == 0; }
+
+TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
+    auto files = manifest();
+    ASSERT_GE(files.size(), 250u / kStride) << "corpus missing: build the ppd_corpus target";
+    int opened = 0, identical = 0, agreeing = 0, refusedByReference = 0;
+    std::map<std::string, int> knownCounts;
+    std::map<std::string, std::vector<std::string>> unexplained;
+    for (const auto& file : files) {
+        json theirs;
+        std::string why;
+        if (!corpus::cupsView(file, theirs, why)) {
+            ++refusedByReference;
+            std::cout << "reference parser refuses " << why << "\n";
+            continue;
+        }
+        ++opened;
+        ppdlib::OpenOutcome out = ppdlib::compilePpd(file);
+        if (!out.ppd) {
+            unexplained["refused by the library"].push_back(out.error);
+            continue;
+        }
+        const ppdlib::ImageView& view = out.ppd->view();
+        auto isJCL = [&](const std::string& k) {
+            int m = view.findMain(k);
+            return m && (view.main(m).flags & ppdlib::kMainIsJCL);
+        };
+        std::string name = file.substr(file.rfind('/') + 1);
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto diffs = compare(ppdlib::dumpJson(view), theirs, isJCL, kMisdeclaredEncoding.count(name) > 0, text);
+        if (diffs.empty()) ++identical;
+        bool clean = true;
+        for (const auto& d : diffs) {
+            if (known(d)) ++knownCounts[d.what];
+            else {
+                clean = false;
+                unexplained[d.what].push_back(file.substr(file.rfind('/') + 1) + ": " + d.detail);
+            }
+        }
+        if (clean) ++agreeing;
+    }
+    std::cout << "corpus: " << files.size() << " files, reference parser opens " << opened << "\n"
+              << "identical dumps: " << identical << "/" << opened << "\n"
+              << "agreeing once known differences are set aside: " << agreeing << "/" << opened << "\n";
+    for (const auto& [what, n] : knownCounts) std::cout << "  " << what << ": " << n << "\n";
+    for (const auto& [what, list] : unexplained) {
+        std::cout << "UNEXPLAINED " << what << ": " << list.size() << "\n";
+        for (size_t i = 0; i < std::min<size_t>(list.size(), 8); ++i) std::cout << "    " << list[i] << "\n";
+    }
+    RecordProperty("agreeing", agreeing);
+    RecordProperty("opened", opened);
+    EXPECT_TRUE(unexplained.empty());
+    EXPECT_EQ(agreeing, opened);
+}
+
+} // namespace
