@@ -1,25 +1,37 @@
-// When the library leaves an option out, or hands over a constraint list
-// with nothing but its count, nothing may read or write beside what it
-// gave. The two library calls are intercepted at link time so that a test
-// can make them do what a well-formed PPD never makes them do.
+// When the library leaves an option out, gives a keyword that is not ASCII,
+// or hands over a constraint list with nothing but its count, nothing may
+// read or write beside what it gave. Three library calls are intercepted at
+// link time so that a test can make them do what a well-formed PPD never
+// makes them do.
 #include "fixture_ppds.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <set>
 
 extern "C" {
 Boolean __real_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias);
 Handle __real_getUIConstraintListH(PPDContextViel* context);
+Boolean __real_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
 
 // Option indexes whose alias the library "cannot find".
 static std::set<SInt16> gMissingAliases;
+// Option indexes whose keyword comes out with a byte that is not ASCII.
+static std::set<SInt16> gNonAsciiKeywords;
 static Handle gConstraintHandle = nullptr;
 
 Boolean __wrap_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias) {
     if (gMissingAliases.count(optionIndex) != 0)
         return FALSE;
     return __real_ppdGetOptionAlias(context, mainIndex, optionIndex, alias);
+}
+
+Boolean __wrap_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword) {
+    if (gNonAsciiKeywords.count(optionIndex) == 0)
+        return __real_ppdGetOptionString(context, optionIndex, keyword);
+    memcpy(keyword, "\x04" "D\xFC" "al", 5);
+    return TRUE;
 }
 
 Handle __wrap_getUIConstraintListH(PPDContextViel* context) {
@@ -29,44 +41,56 @@ Handle __wrap_getUIConstraintListH(PPDContextViel* context) {
 
 namespace {
 
+// An option the library gives no alias for, or whose keyword cannot be a
+// string, is left out; what follows moves up one position, with its index
+// and state.
 TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
     pdetest::TempDir dir;
     std::string path = dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD());
-    {
-        pdetest::PrintSession session(path);
-        pdetest::OpenPPD ppd(session);
-        ASSERT_EQ(ppd.status(), 0) << PXPPDGetLastError();
-        SInt16 main = ppd.MainIndex("Staple");
-        SInt16 left = pdetest::OptionIndexAt(ppd.get(), main, 1);
-        SInt16 dual = pdetest::OptionIndexAt(ppd.get(), main, 2);
-        SInt16 right = pdetest::OptionIndexAt(ppd.get(), main, 3);
-        gMissingAliases = {left};
+    enum { kNoAlias, kNotAscii };
+    struct Case {
+        const char* name;
+        int fault;
+        SInt16 leftOut; // PPD position
+        const char* kept[3];
+        UInt8 states[3];
+    } cases[] = {
+        {"no alias for Left", kNoAlias, 1, {"None", "Dual", "Right"}, {0, 1, 0}},
+        {"Dual not ASCII", kNotAscii, 2, {"None", "Left", "Right"}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            pdetest::PrintSession session(path);
+            pdetest::OpenPPD ppd(session);
+            ASSERT_EQ(ppd.status(), 0) << PXPPDGetLastError();
+            SInt16 main = ppd.MainIndex("Staple");
+            SInt16 leftOut = pdetest::OptionIndexAt(ppd.get(), main, c.leftOut);
+            (c.fault == kNoAlias ? gMissingAliases : gNonAsciiKeywords) = {leftOut};
 
-        MyContextBlock* context = nullptr;
-        ASSERT_EQ(Common_CreateMyContext(&context), 0);
-        ASSERT_EQ(Common_CreatePDECtrlTable(context, ppd.get(), session.session()), 0);
-        pdetest::OneRowTable staple("Staple");
-        ASSERT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, 0), 0);
-        gMissingAliases.clear();
+            MyContextBlock* context = nullptr;
+            ASSERT_EQ(Common_CreateMyContext(&context), 0);
+            ASSERT_EQ(Common_CreatePDECtrlTable(context, ppd.get(), session.session()), 0);
+            pdetest::OneRowTable staple("Staple");
+            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, 0), 0);
+            gMissingAliases.clear();
+            gNonAsciiKeywords.clear();
 
-        const PDECTRLTBL& row = context->otherCtrlTable[0];
-        ASSERT_EQ(row.optionCount, 3);
-        ASSERT_EQ(CFArrayGetCount(row.optionList), 3);
-        struct Position {
-            const char* keyword;
-            SInt16 index;
-            UInt8 state;
-        } expected[] = {{"None", pdetest::OptionIndexAt(ppd.get(), main, 0), 0}, {"Dual", dual, 1}, {"Right", right, 0}};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(pdetest::InfoText(row.optionList, k, 1), expected[k].keyword) << k;
-            EXPECT_EQ(row.optionIndex[k], expected[k].index) << k;
-            EXPECT_EQ(row.optionState[k], expected[k].state) << k;
+            const PDECTRLTBL& row = context->otherCtrlTable[0];
+            EXPECT_EQ(row.optionCount, 3);
+            EXPECT_EQ(CFArrayGetCount(row.optionList), 3);
+            for (int k = 0; k < 3 && k < row.optionCount; ++k) {
+                SInt16 position = (SInt16)(k < c.leftOut ? k : k + 1);
+                EXPECT_EQ(pdetest::InfoText(row.optionList, k, 1), c.kept[k]) << k;
+                EXPECT_EQ(row.optionIndex[k], pdetest::OptionIndexAt(ppd.get(), main, position)) << k;
+                EXPECT_EQ(row.optionState[k], c.states[k]) << k;
+            }
+            EXPECT_EQ(row.optionIndex[3], 0);
+            EXPECT_EQ(row.optionState[3], 0);
+            Common_TerminateMyContext(context);
         }
-        EXPECT_EQ(row.optionIndex[3], 0);
-        EXPECT_EQ(row.optionState[3], 0);
-        Common_TerminateMyContext(context);
+        EXPECT_NOTHING_ALIVE();
     }
-    EXPECT_NOTHING_ALIVE();
 }
 
 // A list of count 0 (or less) is two bytes long; the copy still has room
