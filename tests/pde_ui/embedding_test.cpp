@@ -1,0 +1,218 @@
+// Placing the nib controls in the dialog's user pane.
+#include "pane_rows.h"
+
+#include <pde/pane_ui.h>
+
+namespace {
+
+using namespace panetest;
+
+Rect Bounds(ControlRef control) {
+    Rect r;
+    GetControlBounds(control, &r);
+    return r;
+}
+
+std::vector<SInt16> Vertical(ControlRef control) {
+    const Rect r = Bounds(control);
+    return {r.top, r.bottom};
+}
+
+std::string LabelText(ControlRef label) {
+    CFStringRef title = nullptr;
+    if (CopyControlTitleAsCFString(label, &title) != 0) return "<none>";
+    std::string text = Text(title);
+    CFRelease(title);
+    return text;
+}
+
+ControlRef Parent(ControlRef control) {
+    ControlRef parent = nullptr;
+    GetSuperControl(control, &parent);
+    return parent;
+}
+
+std::vector<std::string> MenuItems(MenuRef menu) {
+    std::vector<std::string> items;
+    for (UInt16 i = 1; i <= CountMenuItems(menu); ++i) {
+        CFStringRef text = nullptr;
+        CopyMenuItemTextAsCFString(menu, i, &text);
+        items.push_back(Text(text));
+        if (text) CFRelease(text);
+    }
+    return items;
+}
+
+// The dialog's user pane starts at 20, so the first row sits at 40.
+const Rect kPaneBounds = {20, 10, 660, 655};
+
+class EmbeddingTest : public LeakCheckedTest {};
+
+TEST_F(EmbeddingTest, StacksRowsDownThePaneInTableOrder) {
+    TestBundle strings({{"Binding", "Binding Edge"}, {"Offset", "Offset Stacking"}});
+    TestWindow dialog(kPaneBounds);
+    {
+        TestWindow nib;
+        // The nib's own vertical positions are replaced; left and right stay.
+        ControlRef binding = nib.popup(303, {200, 150, 220, 400}, {"nib 1", "nib 2", "nib 3", "nib 4"});
+        ControlRef bindingLabel = nib.text(302, {300, 20, 316, 140});
+        ControlRef offset = nib.checkbox(301, {5, 20, 23, 200});
+        ControlRef rotate = nib.checkbox(312, {9, 220, 27, 400});
+        ControlRef staple = nib.popup(314, {400, 150, 420, 400});
+        ControlRef stapleLabel = nib.text(313, {0, 20, 16, 140});
+
+        const auto keys = MakeKeyTable({
+            {"Binding", 3, 303, 302, 1},
+            {"Offset", 4, 301, 301, 0},
+            {"Absent", 3, 390, 391, 1}, // the PPD lacks it: no room taken
+            {"Rotate180", 4, 312, 312, 1},
+            {"Staple", 3, 314, 313, 0x101}, // only the low byte counts
+        });
+        TestContext ctx(5);
+        ctx.block.bundle = strings.bundle;
+        GiveOptions(&ctx.row(0), 7, "Binding", {{"Left", "Left Edge"}, {"Top", "Top Edge"}});
+        GiveOptions(&ctx.row(1), 8, "Offset", {{"False", "Off"}, {"True", "On"}});
+        GiveOptions(&ctx.row(3), 9, "Rotate180", {{"False", "Off"}, {"True", "On"}});
+        GiveOptions(&ctx.row(4), 12, "Staple",
+                    {{"None", "None"}, {"One", "One"}, {"Two", "Two"}, {"Four", "Four"},
+                     {"Saddle", "Saddle"}});
+
+        ASSERT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr), 0);
+
+        EXPECT_EQ(Vertical(binding), (std::vector<SInt16>{40, 60}));
+        EXPECT_EQ(Vertical(bindingLabel), (std::vector<SInt16>{42, 58}));
+        // A checkbox is its own label, so it ends two below the line it was put on.
+        EXPECT_EQ(Vertical(offset), (std::vector<SInt16>{65, 83}));
+        EXPECT_EQ(Vertical(rotate), (std::vector<SInt16>{65, 83}));
+        EXPECT_EQ(Vertical(staple), (std::vector<SInt16>{84, 104}));
+        EXPECT_EQ(Vertical(stapleLabel), (std::vector<SInt16>{86, 102}));
+        EXPECT_EQ(Bounds(binding).left, 150);
+        EXPECT_EQ(Bounds(binding).right, 400);
+        EXPECT_EQ(Bounds(rotate).left, 220);
+
+        for (ControlRef c : {binding, bindingLabel, offset, rotate, staple, stapleLabel}) {
+            EXPECT_EQ(Parent(c), dialog.pane);
+            EXPECT_TRUE(IsControlVisible(c));
+        }
+        EXPECT_EQ(ctx.row(0).control, binding);
+        EXPECT_EQ(ctx.row(0).label, bindingLabel);
+        EXPECT_EQ(ctx.row(1).label, offset);
+        EXPECT_EQ(ctx.row(1).menu, nullptr);
+        EXPECT_EQ(ctx.row(2).control, nullptr);
+
+        // Each placed control knows its row and has its hit handler.
+        EXPECT_EQ(GetControlReference(binding), 7);
+        EXPECT_EQ(GetControlReference(rotate), 9);
+        EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(offset)), 1u);
+        EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(staple)), 1u);
+
+        // Menus hold exactly the offered options, whatever the nib held.
+        EXPECT_EQ(ctx.row(0).menu, GetControlPopupMenuHandle(binding));
+        EXPECT_EQ(MenuItems(ctx.row(0).menu), (std::vector<std::string>{"Left Edge", "Top Edge"}));
+        EXPECT_EQ(GetControlMinimum(binding), 1);
+        EXPECT_EQ(GetControlMaximum(binding), 2);
+        EXPECT_EQ(MenuItems(ctx.row(4).menu).size(), 5u);
+        EXPECT_EQ(GetControlMaximum(staple), 5);
+
+        // Labels: the localized name, or the keyword itself, with a colon.
+        EXPECT_EQ(LabelText(bindingLabel), "Binding Edge:");
+        EXPECT_EQ(LabelText(stapleLabel), "Staple:");
+    }
+}
+
+// One row per case after a placed popup at 40..60; the faulty row's
+// controls are described by which of them the nib holds.
+struct DropCase {
+    const char* name;
+    bool hasControl;
+    bool hasLabel;
+    bool lastRowPlaced; // a good row follows the faulty one
+    OSStatus expected;
+};
+
+class DroppedRowTest : public LeakCheckedTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
+    const DropCase& c = GetParam();
+    TestWindow dialog(kPaneBounds);
+    {
+        TestWindow nib;
+        nib.popup(303, {0, 150, 20, 400});
+        nib.text(302, {0, 20, 16, 140});
+        ControlRef faulty = c.hasControl ? nib.popup(305, {0, 150, 20, 400}, {"nib"}) : nullptr;
+        if (c.hasLabel) nib.text(304, {0, 20, 16, 140});
+        ControlRef next = nib.checkbox(301, {0, 20, 18, 200});
+
+        std::vector<KeyRow> rows = {{"Binding", 3, 303, 302, 1}, {"OutputBin", 3, 305, 304, 1}};
+        if (c.lastRowPlaced) rows.push_back({"Offset", 4, 301, 301, 1});
+        else rows.push_back({"Absent", 4, 399, 399, 1});
+        const auto keys = MakeKeyTable(rows);
+        TestContext ctx(3);
+        GiveOptions(&ctx.row(0), 7, "Binding", {{"Left", "Left"}});
+        GiveOptions(&ctx.row(1), 8, "OutputBin", {{"Upper", "Upper"}, {"Lower", "Lower"}});
+        if (c.lastRowPlaced) GiveOptions(&ctx.row(2), 9, "Offset", {{"False", "Off"}, {"True", "On"}});
+
+        EXPECT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr),
+                  c.expected);
+
+        const PDECTRLTBL& dropped = ctx.row(1);
+        EXPECT_EQ(dropped.mainIndex, 0);
+        EXPECT_EQ(dropped.control, nullptr);
+        EXPECT_EQ(dropped.label, nullptr);
+        EXPECT_EQ(dropped.menu, nullptr);
+        EXPECT_EQ(dropped.optionCount, 2) << "the options stay for the context to release";
+        if (faulty != nullptr) {
+            // Never placed: no handler, no reference, its nib menu untouched.
+            EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(faulty)), 0u);
+            EXPECT_EQ(GetControlReference(faulty), 0);
+            EXPECT_EQ(CountMenuItems(GetControlPopupMenuHandle(faulty)), 1u);
+        }
+        if (c.lastRowPlaced) {
+            // A row dropped before placing leaves no gap.
+            EXPECT_EQ(Vertical(next), (std::vector<SInt16>{65, 83}));
+            EXPECT_EQ(ctx.row(2).control, next);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DroppedRowTest,
+    ::testing::Values(DropCase{"NoControlThenPlaced", false, true, true, 0},
+                      DropCase{"NoLabelThenPlaced", true, false, true, 0},
+                      DropCase{"NoControlLast", false, true, false, errUnknownControl},
+                      DropCase{"NoLabelLast", true, false, false, errUnknownControl}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EmbeddingTest, NothingToPlaceSucceedsAndTouchesNothing) {
+    TestWindow dialog(kPaneBounds);
+    {
+        TestWindow nib;
+        ControlRef popup = nib.popup(303, {0, 150, 20, 400});
+        const auto keys = MakeKeyTable({{"Binding", 3, 303, 302, 1}});
+        TestContext ctx(1);
+        EXPECT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr), 0);
+        EXPECT_EQ(Parent(popup) == dialog.pane, false);
+    }
+}
+
+TEST_F(EmbeddingTest, LookupUsesThePaneSignatureAndBoundsMoveBothWays) {
+    TestWindow window;
+    ControlRef ours = window.checkbox(300, {10, 20, 28, 200});
+    ControlRef foreign = nullptr;
+    const Rect r = {40, 20, 58, 200};
+    CreateCheckBoxControl(window.window, &r, CFSTR("x"), 0, true, &foreign);
+    const ControlID otherSignature = {PLATFORM_FOURCC('q', 'z', 's', 't'), 301};
+    SetControlID(foreign, &otherSignature);
+
+    ControlRef found = nullptr;
+    EXPECT_EQ(Common_GetControlByID(window.window, 300, &found), 0);
+    EXPECT_EQ(found, ours);
+    EXPECT_NE(Common_GetControlByID(window.window, 301, &found), 0);
+
+    EXPECT_EQ(Common_AdjustControlBounds(ours, -5, 7), 0);
+    const Rect moved = Bounds(ours);
+    EXPECT_EQ((std::vector<SInt16>{moved.top, moved.left, moved.bottom, moved.right}),
+              (std::vector<SInt16>{5, 27, 23, 207}));
+}
+
+} // namespace
