@@ -18,6 +18,8 @@ struct PaperCase {
     OSStatus expectedStatus;
 };
 
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+
 void SetNameOrNumber(const TestSession& session, PMTicketRef ticket, CFStringRef key,
                      const char* value) {
     if (value == nullptr) return;

@@ -83,6 +83,8 @@ struct LoadCase {
     SInt16 stapleValue, stapleOption, offsetValue, offsetOption;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadTest : public LeakCheckedTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadTest, RowsFollowTheDictionary) {

@@ -120,15 +120,20 @@ TEST_F(EmbeddingTest, StacksRowsDownThePaneInTableOrder) {
     }
 }
 
-// One row per case after a placed popup at 40..60; the faulty row's
-// controls are described by which of them the nib holds.
+// A faulty row between a popup placed at 40..60 and a last row that is
+// either placed or skipped.
+enum class Label { Missing, Text, Unembeddable };
+
 struct DropCase {
     const char* name;
     bool hasControl;
-    bool hasLabel;
-    bool lastRowPlaced; // a good row follows the faulty one
+    Label label;
+    bool lastRowPlaced;
     OSStatus expected;
+    SInt16 lastRowTop; // where the last row's checkbox ends up
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class DroppedRowTest : public LeakCheckedTest, public ::testing::WithParamInterface<DropCase> {};
 
@@ -140,7 +145,15 @@ TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
         nib.popup(303, {0, 150, 20, 400});
         nib.text(302, {0, 20, 16, 140});
         ControlRef faulty = c.hasControl ? nib.popup(305, {0, 150, 20, 400}, {"nib"}) : nullptr;
-        if (c.hasLabel) nib.text(304, {0, 20, 16, 140});
+        if (c.label == Label::Text) nib.text(304, {0, 20, 16, 140});
+        if (c.label == Label::Unembeddable) {
+            // A label that holds the user pane cannot go inside it.
+            ControlRef holder = nullptr;
+            const Rect all = {0, 0, 700, 700};
+            CreateUserPaneControl(nib.window, &all, 0, &holder);
+            TestWindow::identify(holder, 304);
+            ASSERT_EQ(EmbedControl(dialog.pane, holder), 0);
+        }
         ControlRef next = nib.checkbox(301, {0, 20, 18, 200});
 
         std::vector<KeyRow> rows = {{"Binding", 3, 303, 302, 1}, {"OutputBin", 3, 305, 304, 1}};
@@ -162,25 +175,31 @@ TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
         EXPECT_EQ(dropped.menu, nullptr);
         EXPECT_EQ(dropped.optionCount, 2) << "the options stay for the context to release";
         if (faulty != nullptr) {
-            // Never placed: no handler, no reference, its nib menu untouched.
+            // A popup whose label failed may stay in the pane, but it is
+            // not live: no handler, no reference, its nib menu untouched.
+            EXPECT_EQ(Parent(faulty) == dialog.pane, c.label == Label::Unembeddable);
             EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(faulty)), 0u);
             EXPECT_EQ(GetControlReference(faulty), 0);
             EXPECT_EQ(CountMenuItems(GetControlPopupMenuHandle(faulty)), 1u);
         }
         if (c.lastRowPlaced) {
-            // A row dropped before placing leaves no gap.
-            EXPECT_EQ(Vertical(next), (std::vector<SInt16>{65, 83}));
+            EXPECT_EQ(Vertical(next), (std::vector<SInt16>{c.lastRowTop, SInt16(c.lastRowTop + 18)}));
             EXPECT_EQ(ctx.row(2).control, next);
         }
     }
 }
 
+// Rows dropped before they are placed leave no gap (the last row lands at
+// 63 + 2); a row dropped when embedding fails was placed first (63..83), so
+// the last row lands at 86 + 2.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DroppedRowTest,
-    ::testing::Values(DropCase{"NoControlThenPlaced", false, true, true, 0},
-                      DropCase{"NoLabelThenPlaced", true, false, true, 0},
-                      DropCase{"NoControlLast", false, true, false, errUnknownControl},
-                      DropCase{"NoLabelLast", true, false, false, errUnknownControl}),
+    ::testing::Values(DropCase{"NoControlThenPlaced", false, Label::Text, true, 0, 65},
+                      DropCase{"NoLabelThenPlaced", true, Label::Missing, true, 0, 65},
+                      DropCase{"LabelNotEmbeddedThenPlaced", true, Label::Unembeddable, true, 0, 88},
+                      DropCase{"NoControlLast", false, Label::Text, false, errUnknownControl, 0},
+                      DropCase{"NoLabelLast", true, Label::Missing, false, errUnknownControl, 0},
+                      DropCase{"LabelNotEmbeddedLast", true, Label::Unembeddable, false, paramErr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmbeddingTest, NothingToPlaceSucceedsAndTouchesNothing) {
