@@ -1,0 +1,173 @@
+// The rules between one pair of rows, and the fixed restrictions of a row.
+#include "no_leaks.h"
+#include "pane_state.h"
+#include "test_pane.h"
+
+#include <cstdlib>
+
+namespace {
+
+PaneOptions RuleKindsPane() {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup},   {"Punch", RowKind::Popup},        {"Fold", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox}, {"Rotate180", RowKind::Checkbox}};
+    options.other = {"MediaType"};
+    return options;
+}
+
+struct RuleCase {
+    const char* media; // "" = no option
+    std::set<std::string> disabled;
+    SInt16 rotateValue; // the checkbox starts at 1 (True)
+};
+
+class RuleKindsTest : public NoLeaksTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
+    const RuleCase& c = GetParam();
+    {
+        TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        MyContextBlock* context = pane.context();
+        pane.choose("Offset", "True");
+        pane.choose("Rotate180", "True");
+        pane.set("MediaType", c.media);
+
+        for (SInt32 i = 0; i < context->ctrlCount; i++) {
+            EXPECT_EQ(Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
+                                                  &context->otherCtrlTable[0]),
+                      1);
+        }
+
+        EXPECT_EQ(DisabledItems(pane), c.disabled);
+        // Any-option rules never move a checkbox, even off its forbidden option.
+        EXPECT_EQ(pane.value("Offset"), 1);
+        EXPECT_EQ(pane.current("Offset"), "True");
+        EXPECT_EQ(pane.value("Rotate180"), c.rotateValue);
+        EXPECT_EQ(pane.current("Rotate180"), c.rotateValue ? "True" : "False");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MediaTypes, RuleKindsTest,
+    ::testing::Values(
+        // No option and the default option trigger no any-option rule.
+        RuleCase{"", {}, 1}, RuleCase{"Plain", {}, 1},
+        // Whole keyword by any option: item 1 only. A specific rule on a
+        // checkbox at its forbidden option flips it.
+        RuleCase{"Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0},
+        // Whole keyword by one option: every item.
+        RuleCase{"Transparency",
+                 {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold", "Fold:ZFold", "Offset"},
+                 1}));
+
+TEST_F(NoLeaksTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
+    TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    MyContextBlock* context = pane.context();
+    PDECTRLTBL& staple = pane.own("Staple");
+    PDECTRLTBL& media = pane.other("MediaType");
+    pane.set("MediaType", "Heavy");
+
+    EXPECT_EQ(Common_SetControlConstraint(context, context->constraints, &staple, &staple), 0);
+    const SInt16 mainIndex = media.mainIndex;
+    media.mainIndex = 0;
+    EXPECT_EQ(Common_SetControlConstraint(context, context->constraints, &staple, &media), 0);
+    media.mainIndex = mainIndex;
+    EXPECT_TRUE(DisabledItems(pane).empty());
+
+    // An empty list still counts as evaluated.
+    UIConstraintList* empty = static_cast<UIConstraintList*>(std::calloc(1, 10));
+    EXPECT_EQ(Common_SetControlConstraint(context, empty, &staple, &media), 1);
+    std::free(empty);
+    EXPECT_TRUE(DisabledItems(pane).empty());
+}
+
+TEST_F(NoLeaksTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
+    PaneOptions options;
+    options.own = {{"Binding", RowKind::Popup}, {"Offset", RowKind::Checkbox}, {"PileMode", RowKind::Checkbox}};
+    options.other = {"PageSize"};
+    TestPane pane(FixturePPD("forced_checkbox.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    pane.choose("Binding", "Left");
+    pane.choose("Offset", "True");
+    pane.choose("PileMode", "True");
+
+    Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
+
+    // Binding Left forces Offset off...
+    EXPECT_EQ(pane.value("Offset"), 0);
+    EXPECT_EQ(pane.current("Offset"), "False");
+    // ...after Binding's own pairs saw Offset still on, which are not revisited...
+    EXPECT_FALSE(pane.itemEnabled("Binding", "Right"));
+    // ...while PileMode, evaluated later, sees Offset off and is forced too.
+    EXPECT_EQ(pane.value("PileMode"), 0);
+    EXPECT_EQ(pane.current("PileMode"), "False");
+    EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Binding:Right", "Offset", "PileMode"}));
+}
+
+TEST_F(NoLeaksTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}};
+    options.other = {"PageSize"};
+    TestPane pane(FixturePPD("fixed_states.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    pane.choose("Offset", "True");
+    ASSERT_EQ(pane.own("Offset").optionState[1], 1);
+
+    Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
+
+    EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Staple:Left", "Offset"}));
+    EXPECT_EQ(pane.value("Offset"), 1);
+    EXPECT_EQ(pane.current("Offset"), "True");
+
+    // A row without a main index gets nothing, whatever its states say.
+    PDECTRLTBL& staple = pane.own("Staple");
+    EnableAllMenuItems(staple.menu);
+    staple.mainIndex = 0;
+    _MyApplyFixedConstraints(&staple);
+    EXPECT_TRUE(IsMenuItemEnabled(staple.menu, 2));
+}
+
+TEST_F(NoLeaksTest, OptionKeywordsAreFoundExactly) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup}};
+    options.other = {"PageSize"};
+    TestPane pane(FixturePPD("rule_kinds.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    const PDECTRLTBL& staple = pane.own("Staple");
+    struct {
+        const char* keyword;
+        SInt16 expected;
+    } cases[] = {{"Dual", staple.optionIndex[2]}, {"dual", 0}, {"Du", 0}, {"", 0}, {"Caf\xe9", 0}};
+    for (const auto& c : cases) {
+        Str255 keyword;
+        c2pstrcpy(keyword, c.keyword);
+        EXPECT_EQ(_MyGetOIndexFromTable(&staple, keyword), c.expected) << c.keyword;
+    }
+}
+
+TEST_F(NoLeaksTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}, {"Rotate180", RowKind::Checkbox}};
+    options.other = {"MediaType"};
+    TestPane pane(FixturePPD("rule_kinds.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    MyContextBlock* context = pane.context();
+    pane.set("MediaType", "Heavy");
+    pane.choose("Rotate180", "True");
+    DisableControl(pane.own("Rotate180").control);
+    DisableMenuItem(pane.own("Staple").menu, 1);
+
+    // Rotate180 is the changed row: it is left as it is.
+    Common_ResetControlConstraint(context, context->constraints, nullptr, &pane.own("Rotate180"),
+                                  context->ctrlTable);
+
+    // The others start from no option and meet MediaType again.
+    EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Staple:Dual", "Offset", "Rotate180"}));
+    EXPECT_EQ(pane.own("Staple").curOption, 0);
+    EXPECT_EQ(pane.own("Offset").curOption, 0);
+    EXPECT_EQ(pane.current("Rotate180"), "True");
+}
+
+} // namespace

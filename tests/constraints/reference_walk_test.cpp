@@ -1,0 +1,94 @@
+// The indexed pass against the walk over every pair of rows and every rule:
+// on the press's PPD and on the corpus PPD with the most constraints, after
+// many random choices, both must leave every control, menu item and current
+// option alike.
+#include "no_leaks.h"
+#include "pane_state.h"
+#include "test_pane.h"
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+// The pane's own layout: its key table, popups and checkboxes as it says.
+PaneOptions PaneLayout() {
+    PaneOptions options;
+    for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
+        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
+                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
+    }
+    return options;
+}
+
+PaneOptions EveryKeyword() {
+    PaneOptions options;
+    options.allKeywords = true;
+    return options;
+}
+
+struct WalkCase {
+    const char* name;
+    std::string ppd;
+    PaneOptions (*layout)();
+    int rounds;
+};
+
+// The same random choices for both panes: a position for every pane row, an
+// option or none for every other row.
+void Choose(std::mt19937& random, TestPane& a, TestPane& b) {
+    MyContextBlock* ca = a.context();
+    MyContextBlock* cb = b.context();
+    for (SInt32 i = 0; i < ca->ctrlCount; i++) {
+        PDECTRLTBL& ra = ca->ctrlTable[i];
+        PDECTRLTBL& rb = cb->ctrlTable[i];
+        if (!ra.control)
+            continue;
+        const SInt16 k = SInt16(std::uniform_int_distribution<int>(0, ra.optionCount - 1)(random));
+        for (PDECTRLTBL* row : {&ra, &rb}) {
+            SetControlValue(row->control, row->menu ? SInt16(k + 1) : k);
+            row->curOption = row->optionIndex[k];
+        }
+    }
+    for (SInt32 i = 0; i < ca->otherCtrlCount; i++) {
+        PDECTRLTBL& ra = ca->otherCtrlTable[i];
+        const int k = std::uniform_int_distribution<int>(-1, ra.optionCount - 1)(random);
+        ra.curOption = cb->otherCtrlTable[i].curOption = k < 0 ? 0 : ra.optionIndex[k];
+    }
+}
+
+class ReferenceWalkTest : public NoLeaksTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
+    const WalkCase& c = GetParam();
+    if (!std::ifstream(c.ppd))
+        GTEST_SKIP() << c.ppd << " is not there";
+    {
+        TestPane indexed(c.ppd, c.layout());
+        TestPane reference(c.ppd, c.layout());
+        ASSERT_TRUE(indexed.ok()) << indexed.error();
+        ASSERT_TRUE(reference.ok()) << reference.error();
+        if (indexed.context()->ctrlCount == 0)
+            GTEST_SKIP() << "the pane has no rows here";
+        ASSERT_NE(indexed.context()->constraints, nullptr);
+
+        std::mt19937 random(4400);
+        for (int round = 0; round < c.rounds; round++) {
+            Choose(random, indexed, reference);
+            // Mostly clicks; now and then a full pass that reads the tickets.
+            const QZUpdateFlag flag = round % 5 == 4 ? kQZUpdateFromTicket : kQZUpdateControlsOnly;
+            EXPECT_EQ(Common_UpdateControls(indexed.context(), flag),
+                      Common_UpdateControlsByPairs(reference.context(), flag));
+            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context())) << "round " << round;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PPDs, ReferenceWalkTest,
+    ::testing::Values(WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayout, 60},
+                      WalkCase{"SampleEveryKeyword", R4400_SAMPLE_PPD, EveryKeyword, 60},
+                      WalkCase{"CorpusEveryKeyword", R4400_PRESS_CORPUS_PPD, EveryKeyword, 8}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+} // namespace

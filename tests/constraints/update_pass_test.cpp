@@ -1,0 +1,236 @@
+// The update pass: repair of selections, controls without a choice, the
+// dialog's own keywords and the refresh after a change of paper.
+#include "no_leaks.h"
+#include "pane_state.h"
+#include "test_pane.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+const std::vector<std::string> kCommonRows = {"PageSize", "Collate", "Duplex", "InputSlot", "ManualFeed"};
+
+struct RepairCase {
+    const char* media;
+    std::map<std::string, SInt16> values;            // control values after the pass
+    std::map<std::string, std::string> current;      // current options after the pass
+    std::set<std::string> disabledControls;
+};
+
+class RepairTest : public NoLeaksTest, public ::testing::WithParamInterface<RepairCase> {};
+
+TEST_P(RepairTest, PopupsLeaveDisabledItemsAndGreyWithoutAChoice) {
+    const RepairCase& c = GetParam();
+    {
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup},
+                       {"Punch", RowKind::Popup},
+                       {"Fold", RowKind::Popup},
+                       {"OutputBin", RowKind::Popup}};
+        options.other = {"MediaType"};
+        TestPane pane(FixturePPD("repair.ppd"), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        pane.choose("Staple", "Dual");
+        pane.set("MediaType", c.media);
+
+        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateControlsOnly), noErr);
+
+        for (const auto& [keyword, value] : c.values)
+            EXPECT_EQ(pane.value(keyword), value) << keyword;
+        for (const auto& [keyword, option] : c.current)
+            EXPECT_EQ(pane.current(keyword), option) << keyword;
+        std::set<std::string> disabled;
+        for (const std::string& keyword : pane.ownKeywords()) {
+            if (!pane.enabled(keyword)) {
+                disabled.insert(keyword);
+                EXPECT_FALSE(IsControlEnabled(pane.own(keyword).label)) << keyword;
+            }
+        }
+        EXPECT_EQ(disabled, c.disabledControls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MediaTypes, RepairTest,
+    ::testing::Values(
+        // Staple: Dual disabled, not the default: back to the default.
+        // Punch: its default disabled: the first enabled item.
+        // OutputBin: one item left: greyed, keeping its selection.
+        RepairCase{"Heavy",
+                   {{"Staple", 1}, {"Punch", 2}, {"Fold", 1}, {"OutputBin", 1}},
+                   {{"Staple", "None"}, {"Punch", "2Hole"}, {"OutputBin", "Tray1"}},
+                   {"OutputBin"}},
+        // Staple goes to its default although that is disabled too, and is
+        // then left with one choice. Fold has no enabled item: it stays.
+        RepairCase{"Film",
+                   {{"Staple", 1}, {"Punch", 1}, {"Fold", 1}, {"OutputBin", 1}},
+                   {{"Staple", "None"}, {"Fold", "None"}},
+                   {"Staple", "Fold"}}));
+
+TEST_F(NoLeaksTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty list" : "no list");
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup}, {"OutputBin", RowKind::Popup}};
+        options.other = {"PageSize"};
+        TestPane pane(FixturePPD("no_constraints.ppd"), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        ASSERT_EQ(pane.context()->constraints, nullptr);
+        if (empty)
+            pane.context()->constraints = static_cast<UIConstraintList*>(std::calloc(1, 10));
+        pane.choose("Staple", "Dual");
+        pane.own("Staple").optionState[2] = 1;
+        pane.own("OutputBin").optionState[1] = 1;
+
+        Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
+
+        // The fixed constraints apply either way; the repair and the greying
+        // only with a list.
+        EXPECT_FALSE(pane.itemEnabled("Staple", "Dual"));
+        EXPECT_EQ(pane.value("Staple"), empty ? 1 : 3);
+        EXPECT_EQ(pane.enabled("OutputBin"), !empty);
+    }
+}
+
+// A print-settings ticket value, set before a full pass.
+struct TicketCase {
+    const char* name;
+    std::function<void(PMTicketRef)> set;
+    std::map<std::string, std::string> expected; // common row -> option ("" = none)
+};
+
+class CommonKeywordsTest : public NoLeaksTest, public ::testing::WithParamInterface<TicketCase> {};
+
+CFArrayRef Feed(CFTypeRef second) {
+    const void* values[] = {CFSTR("Auto"), second};
+    return CFArrayCreate(kCFAllocatorDefault, values, second ? 2 : 1, &kCFTypeArrayCallBacks);
+}
+
+void SetFeed(PMTicketRef ticket, CFTypeRef second) {
+    CFArrayRef feed = Feed(second);
+    PMTicketSetCFArray(ticket, kPMPrimaryPaperFeedKey, feed);
+    CFRelease(feed);
+}
+
+TEST_P(CommonKeywordsTest, ReadsTheDialogsOwnKeywords) {
+    const TicketCase& c = GetParam();
+    {
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup}};
+        options.other = kCommonRows;
+        TestPane pane(FixturePPD("common_keywords.ppd"), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        // What the last full pass left, kept where a key is missing.
+        pane.set("Collate", "True");
+        pane.set("Duplex", "DuplexTumble");
+        pane.set("InputSlot", "Tray2");
+        pane.set("ManualFeed", "True");
+        c.set(pane.settingsTicket());
+
+        Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
+
+        for (const auto& [keyword, option] : c.expected) {
+            PDECTRLTBL& row = pane.other(keyword);
+            EXPECT_EQ(pane.optionName(row, row.curOption), option) << keyword;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, CommonKeywordsTest,
+    ::testing::Values(
+        TicketCase{"NothingStored",
+                   [](PMTicketRef) {},
+                   {{"Collate", "True"}, {"Duplex", "DuplexTumble"}, {"InputSlot", ""}, {"ManualFeed", ""}}},
+        TicketCase{"CollateOff", [](PMTicketRef t) { PMTicketSetBoolean(t, kPMCopyCollateKey, 0); },
+                   {{"Collate", "False"}}},
+        TicketCase{"DuplexNone", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNone); },
+                   {{"Duplex", "No"}}},
+        TicketCase{"DuplexLongEdge",
+                   [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNoTumble); },
+                   {{"Duplex", "DuplexNoTumble"}}},
+        TicketCase{"DuplexShortEdge", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexTumble); },
+                   {{"Duplex", "DuplexTumble"}}},
+        TicketCase{"SimplexTumbleIsNo",
+                   [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMSimplexTumble); },
+                   {{"Duplex", "No"}}},
+        TicketCase{"DuplexUnknown", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, 9); },
+                   {{"Duplex", ""}}},
+        TicketCase{"FeedSlot", [](PMTicketRef t) { SetFeed(t, CFSTR("Tray1")); },
+                   {{"InputSlot", "Tray1"}, {"ManualFeed", ""}}},
+        // "True" is both a manual feed and, in this PPD, a slot's name.
+        TicketCase{"FeedTrue", [](PMTicketRef t) { SetFeed(t, CFSTR("True")); },
+                   {{"InputSlot", "True"}, {"ManualFeed", "True"}}},
+        TicketCase{"FeedFalse", [](PMTicketRef t) { SetFeed(t, CFSTR("False")); },
+                   {{"InputSlot", ""}, {"ManualFeed", "False"}}},
+        TicketCase{"FeedTooShort", [](PMTicketRef t) { SetFeed(t, nullptr); },
+                   {{"InputSlot", ""}, {"ManualFeed", ""}}},
+        TicketCase{"FeedNotAString",
+                   [](PMTicketRef t) {
+                       SInt32 n = 1;
+                       CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &n);
+                       SetFeed(t, number);
+                       CFRelease(number);
+                   },
+                   {{"InputSlot", ""}, {"ManualFeed", ""}}},
+        TicketCase{"FeedTooLong",
+                   [](PMTicketRef t) {
+                       CFStringRef slot = CFStringCreateWithCString(kCFAllocatorDefault, std::string(300, 'T').c_str(),
+                                                                    kCFStringEncodingASCII);
+                       SetFeed(t, slot);
+                       CFRelease(slot);
+                   },
+                   {{"InputSlot", ""}, {"ManualFeed", ""}}}),
+    [](const ::testing::TestParamInfo<TicketCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NoLeaksTest, SimplexTumbleConstrainsLikeOneSided) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup}};
+    options.other = kCommonRows;
+    TestPane pane(FixturePPD("common_keywords.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    PMTicketSetSInt32(pane.settingsTicket(), kPMDuplexingKey, kPMSimplexTumble);
+    Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
+    EXPECT_FALSE(pane.itemEnabled("Staple", "Saddle"));
+}
+
+struct VersionCase {
+    SInt32 version;
+    bool refreshes;
+};
+
+class SystemVersionTest : public NoLeaksTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(SystemVersionTest, OptionStatesAreReadAgainAfterAPaperChangeFromTenFourOn) {
+    const VersionCase& c = GetParam();
+    {
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup}};
+        options.other = kCommonRows;
+        TestPane pane(FixturePPD("common_keywords.ppd"), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        PXSetSystemVersion(c.version);
+        // The pass last saw another paper, and a mark that the PPD does not make.
+        pane.set("PageSize", "Letter");
+        pane.own("Staple").optionState[1] = 1;
+
+        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateFromTicket), noErr);
+        EXPECT_EQ(pane.own("Staple").optionState[1], c.refreshes ? 0 : 1);
+        EXPECT_EQ(pane.itemEnabled("Staple", "Left"), c.refreshes);
+
+        // Without a printer-info ticket only a system that refreshes notices.
+        PMSessionRemoveDataFromSession(pane.session(), kPDE_PMPrinterInfoRef);
+        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateFromTicket), c.refreshes ? OSStatus(kPDEErrNotSupported) : OSStatus(noErr));
+        // A click never looks.
+        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateControlsOnly), noErr);
+        PXSetSystemVersion(0x1049);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
+                         ::testing::Values(VersionCase{0x1039, false}, VersionCase{0x103F, false},
+                                           VersionCase{0x1040, true}, VersionCase{0x1049, true}));
+
+} // namespace
