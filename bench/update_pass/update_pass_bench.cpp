@@ -1,0 +1,166 @@
+// The update pass at a click (flag 0) and at a synchronisation (flag 1), on
+// the press's PPD and on the corpus PPD with the most constraints, beside
+// what libcups spends to grey the same pane's choices: for every choice of
+// the pane's keywords, the conflicts with the options marked now.
+#include "test_pane.h"
+
+#include <benchmark/benchmark.h>
+#include <cups/ppd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+PaneOptions PaneLayout() {
+    PaneOptions options;
+    for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
+        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
+                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
+    }
+    return options;
+}
+
+PaneOptions EveryKeyword() {
+    PaneOptions options;
+    options.allKeywords = true;
+    return options;
+}
+
+struct Subject {
+    const char* name;
+    std::string ppd;
+    PaneOptions (*layout)();
+};
+
+const Subject kSubjects[] = {
+    {"sample/pane", R4400_SAMPLE_PPD, PaneLayout},
+    {"sample/every-keyword", R4400_SAMPLE_PPD, EveryKeyword},
+    {"corpus/pane", R4400_PRESS_CORPUS_PPD, PaneLayout},
+    {"corpus/every-keyword", R4400_PRESS_CORPUS_PPD, EveryKeyword},
+};
+
+// The row a click changes: the first popup with at least two options.
+PDECTRLTBL* ClickedRow(MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->menu && row->optionCount >= 2)
+            return row;
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        if (context->ctrlTable[i].control)
+            return &context->ctrlTable[i];
+    }
+    return nullptr;
+}
+
+void Pass(benchmark::State& state, const Subject& subject, QZUpdateFlag flag) {
+    TestPane pane(subject.ppd, subject.layout());
+    if (!pane.ok()) {
+        state.SkipWithError(pane.error().c_str());
+        return;
+    }
+    MyContextBlock* context = pane.context();
+    PDECTRLTBL* row = ClickedRow(context);
+    if (!row) {
+        state.SkipWithError("the pane has no controls here");
+        return;
+    }
+    Common_UpdateControls(context, kQZUpdateFromTicket);
+    SInt16 position = 0;
+    for (auto _ : state) {
+        // A click: the new value is stored, then the pass runs.
+        position = SInt16((position + 1) % 2);
+        SetControlValue(row->control, row->menu ? SInt16(position + 1) : position);
+        row->curOption = row->optionIndex[position];
+        benchmark::DoNotOptimize(Common_UpdateControls(context, flag));
+    }
+    state.counters["rows"] = double(context->ctrlCount);
+    state.counters["rules"] = double(context->constraints ? context->constraints->count : 0);
+}
+
+// The same pane's state, in libcups's terms.
+struct CupsPane {
+    ppd_file_t* ppd = nullptr;
+    std::vector<std::string> keywords;
+    ~CupsPane() {
+        if (ppd)
+            ppdClose(ppd);
+    }
+};
+
+void Libcups(benchmark::State& state, const Subject& subject) {
+    TestPane pane(subject.ppd, subject.layout());
+    if (!pane.ok()) {
+        state.SkipWithError(pane.error().c_str());
+        return;
+    }
+    MyContextBlock* context = pane.context();
+    Common_UpdateControls(context, kQZUpdateFromTicket);
+
+    CupsPane cups;
+    cups.ppd = ppdOpenFile(subject.ppd.c_str());
+    if (!cups.ppd) {
+        state.SkipWithError("libcups cannot open the PPD");
+        return;
+    }
+    // The options chosen now, of the pane and of the rows it consults.
+    int optionCount = 0;
+    cups_option_t* options = nullptr;
+    auto add = [&](const std::string& keyword, const PDECTRLTBL& row) {
+        if (row.mainIndex == 0 || row.curOption == 0)
+            return;
+        optionCount = cupsAddOption(keyword.c_str(), pane.optionName(row, row.curOption).c_str(), optionCount,
+                                    &options);
+    };
+    for (const std::string& keyword : pane.ownKeywords()) {
+        add(keyword, pane.own(keyword));
+        if (pane.own(keyword).mainIndex != 0)
+            cups.keywords.push_back(keyword);
+    }
+    for (const std::string& keyword : pane.otherKeywords())
+        add(keyword, pane.other(keyword));
+
+    for (auto _ : state) {
+        ppdMarkDefaults(cups.ppd);
+        cupsMarkOptions(cups.ppd, optionCount, options);
+        int conflicts = 0;
+        for (const std::string& keyword : cups.keywords) {
+            ppd_option_t* option = ppdFindOption(cups.ppd, keyword.c_str());
+            if (!option)
+                continue;
+            for (int c = 0; c < option->num_choices; c++) {
+                cups_option_t* conflicting = nullptr;
+                const int n = cupsGetConflicts(cups.ppd, keyword.c_str(), option->choices[c].choice, &conflicting);
+                cupsFreeOptions(n, conflicting);
+                conflicts += n > 0;
+            }
+        }
+        benchmark::DoNotOptimize(conflicts);
+    }
+    cupsFreeOptions(optionCount, options);
+    state.counters["keywords"] = double(cups.keywords.size());
+}
+
+bool RegisterAll() {
+    for (const Subject& subject : kSubjects) {
+        if (!std::ifstream(subject.ppd))
+            continue;
+        const std::string name = subject.name;
+        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject, kQZUpdateFromTicket)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("libcups/grey/" + name).c_str(), Libcups, subject)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}
+
+const bool registered = RegisterAll();
+
+} // namespace
+
+BENCHMARK_MAIN();
