@@ -75,10 +75,11 @@ TEST_F(AlertsTest, ButtonsFollowTheCountTextsAndDefault) {
     };
     for (const BoxCase& c : cases) {
         responder.shown.reset();
-        responder.answer = 3;
+        // The last button shown is pressed.
+        responder.answer = c.buttons == 3 ? 3 : c.buttons == 2 ? 2 : 1;
         EXPECT_EQ(Common_MessageBoxEx(kAlertCautionAlert, CFSTR("Message"), CFSTR("Explanation"), c.buttons,
                                       c.defaultButton, c.defaultText, c.cancelText, c.otherText, c.help),
-                  3)
+                  responder.answer)
             << c.name;
         ASSERT_TRUE(responder.shown) << c.name;
         EXPECT_EQ(*responder.shown, c.expected) << c.name;

@@ -50,11 +50,13 @@ TEST_F(NoLeaksTest, AHitRunsThePassAtOnce) {
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.set("MediaType", "Heavy");
     PDECTRLTBL& rotate = pane.own("Rotate180");
+    const EventTypeSpec hitSpec = {kEventClassControl, kEventControlHit};
     InstallEventHandler(GetControlEventTarget(rotate.control), NewEventHandlerUPP(Common_PDEEventHandler), 1,
-                        &printBtnSpec, pane.context(), nullptr);
+                        &hitSpec, pane.context(), nullptr);
 
-    // As the dialog tracks a click: the value changes, then the hit arrives.
-    EXPECT_EQ(PXSimulateControlHit(rotate.control, 1), noErr);
+    // As the dialog tracks a click: the value changes, then the hit arrives
+    // and, passed on by the pane, reaches the control's own behaviour.
+    EXPECT_EQ(PXSimulateControlHit(rotate.control, 1), eventNotHandledErr);
 
     // Heavy media forbids turning the page: the pass puts the box back.
     EXPECT_EQ(GetControlValue(rotate.control), 0);

@@ -21,6 +21,18 @@ PaneOptions PaneLayout() {
     return options;
 }
 
+// Checkboxes that force each other and popups that see them: any change in
+// the order of pairs or rules shows here.
+PaneOptions OrderSensitive() {
+    PaneOptions options;
+    for (const char* keyword : {"Offset", "PileMode", "Rotate180", "ColorSeparation"})
+        options.own.push_back({keyword, RowKind::Checkbox});
+    for (const char* keyword : {"Staple", "Punch", "Fold"})
+        options.own.push_back({keyword, RowKind::Popup});
+    options.other = {"PageSize"};
+    return options;
+}
+
 PaneOptions EveryKeyword() {
     PaneOptions options;
     options.allKeywords = true;
@@ -73,22 +85,28 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
         ASSERT_NE(indexed.context()->constraints, nullptr);
 
         std::mt19937 random(4400);
+        bool anyDisabled = false;
         for (int round = 0; round < c.rounds; round++) {
             Choose(random, indexed, reference);
             // Mostly clicks; now and then a full pass that reads the tickets.
             const QZUpdateFlag flag = round % 5 == 4 ? kQZUpdateFromTicket : kQZUpdateControlsOnly;
             EXPECT_EQ(Common_UpdateControls(indexed.context(), flag),
                       Common_UpdateControlsByPairs(reference.context(), flag));
-            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context())) << "round " << round;
+            const std::string snapshot = PaneSnapshot(indexed.context());
+            ASSERT_EQ(snapshot, PaneSnapshot(reference.context())) << "round " << round;
+            anyDisabled = anyDisabled || snapshot.find(" off") != std::string::npos;
         }
+        // The rules had something to do.
+        EXPECT_TRUE(anyDisabled);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PPDs, ReferenceWalkTest,
-    ::testing::Values(WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayout, 60},
-                      WalkCase{"SampleEveryKeyword", R4400_SAMPLE_PPD, EveryKeyword, 60},
-                      WalkCase{"CorpusEveryKeyword", R4400_PRESS_CORPUS_PPD, EveryKeyword, 8}),
+    ::testing::Values(WalkCase{"OrderSensitive", FixturePPD("order_sensitive.ppd"), OrderSensitive, 200},
+                      WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayout, 15},
+                      WalkCase{"SampleEveryKeyword", R4400_SAMPLE_PPD, EveryKeyword, 15},
+                      WalkCase{"CorpusEveryKeyword", R4400_PRESS_CORPUS_PPD, EveryKeyword, 5}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 } // namespace
