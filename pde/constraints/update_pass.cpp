@@ -136,6 +136,10 @@ void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
 OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, void (*applyUIConstraints)(MyContextBlock*)) {
     if (!context)
         return kPDEErrNoContext;
+    // A pane whose initialisation ran out of memory for its tables keeps
+    // their counts but has no rows to bring in line.
+    if (!context->ctrlTable || !context->otherCtrlTable)
+        return noErr;
     const bool fromTicket = flag == kQZUpdateFromTicket;
     OSStatus status = noErr;
     if (fromTicket)

@@ -19,7 +19,7 @@ PDECTRLTBL* _MyRowOfControl(MyContextBlock* context, ControlRef control) {
     // Embedding stores each control's row as its main index in the
     // control's reference.
     const SInt16 mainIndex = SInt16(GetControlReference(control) & 0xFFFF);
-    if (mainIndex == 0)
+    if (mainIndex == 0 || !context->ctrlTable)
         return nullptr;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         if (context->ctrlTable[i].mainIndex == mainIndex)
