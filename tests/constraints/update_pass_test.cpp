@@ -234,3 +234,17 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
                                            VersionCase{0x1040, true}, VersionCase{0x1049, true}));
 
 } // namespace
+
+namespace {
+
+TEST_F(NoLeaksTest, APaneWithoutItsTablesHasNothingToUpdate) {
+    // What Initialize leaves when the tables could not be allocated.
+    MyContextBlock context = {};
+    context.ctrlCount = 39;
+    context.otherCtrlCount = 57;
+    EXPECT_EQ(Common_UpdateControls(&context, kQZUpdateControlsOnly), noErr);
+    EXPECT_EQ(Common_UpdateControls(&context, kQZUpdateFromTicket), noErr);
+    EXPECT_EQ(Common_UpdateControls(nullptr, kQZUpdateControlsOnly), kPDEErrNoContext);
+}
+
+} // namespace
