@@ -56,7 +56,9 @@ PDECTRLTBL* ClickedRow(MyContextBlock* context) {
     return nullptr;
 }
 
-void Pass(benchmark::State& state, const Subject& subject, QZUpdateFlag flag) {
+using PassFunction = OSStatus (*)(MyContextBlock*, QZUpdateFlag);
+
+void Pass(benchmark::State& state, const Subject& subject, QZUpdateFlag flag, PassFunction pass) {
     TestPane pane(subject.ppd, subject.layout());
     if (!pane.ok()) {
         state.SkipWithError(pane.error().c_str());
@@ -75,7 +77,7 @@ void Pass(benchmark::State& state, const Subject& subject, QZUpdateFlag flag) {
         position = SInt16((position + 1) % 2);
         SetControlValue(row->control, row->menu ? SInt16(position + 1) : position);
         row->curOption = row->optionIndex[position];
-        benchmark::DoNotOptimize(Common_UpdateControls(context, flag));
+        benchmark::DoNotOptimize(pass(context, flag));
     }
     state.counters["rows"] = double(context->ctrlCount);
     state.counters["rules"] = double(context->constraints ? context->constraints->count : 0);
@@ -149,9 +151,15 @@ bool RegisterAll() {
         if (!std::ifstream(subject.ppd))
             continue;
         const std::string name = subject.name;
-        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly)
+        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly,
+                                     Common_UpdateControls)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject, kQZUpdateFromTicket)
+        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject, kQZUpdateFromTicket,
+                                     Common_UpdateControls)
+            ->Unit(benchmark::kMicrosecond);
+        // What the index saves: the same click with every pair and rule walked.
+        benchmark::RegisterBenchmark(("full-walk/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly,
+                                     Common_UpdateControlsByPairs)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("libcups/grey/" + name).c_str(), Libcups, subject)
             ->Unit(benchmark::kMicrosecond);
