@@ -21,6 +21,8 @@ struct RuleCase {
     SInt16 rotateValue; // the checkbox starts at 1 (True)
 };
 
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << (*c.media ? c.media : "none"); }
+
 class RuleKindsTest : public NoLeaksTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {

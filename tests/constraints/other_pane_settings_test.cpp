@@ -32,6 +32,8 @@ struct StoredCase {
     const char* expected;                               // QZMediaColor's option, "" = none
 };
 
+void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
+
 class StoredOptionTest : public NoLeaksTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredOptionTest, ReadsTheStoredOptionOrFallsBack) {

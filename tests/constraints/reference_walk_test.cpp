@@ -46,6 +46,8 @@ struct WalkCase {
     int rounds;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
+
 // The same random choices for both panes: a position for every pane row, an
 // option or none for every other row.
 void Choose(std::mt19937& random, TestPane& a, TestPane& b) {

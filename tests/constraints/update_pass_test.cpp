@@ -19,6 +19,8 @@ struct RepairCase {
     std::set<std::string> disabledControls;
 };
 
+void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.media; }
+
 class RepairTest : public NoLeaksTest, public ::testing::WithParamInterface<RepairCase> {};
 
 TEST_P(RepairTest, PopupsLeaveDisabledItemsAndGreyWithoutAChoice) {
@@ -100,6 +102,8 @@ struct TicketCase {
     std::function<void(PMTicketRef)> set;
     std::map<std::string, std::string> expected; // common row -> option ("" = none)
 };
+
+void PrintTo(const TicketCase& c, std::ostream* out) { *out << c.name; }
 
 class CommonKeywordsTest : public NoLeaksTest, public ::testing::WithParamInterface<TicketCase> {};
 
@@ -200,6 +204,8 @@ struct VersionCase {
     SInt32 version;
     bool refreshes;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << std::hex << c.version; }
 
 class SystemVersionTest : public NoLeaksTest, public ::testing::WithParamInterface<VersionCase> {};
 
