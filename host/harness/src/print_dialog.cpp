@@ -160,6 +160,8 @@ bool PrintDialog::hasPanes() const { return current_ >= 0; }
 
 PanePlugIn& PrintDialog::pane(size_t index) const { return *panes_.at(index); }
 
+ControlRef PrintDialog::userPane(size_t paneIndex) const { return pane(paneIndex).userPane(); }
+
 void PrintDialog::openPane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
     SetControlVisibility(plugIn.userPane(), true, false);

@@ -170,6 +170,8 @@ class PrintDialog {
     PMTicketRef pageFormatTicket() const { return pageFormat_; }
     WindowRef window() const { return window_; }
     ControlRef printButton() const { return printButton_; }
+    // The dialog's user pane that the pane fills.
+    ControlRef userPane(size_t paneIndex) const;
 
     // Terminates every pane and frees everything; the destructor calls it.
     void close();

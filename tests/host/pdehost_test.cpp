@@ -1,0 +1,217 @@
+// pdehost run as a program: its command line, its views and exit statuses,
+// and what it saves.
+#include "support/host_test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+using host_test::RunResult;
+using host_test::TempDir;
+using nlohmann::json;
+
+namespace {
+
+// Every run ends with the leak check, which must find nothing.
+RunResult pdehost(std::vector<std::string> args, const std::string& dir = "") {
+    args.insert(args.begin(), "--check-leaks");
+    RunResult result = host_test::runPdehost(args, dir);
+    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"), std::string::npos)
+        << result.err;
+    return result;
+}
+
+std::vector<json> jsonLines(const std::string& out) {
+    std::vector<json> views;
+    for (const std::string& line : host_test::lines(out)) views.push_back(json::parse(line));
+    return views;
+}
+
+// The error lines, without the leak report.
+std::vector<std::string> errors(const RunResult& result) {
+    std::vector<std::string> found;
+    for (const std::string& line : host_test::lines(result.err))
+        if (line.find("leak check:") == std::string::npos) found.push_back(line);
+    return found;
+}
+
+const json& controlOf(const json& view, const std::string& id) {
+    for (const json& c : view["controls"])
+        if (c["id"] == id) return c;
+    throw std::runtime_error("no control " + id);
+}
+
+std::string shown(const json& control) {
+    if (control["kind"] == "checkbox") return control["label"].get<std::string>() + (control["value"] == 1 ? " [x]" : " [ ]");
+    const json& items = control["items"];
+    const int value = control["value"];
+    return control["label"].get<std::string>() + ": " + items.at(static_cast<size_t>(value - 1))["text"].get<std::string>();
+}
+
+TEST(PdehostTest, WithoutActionsShowsEveryPaneThenTheSummary) {
+    RunResult text = pdehost({"--collate", "on"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    RunResult views = pdehost({"--collate", "on", "--json"});
+    ASSERT_EQ(views.status, 0) << views.err;
+    std::vector<json> parsed = jsonLines(views.out);
+    ASSERT_EQ(parsed.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(text.out.find(parsed[i]["pane"].get<std::string>() + " (" + parsed[i]["bundle"].get<std::string>() + ")"),
+                  std::string::npos);
+        EXPECT_FALSE(parsed[i]["controls"].empty());
+    }
+    EXPECT_EQ(parsed[3]["panes"].size(), 3u);
+    EXPECT_NE(text.out.find("\nSummary\n"), std::string::npos);
+}
+
+TEST(PdehostTest, JsonViewsSayWhatTheTextViewsSay) {
+    for (const std::string pane : {"finishing", "setup", "image-layout"}) {
+        RunResult text = pdehost({"--collate", "on", "pane", pane, "show", "summary"});
+        RunResult views = pdehost({"--collate", "on", "--json", "pane", pane, "show", "summary"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        ASSERT_EQ(views.status, 0) << views.err;
+        std::vector<json> parsed = jsonLines(views.out);
+        ASSERT_EQ(parsed.size(), 2u);
+        const json& view = parsed[0];
+        for (const char* key : {"pane", "bundle", "width", "height", "controls"}) EXPECT_TRUE(view.contains(key)) << key;
+        // Each control appears in the text, in the same order.
+        size_t at = 0;
+        for (const json& c : view["controls"]) {
+            EXPECT_EQ(c["bounds"].size(), 4u);
+            EXPECT_EQ(c.contains("items"), c["kind"] == "popup");
+            std::string expected = shown(c) + (c["enabled"] == false ? " (disabled)" : "");
+            size_t found = text.out.find(expected, at);
+            ASSERT_NE(found, std::string::npos) << expected << " in\n" << text.out;
+            at = found + expected.size();
+        }
+        for (const json& p : parsed[1]["panes"])
+            for (const json& item : p["items"])
+                EXPECT_NE(text.out.find("    " + item["title"].get<std::string>() + ": " + item["value"].get<std::string>()),
+                          std::string::npos);
+    }
+}
+
+TEST(PdehostTest, ItemsAreListedWhenAsked) {
+    RunResult result = pdehost({"--items", "pane", "finishing", "show"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\n    * Off\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n      3 Holes (disabled)\n"), std::string::npos) << result.out;
+}
+
+TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
+    TempDir dir;
+    const std::string settings = dir.file("job.plist");
+    RunResult printed = pdehost({"--collate", "on", "--duplex", "long-edge", "--settings", settings, "--save", "--json",
+                                 "pane", "setup", "set", "qzst:101=Recycled", "set", "qzst:104=on",
+                                 "pane", "finishing", "set", "qzfn:314=2", "print"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    json result = json::parse(printed.out);
+    EXPECT_EQ(result["saved"], settings);
+    EXPECT_EQ(result["ppd"]["MediaType"], "Recycled");
+    EXPECT_EQ(result["ppd"]["Prepunched"], "True");
+    EXPECT_EQ(result["ppd"]["Staple"], "TopLeft");
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    EXPECT_FALSE(std::filesystem::exists(settings + ".pdehost-new"));
+
+    RunResult again = pdehost({"--settings", settings, "--json", "pane", "setup", "show", "pane", "finishing", "show", "print"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::vector<json> views = jsonLines(again.out);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(shown(controlOf(views[0], "qzst:101")), controlOf(views[0], "qzst:101")["label"].get<std::string>() + ": Recycled");
+    EXPECT_EQ(controlOf(views[0], "qzst:104")["value"], 1);
+    EXPECT_EQ(controlOf(views[1], "qzfn:314")["value"], 2);
+    EXPECT_EQ(views[2]["ppd"], result["ppd"]);
+    EXPECT_EQ(views[2]["saved"], nullptr);
+}
+
+TEST(PdehostTest, RefusedChoicesEndWithStatusThreeAndSaveNothing) {
+    TempDir dir;
+    const std::string settings = dir.file("job.plist");
+    struct Case {
+        std::vector<std::string> actions;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"pane", "finishing", "set", "qzfn:316=3 Holes"}, "the item \"3 Holes\" is disabled"},
+        {{"pane", "setup", "set", "qzst:139=on"}, "the control is disabled"},
+        {{"pane", "setup", "set", "Nonsense=1"}, "has no such control ("},
+        {{"pane", "finishing", "set", "qzfn:314=Twelve"}, "no item \"Twelve\" (Off, "},
+        {{"pane", "laminator"}, "no such pane (finishing, image-layout, setup)"},
+        // Through the ticket: transparencies are not stapled.
+        {{"pane", "setup", "set", "qzst:101=Transparency", "pane", "finishing", "set", "qzfn:314=1 Staple (Top Left)"},
+         "is disabled"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--collate", "on", "--settings", settings, "--save"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("print");
+        RunResult result = pdehost(args);
+        EXPECT_EQ(result.status, 3) << c.says << "\n" << result.err;
+        std::vector<std::string> lines = errors(result);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.front().find(c.says), std::string::npos) << lines.front();
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_FALSE(std::filesystem::exists(settings)) << c.says;
+    }
+}
+
+TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
+    TempDir dir;
+    RunResult result = pdehost({"--ppd", host_test::foreignMakerPPD(dir)});
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> lines = errors(result);
+    ASSERT_EQ(lines.size(), 4u) << result.err;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400"), std::string::npos)
+            << lines[i];
+    EXPECT_EQ(lines[3], "pdehost: no pane could be initialised");
+}
+
+TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
+    TempDir dir;
+    host_test::writeFile(dir.file("damaged.plist"), "<plist><dict><key>PMDuplexing</key><integer>x");
+    const std::string missing = dir.file("missing.ppd");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"--ppd", missing}, missing},
+        {{"--settings", dir.file("damaged.plist")}, "damaged.plist"},
+        {{"--settings", dir.file("absent.plist")}, "absent.plist"},
+        {{"--save"}, "--save needs --settings"},
+        {{"--duplex", "sideways"}, "--duplex"},
+        {{"--collate", "sometimes"}, "--collate"},
+        {{"--installed", "Finisher"}, "expected KEY=OPTION"},
+        {{"--installed", "Finisher=Robot"}, "Finisher offers no such option (None, StapleFinisher, BookletFinisher)"},
+        {{"--paper", "Foolscap"}, "no such paper"},
+        {{"--feed", "Chute"}, "no such input slot"},
+        {{"--os-version", "ten"}, "--os-version ten"},
+        {{"--no-such-flag"}, "--no-such-flag"},
+        {{"dance"}, "unknown action \"dance\""},
+        {{"set", "Staple"}, "expected LABEL=ITEM"},
+        {{"pane"}, "pane needs a pane name"},
+        {{"print", "show"}, "print closes the dialog"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = host_test::runPdehost(c.args);
+        EXPECT_EQ(result.status, 2) << c.says << "\n" << result.err;
+        std::vector<std::string> lines = host_test::lines(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
+TEST(PdehostTest, AMissingSettingsFileIsCreatedBySave) {
+    TempDir dir;
+    const std::string settings = dir.file("new.plist");
+    RunResult result = pdehost({"--settings", settings, "--save", "print"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Print settings saved to " + settings), std::string::npos);
+    RunResult again = pdehost({"--settings", settings, "summary"});
+    EXPECT_EQ(again.status, 0) << again.err;
+}
+
+} // namespace

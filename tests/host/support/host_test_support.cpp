@@ -1,0 +1,166 @@
+#include "host_test_support.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace host_test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pdehost-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        result.push_back(line);
+    }
+    return result;
+}
+
+namespace {
+
+std::string replaceLine(const std::string& text, const std::string& prefix, const std::string& line) {
+    std::string result;
+    for (const std::string& l : lines(text)) result += (l.rfind(prefix, 0) == 0 ? line : l) + "\n";
+    return result;
+}
+
+bool namesKeyword(const std::string& line, const std::string& keyword) {
+    for (size_t at = line.find("*" + keyword); at != std::string::npos; at = line.find("*" + keyword, at + 1)) {
+        size_t end = at + 1 + keyword.size();
+        if (end == line.size() || line[end] == ' ' || line[end] == '/' || line[end] == ':') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string asPressPPD(const std::string& ppdText) {
+    std::string text = replaceLine(ppdText, "*Manufacturer:", "*Manufacturer: \"TORVAND\"");
+    text = replaceLine(text, "*ModelName:", "*ModelName: \"TORVAND quellix PRESS R4400\"");
+    return replaceLine(text, "*NickName:", "*NickName: \"TORVAND quellix PRESS R4400\"");
+}
+
+std::string foreignMakerPPD(const TempDir& dir) {
+    std::string text = readFile(R4400_SAMPLE_PPD);
+    text = replaceLine(text, "*Manufacturer:", "*Manufacturer: \"Kestrel\"");
+    text = replaceLine(text, "*ModelName:", "*ModelName: \"Kestrel Jetline 9\"");
+    text = replaceLine(text, "*NickName:", "*NickName: \"Kestrel Jetline 9\"");
+    std::string path = dir.file("foreign.ppd");
+    writeFile(path, text);
+    return path;
+}
+
+std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywords) {
+    std::string result;
+    std::string skipping;
+    for (const std::string& line : lines(readFile(R4400_SAMPLE_PPD))) {
+        if (!skipping.empty()) {
+            if (line.rfind("*CloseUI: *" + skipping, 0) == 0) skipping.clear();
+            continue;
+        }
+        bool drop = false;
+        for (const std::string& keyword : keywords) {
+            if (line.rfind("*OpenUI *" + keyword + "/", 0) == 0 || line.rfind("*OpenUI *" + keyword + ":", 0) == 0) {
+                skipping = keyword;
+                drop = true;
+            } else if ((line.rfind("*UIConstraints:", 0) == 0 || line.rfind("*NonUIConstraints:", 0) == 0) &&
+                       namesKeyword(line, keyword)) {
+                drop = true;
+            }
+        }
+        if (!drop) result += line + "\n";
+    }
+    std::string path = dir.file("reduced.ppd");
+    writeFile(path, result);
+    return path;
+}
+
+std::string onePaneFolder(const TempDir& dir, const std::string& bundle) {
+    std::filesystem::path folder = dir.path() / ("only-" + bundle);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(std::filesystem::path(R4400_PLUGIN_DIR) / (bundle + ".plugin"),
+                                              folder / (bundle + ".plugin"));
+    return folder.string();
+}
+
+pane_harness::DialogSetup sampleSetup() {
+    pane_harness::DialogSetup setup;
+    setup.ppdPath = R4400_SAMPLE_PPD;
+    setup.pluginDir = R4400_PLUGIN_DIR;
+    // The press staples only collated jobs.
+    setup.collate = true;
+    return setup;
+}
+
+namespace {
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+    TempDir scratch;
+    const std::string outPath = scratch.file("out");
+    const std::string errPath = scratch.file("err");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    int waitStatus = 0;
+    if (child > 0 && waitpid(child, &waitStatus, 0) == child)
+        result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+} // namespace
+
+RunResult runPdehost(const std::vector<std::string>& args, const std::string& dir) {
+    return runProgram(std::string(R4400_STAGE_DIR) + "/bin/pdehost", args, dir);
+}
+
+RunResult runShell(const std::string& commandLine, const std::string& dir) {
+    std::string script = "PATH='" + std::string(R4400_STAGE_DIR) + "/bin':\"$PATH\"\n" + commandLine;
+    return runProgram("/bin/sh", {"-c", script}, dir);
+}
+
+} // namespace host_test

@@ -1,0 +1,60 @@
+// What the dialog's tests share: scratch folders, variants of the press's
+// PPD, a plug-in folder with a single pane, and running pdehost.
+#ifndef HOST_TEST_SUPPORT_H
+#define HOST_TEST_SUPPORT_H
+
+#include <pane_harness/print_dialog.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// The sample PPD with another maker and model.
+std::string foreignMakerPPD(const TempDir& dir);
+// The sample PPD without the given main keywords (their UI blocks, defaults
+// and every constraint that names them).
+std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywords);
+// A PPD text with its *Manufacturer and *ModelName set to the press's.
+std::string asPressPPD(const std::string& ppdText);
+
+// A plug-in folder that holds only the named bundle ("Finishing", ...).
+std::string onePaneFolder(const TempDir& dir, const std::string& bundle);
+
+// The dialog on the sample PPD with the built panes, collating (the press
+// staples only collated jobs).
+pane_harness::DialogSetup sampleSetup();
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs the built pdehost with the arguments (no shell), in dir when given.
+RunResult runPdehost(const std::vector<std::string>& args, const std::string& dir = "");
+// Runs a shell command line with the built pdehost first on PATH.
+RunResult runShell(const std::string& commandLine, const std::string& dir);
+
+// The lines of text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+} // namespace host_test
+
+#endif
