@@ -31,6 +31,8 @@ const std::vector<Deliverable> kDeliverables{
     {"ImageLayout", "qzim", "PrintPosition", "Center", "qzim:201", "Centre", "Resolution", "qzim:206", "qzim:208"},
 };
 
+void PrintTo(const Deliverable& d, std::ostream* out) { *out << d.bundle; }
+
 std::string nameOf(const ::testing::TestParamInfo<Deliverable>& info) { return info.param.bundle; }
 
 std::string keywordOf(const KEYTABLE_PPD& row) {
@@ -144,10 +146,13 @@ TEST_P(PaneBundleTest, KeepsItsOwnEntriesOfThePPDDictionaryAndNoOthers) {
     EXPECT_EQ(printed[d.seedKeyword], d.seedOption);
     std::set<std::string> own;
     for (const KEYTABLE_PPD& row : table) own.insert(keywordOf(row));
-    for (const auto& [key, value] : foreign)
-        if (own.count(key) == 0) EXPECT_EQ(printed[key], value) << key;
-    for (const auto& [key, value] : printed)
-        EXPECT_TRUE(own.count(key) != 0 || foreign.count(key) != 0) << key << " written by the pane";
+    for (const auto& [key, value] : foreign) {
+        if (own.count(key) == 0) {
+            EXPECT_EQ(printed[key], value) << key;
+        }
+    }
+    for (const auto& entry : printed)
+        EXPECT_TRUE(own.count(entry.first) != 0 || foreign.count(entry.first) != 0) << entry.first << " written by the pane";
 }
 
 TEST_P(PaneBundleTest, GivesASummaryPairForEachControl) {

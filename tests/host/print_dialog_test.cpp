@@ -25,12 +25,6 @@ const ControlView& control(const PaneView& view, const std::string& id) {
     return *found;
 }
 
-bool itemEnabled(const ControlView& popup, const std::string& text) {
-    for (const MenuItemView& item : popup.items)
-        if (item.text == text) return item.enabled;
-    throw std::runtime_error(popup.label + " has no item " + text);
-}
-
 Outcome refusal(PrintDialog& dialog, const std::string& label, const std::string& item) {
     try {
         dialog.choose(label, item);
@@ -71,6 +65,7 @@ TEST_F(PrintDialogTest, LoadsThePanesAndShowsEachOfThem) {
 
 TEST_F(PrintDialogTest, PanesAreFoundByNameTitleOrBundle) {
     PrintDialog dialog(host_test::sampleSetup());
+    ASSERT_EQ(dialog.panes().size(), 3u);
     const std::string setupTitle = dialog.panes()[2].title;
     for (const std::string& name : {std::string("setup"), setupTitle, std::string("com.torvand.print.pde.R4400.Setup"),
                                     std::string("SETUP")}) {

@@ -54,7 +54,7 @@ bool PanePlugIn::isPane(std::string& error) {
         static_cast<CFIndex>(bundlePath_.size()), true));
     plugIn_ = url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr;
     if (plugIn_ == nullptr) {
-        error = "bundle " + bundlePath_ + " does not load" + lastBundleError();
+        error = "bundle " + bundleName(bundlePath_) + " does not load" + lastBundleError();
         return false;
     }
     CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(plugIn_, CFSTR("CFPlugInTypes"));
