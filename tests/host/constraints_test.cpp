@@ -16,7 +16,8 @@ class PaneConstraintsTest : public ::testing::Test {
     }
 };
 
-const ControlView& control(const PaneView& view, const std::string& id) {
+// A copy: views are mostly temporaries.
+ControlView control(const PaneView& view, const std::string& id) {
     const ControlView* found = view.find(id);
     if (found == nullptr) throw std::runtime_error(view.title + " shows no control " + id);
     return *found;
@@ -31,7 +32,7 @@ bool itemEnabled(const ControlView& popup, const std::string& text) {
 // Whether the item can be chosen: its control is enabled and so is it.
 bool choosable(PrintDialog& dialog, const std::string& pane, const std::string& id, const std::string& item) {
     dialog.switchTo(pane);
-    const ControlView& popup = control(dialog.show(), id);
+    const ControlView popup = control(dialog.show(), id);
     return popup.enabled && itemEnabled(popup, item);
 }
 
@@ -59,13 +60,14 @@ TEST_F(PaneConstraintsTest, AChoiceInOnePaneDisablesWhatItForbidsInAnother) {
 TEST_F(PaneConstraintsTest, ThePanesRepairAForbiddenChoiceAnotherPaneLeftInTheTicket) {
     PrintDialog dialog(host_test::sampleSetup());
     dialog.choose("qzfn:314", "1 Staple (Top Left)");
+    // Once stapled, the dialog offers no transparencies; another pane that
+    // stored them in the ticket anyway is overruled at the next Sync.
     dialog.switchTo("setup");
-    dialog.choose("qzst:101", "Transparency");
-    dialog.switchTo("finishing");
-    PaneView finishing = dialog.show();
-    EXPECT_EQ(control(finishing, "qzfn:314").chosenText(), "Off");
+    EXPECT_FALSE(choosable(dialog, "setup", "qzst:101", "Transparency"));
+    CFMutableDictionaryRef ppd = nullptr;
+    ASSERT_EQ(PMTicketGetPPDDict(dialog.printSettingsTicket(), 0, 0, &ppd), noErr);
+    CFDictionarySetValue(ppd, CFSTR("MediaType"), CFSTR("Transparency"));
     PrintResult printed = dialog.print();
-    EXPECT_EQ(printed.ppd["MediaType"], "Transparency");
     EXPECT_EQ(printed.ppd["Staple"], "None");
 }
 

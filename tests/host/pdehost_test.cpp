@@ -214,4 +214,32 @@ TEST(PdehostTest, AMissingSettingsFileIsCreatedBySave) {
     EXPECT_EQ(again.status, 0) << again.err;
 }
 
+// The PPD dictionary of a saved print-settings file.
+json savedPPD(const std::string& path) {
+    json entries = json::object();
+    CFPropertyListRef plist = PXPropertyListCreateFromFile(path.c_str(), nullptr);
+    if (plist == nullptr) return entries;
+    auto ppd = static_cast<CFDictionaryRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), kPXPPDDictKey));
+    CFIndex count = ppd != nullptr ? CFDictionaryGetCount(ppd) : 0;
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    if (count > 0) CFDictionaryGetKeysAndValues(ppd, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i)
+        entries[PXStringGetUTF8(static_cast<CFStringRef>(keys[i]))] = PXStringGetUTF8(static_cast<CFStringRef>(values[i]));
+    CFRelease(plist);
+    return entries;
+}
+
+TEST(PdehostTest, TheSampleSettingsLoadAndPrintAsSaved) {
+    size_t samples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(R4400_SOURCE_DIR "/samples/settings")) {
+        if (entry.path().extension() != ".plist") continue;
+        ++samples;
+        RunResult result = pdehost({"--settings", entry.path().string(), "--json", "print"});
+        ASSERT_EQ(result.status, 0) << entry.path() << "\n" << result.err;
+        // Nothing in a sample is forbidden: printing it repairs none of its choices.
+        EXPECT_EQ(json::parse(result.out)["ppd"], savedPPD(entry.path().string())) << entry.path();
+    }
+    EXPECT_GE(samples, 1u);
+}
+
 } // namespace

@@ -19,7 +19,8 @@ class PrintDialogTest : public ::testing::Test {
     }
 };
 
-const ControlView& control(const PaneView& view, const std::string& id) {
+// A copy: views are mostly temporaries.
+ControlView control(const PaneView& view, const std::string& id) {
     const ControlView* found = view.find(id);
     if (found == nullptr) throw std::runtime_error(view.title + " shows no control " + id);
     return *found;

@@ -1,5 +1,5 @@
 // The README's worked example, run as written: each "$ " command of its
-// console block runs in one scratch folder, and prints what the README says.
+// console block runs in one scratch folder and prints what the README says.
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +42,13 @@ TEST(ReadmeExampleTest, RunsAsWritten) {
     std::vector<Step> steps = workedExample();
     ASSERT_GE(steps.size(), 3u) << "README.md has no worked example";
     host_test::TempDir dir;
+    // One shell per command; "$?" still tells how the previous one ended.
+    int previous = 0;
     for (const Step& step : steps) {
-        host_test::RunResult result = host_test::runShell(step.command, dir.path().string());
+        host_test::RunResult result = host_test::runShell(
+            "(exit " + std::to_string(previous) + ")\n" + step.command, dir.path().string());
         EXPECT_EQ(result.out + result.err, step.expected) << "$ " << step.command;
+        previous = result.status;
     }
 }
 

@@ -104,6 +104,7 @@ std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywo
 
 std::string onePaneFolder(const TempDir& dir, const std::string& bundle) {
     std::filesystem::path folder = dir.path() / ("only-" + bundle);
+    if (std::filesystem::exists(folder)) return folder.string();
     std::filesystem::create_directories(folder);
     std::filesystem::create_directory_symlink(std::filesystem::path(R4400_PLUGIN_DIR) / (bundle + ".plugin"),
                                               folder / (bundle + ".plugin"));
