@@ -6,7 +6,8 @@
 namespace {
 
 SInt32 UsablePositions(const PDECTRLTBL* row) {
-    return row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount} : SInt32{kPDEMaxPositions};
+    return row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount}
+                                               : SInt32{kPDEMaxPositions};
 }
 
 void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
@@ -76,7 +77,8 @@ OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
         const SInt32 positions = UsablePositions(row);
-        for (SInt32 k = 0; k < positions; ++k) row->optionState[k] = OptionStateOf(ppd, row, k);
+        for (SInt32 k = 0; k < positions; ++k)
+            row->optionState[k] = OptionStateOf(ppd, row, k);
     }
 
     return ppdCloseCompiledPPDFromTicket(ppd, &file);

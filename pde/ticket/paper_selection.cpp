@@ -76,12 +76,12 @@ SInt16 FindPaperOption(PPDContextViel* ppd, SInt16 mainIndex, CFStringRef paperN
         CFStringRef candidate = nullptr;
         if (which == PaperText::Translation) {
             if (!ppdGetOptionAlias(ppd, mainIndex, record.optionIndex, text)) continue;
-            candidate = CFStringCreateWithPascalString(kCFAllocatorDefault, text,
-                                                       kCFStringEncodingUTF8);
+            candidate =
+                CFStringCreateWithPascalString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
         } else {
             if (!ppdGetOptionString(ppd, record.optionIndex, text)) continue;
-            candidate = CFStringCreateWithPascalString(kCFAllocatorDefault, text,
-                                                       kCFStringEncodingASCII);
+            candidate =
+                CFStringCreateWithPascalString(kCFAllocatorDefault, text, kCFStringEncodingASCII);
         }
         if (candidate == nullptr) continue;
         if (CFStringCompare(paperName, candidate, 0) == kCFCompareEqualTo) {
@@ -158,9 +158,8 @@ Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
         for (SInt32 i = 0; i < context->ctrlCount; ++i) {
             PDECTRLTBL* row = &context->ctrlTable[i];
             if (row->mainIndex == 0 || row->mainIndex != mainKey2) continue;
-            const SInt32 positions = row->optionCount < kPDEMaxPositions
-                                         ? SInt32{row->optionCount}
-                                         : SInt32{kPDEMaxPositions};
+            const SInt32 positions = row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount}
+                                                                         : SInt32{kPDEMaxPositions};
             for (SInt32 k = 0; k < positions; ++k) {
                 if (row->optionIndex[k] == option2) {
                     row->optionState[k] = 1;

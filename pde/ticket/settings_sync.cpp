@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsPopupRow(const PDECTRLTBL* row) { return row->menu != nullptr; }
+bool IsPopupRow(const PDECTRLTBL* row) {
+    return row->menu != nullptr;
+}
 
 // The option-list position a control value stands for, or -1 when the value
 // names no offered option.
@@ -73,7 +75,8 @@ OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef p
         // brought in line with the constraints.
         const SInt32 position = PositionFromValue(row, GetControlValue(row->control));
         if (position < 0) continue;
-        CFArrayRef info = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, position));
+        CFArrayRef info =
+            static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, position));
         if (info == nullptr) continue;
         const void* mainKeyword = CFArrayGetValueAtIndex(info, 0);
         const void* optionKeyword = CFArrayGetValueAtIndex(info, 1);

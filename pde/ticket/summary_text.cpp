@@ -15,7 +15,8 @@ OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef tit
         const SInt16 value = GetControlValue(row->control);
         const SInt32 position = keyTable[i].ctrlType == kPDECtrlTypePopup ? value - 1 : value;
         if (position < 0 || position >= CFArrayGetCount(row->optionList)) continue;
-        CFArrayRef info = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, position));
+        CFArrayRef info =
+            static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, position));
         if (info == nullptr) continue;
         CFStringRef keyword = static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 0));
         if (keyword == nullptr) continue;

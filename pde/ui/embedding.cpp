@@ -26,8 +26,7 @@ void DropRow(PDECTRLTBL* row) {
 }
 
 // Places one row at the layout top and moves the layout top down when the row
-// ends its line. Popups and checkboxes are placed alike; the flag is kept for
-// callers that tell them apart.
+// ends its line. Popups and checkboxes are placed alike, whatever the flag says.
 void _MyAdjustControlBounds(ControlRef control, ControlRef label, Rect* layout, Boolean isPopup,
                             UInt32 rowAdvance) {
     (void)isPopup;
@@ -57,8 +56,8 @@ void _MyAdjustControlBounds(ControlRef control, ControlRef label, Rect* layout, 
 // The label shows the keyword's localized name followed by a colon; without a
 // name it keeps the text the nib gave it.
 void SetLabelText(CFBundleRef bundle, ControlRef label, ConstStr255Param keyword) {
-    CFStringRef key = CFStringCreateWithPascalString(kCFAllocatorDefault, keyword,
-                                                     kCFStringEncodingASCII);
+    CFStringRef key =
+        CFStringCreateWithPascalString(kCFAllocatorDefault, keyword, kCFStringEncodingASCII);
     if (key == nullptr) return;
     CFStringRef localized = CFBundleCopyLocalizedString(bundle, key, key, nullptr);
     CFRelease(key);

@@ -81,14 +81,14 @@ TEST_F(DefaultValuesTest, WithoutAPrinterOrItsPPDNothingChanges) {
                           Case{"PPD gone", true, false, kPPDLibOpenErr}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string path =
-            dir.write("press.ppd", ReadFile(FixturePPD("paper_rules.ppd")));
+        const std::string path = dir.write("press.ppd", ReadFile(FixturePPD("paper_rules.ppd")));
         TestSession session(path);
         PpdPane pane(session, kRows);
         SetControlValue(pane.row(0).control, 1);
         pane.row(3).optionState[1] = 1;
         if (!c.ppdReadable) std::filesystem::remove(path);
-        if (!c.withPrinterInfo) PMSessionRemoveDataFromSession(session.session, kPDE_PMPrinterInfoRef);
+        if (!c.withPrinterInfo)
+            PMSessionRemoveDataFromSession(session.session, kPDE_PMPrinterInfoRef);
 
         EXPECT_EQ(Common_SetDefaultValues(pane.ctx.get(), session.session), c.expected);
 

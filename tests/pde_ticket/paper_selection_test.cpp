@@ -18,13 +18,17 @@ struct PaperCase {
     OSStatus expectedStatus;
 };
 
-void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PaperCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void SetNameOrNumber(const TestSession& session, PMTicketRef ticket, CFStringRef key,
                      const char* value) {
     if (value == nullptr) return;
-    if (std::string(value) == "#") PMTicketSetSInt32(ticket, key, 5);
-    else session.setString(ticket, key, value);
+    if (std::string(value) == "#")
+        PMTicketSetSInt32(ticket, key, 5);
+    else
+        session.setString(ticket, key, value);
 }
 
 class PaperIndexTest : public LeakCheckedTest, public ::testing::WithParamInterface<PaperCase> {};
@@ -42,11 +46,11 @@ TEST_P(PaperIndexTest, FindsThePaperInEffect) {
         OpenedPPD opened(session);
         SInt16 mainIndex = -1;
         SInt16 option = -1;
-        EXPECT_EQ(Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex,
-                                              &option),
-                  c.expectedStatus);
-        EXPECT_EQ(mainIndex, ppdGetMainIndex(opened.ppd, reinterpret_cast<ConstStr255Param>(
-                                                             "\x08PageSize")));
+        EXPECT_EQ(
+            Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex, &option),
+            c.expectedStatus);
+        EXPECT_EQ(mainIndex,
+                  ppdGetMainIndex(opened.ppd, reinterpret_cast<ConstStr255Param>("\x08PageSize")));
         EXPECT_NE(mainIndex, 0);
         EXPECT_EQ(option, OptionIndexOf(session, "PageSize", c.expectedOption));
     }
@@ -83,9 +87,9 @@ TEST_F(PaperSettingsTest, WithoutPageSizeThereIsNoPaperToFind) {
         OpenedPPD opened(session);
         SInt16 mainIndex = -1;
         SInt16 option = -1;
-        EXPECT_EQ(Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex,
-                                              &option),
-                  0);
+        EXPECT_EQ(
+            Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex, &option),
+            0);
         EXPECT_EQ(mainIndex, 0);
         EXPECT_EQ(option, 0);
     }
@@ -94,9 +98,9 @@ TEST_F(PaperSettingsTest, WithoutPageSizeThereIsNoPaperToFind) {
 TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
     TestSession session(FixturePPD("paper_rules.ppd"));
     session.setString(session.paperInfo, kPMPaperNameKey, "A3");
-    PpdPane pane(session, {{"Staple", 3, 314, 313, 1},
-                           {"Offset", 4, 301, 301, 1},
-                           {"Punch", 3, 316, 315, 1}});
+    PpdPane pane(
+        session,
+        {{"Staple", 3, 314, 313, 1}, {"Offset", 4, 301, 301, 1}, {"Punch", 3, 316, 315, 1}});
     ASSERT_NE(pane.ctx.block.constraints, nullptr);
     const SInt16 a3 = OptionIndexOf(session, "PageSize", "A3");
     const SInt16 letter = OptionIndexOf(session, "PageSize", "Letter");

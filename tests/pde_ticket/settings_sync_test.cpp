@@ -46,7 +46,8 @@ struct SyncPane {
     SyncPane() {
         PDECTRLTBL& staple = ctx.row(0);
         GiveOptions(&staple, 5, "Staple", kStaple, 10);
-        staple.control = window.popup(314, {0, 0, 20, 100}, {"None", "One", "Two", "Four", "Saddle"});
+        staple.control =
+            window.popup(314, {0, 0, 20, 100}, {"None", "One", "Two", "Four", "Saddle"});
         staple.menu = GetControlPopupMenuHandle(staple.control);
         staple.defOption = 13;
         staple.defValue = 4;
@@ -78,12 +79,14 @@ struct SyncPane {
 
 struct LoadCase {
     const char* name;
-    const char* staple;  // null: no entry; "#": a number
+    const char* staple; // null: no entry; "#": a number
     const char* offset;
     SInt16 stapleValue, stapleOption, offsetValue, offsetOption;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadTest : public LeakCheckedTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -97,8 +100,10 @@ TEST_P(LoadTest, RowsFollowTheDictionary) {
         CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &seven);
         for (auto [key, value] : {std::pair{"Staple", c.staple}, std::pair{"Offset", c.offset}}) {
             if (value == nullptr) continue;
-            if (std::string(value) == "#") Put(dict, key, number);
-            else PutString(dict, key, value);
+            if (std::string(value) == "#")
+                Put(dict, key, number);
+            else
+                PutString(dict, key, value);
         }
         CFRelease(number);
         PutString(dict, "Punch", "Two");
@@ -119,12 +124,11 @@ TEST_P(LoadTest, RowsFollowTheDictionary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadTest,
-    ::testing::Values(
-        LoadCase{"NoEntriesShowDefaults", nullptr, nullptr, 4, 13, 0, 20},
-        LoadCase{"FirstPosition", "None", "False", 1, 10, 0, 20},
-        LoadCase{"LaterPosition", "Saddle", "True", 5, 14, 1, 21},
-        LoadCase{"NotAStringKeepsState", "#", "#", 2, 11, 1, 21},
-        LoadCase{"UnofferedOptionKeepsState", "Triple", "true", 2, 11, 1, 21}),
+    ::testing::Values(LoadCase{"NoEntriesShowDefaults", nullptr, nullptr, 4, 13, 0, 20},
+                      LoadCase{"FirstPosition", "None", "False", 1, 10, 0, 20},
+                      LoadCase{"LaterPosition", "Saddle", "True", 5, 14, 1, 21},
+                      LoadCase{"NotAStringKeepsState", "#", "#", 2, 11, 1, 21},
+                      LoadCase{"UnofferedOptionKeepsState", "Triple", "true", 2, 11, 1, 21}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SaveTest : public LeakCheckedTest {};

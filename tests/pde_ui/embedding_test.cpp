@@ -54,7 +54,8 @@ TEST_F(EmbeddingTest, StacksRowsDownThePaneInTableOrder) {
     {
         TestWindow nib;
         // The nib's own vertical positions are replaced; left and right stay.
-        ControlRef binding = nib.popup(303, {200, 150, 220, 400}, {"nib 1", "nib 2", "nib 3", "nib 4"});
+        ControlRef binding =
+            nib.popup(303, {200, 150, 220, 400}, {"nib 1", "nib 2", "nib 3", "nib 4"});
         ControlRef bindingLabel = nib.text(302, {300, 20, 316, 140});
         ControlRef offset = nib.checkbox(301, {5, 20, 23, 200});
         ControlRef rotate = nib.checkbox(312, {9, 220, 27, 400});
@@ -74,10 +75,14 @@ TEST_F(EmbeddingTest, StacksRowsDownThePaneInTableOrder) {
         GiveOptions(&ctx.row(1), 8, "Offset", {{"False", "Off"}, {"True", "On"}});
         GiveOptions(&ctx.row(3), 9, "Rotate180", {{"False", "Off"}, {"True", "On"}});
         GiveOptions(&ctx.row(4), 12, "Staple",
-                    {{"None", "None"}, {"One", "One"}, {"Two", "Two"}, {"Four", "Four"},
+                    {{"None", "None"},
+                     {"One", "One"},
+                     {"Two", "Two"},
+                     {"Four", "Four"},
                      {"Saddle", "Saddle"}});
 
-        ASSERT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr), 0);
+        ASSERT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr),
+                  0);
 
         EXPECT_EQ(Vertical(binding), (std::vector<SInt16>{40, 60}));
         EXPECT_EQ(Vertical(bindingLabel), (std::vector<SInt16>{42, 58}));
@@ -133,7 +138,9 @@ struct DropCase {
     SInt16 lastRowTop; // where the last row's checkbox ends up
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DroppedRowTest : public LeakCheckedTest, public ::testing::WithParamInterface<DropCase> {};
 
@@ -157,13 +164,16 @@ TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
         ControlRef next = nib.checkbox(301, {0, 20, 18, 200});
 
         std::vector<KeyRow> rows = {{"Binding", 3, 303, 302, 1}, {"OutputBin", 3, 305, 304, 1}};
-        if (c.lastRowPlaced) rows.push_back({"Offset", 4, 301, 301, 1});
-        else rows.push_back({"Absent", 4, 399, 399, 1});
+        if (c.lastRowPlaced)
+            rows.push_back({"Offset", 4, 301, 301, 1});
+        else
+            rows.push_back({"Absent", 4, 399, 399, 1});
         const auto keys = MakeKeyTable(rows);
         TestContext ctx(3);
         GiveOptions(&ctx.row(0), 7, "Binding", {{"Left", "Left"}});
         GiveOptions(&ctx.row(1), 8, "OutputBin", {{"Upper", "Upper"}, {"Lower", "Lower"}});
-        if (c.lastRowPlaced) GiveOptions(&ctx.row(2), 9, "Offset", {{"False", "Off"}, {"True", "On"}});
+        if (c.lastRowPlaced)
+            GiveOptions(&ctx.row(2), 9, "Offset", {{"False", "Off"}, {"True", "On"}});
 
         EXPECT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr),
                   c.expected);
@@ -183,7 +193,8 @@ TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
             EXPECT_EQ(CountMenuItems(GetControlPopupMenuHandle(faulty)), 1u);
         }
         if (c.lastRowPlaced) {
-            EXPECT_EQ(Vertical(next), (std::vector<SInt16>{c.lastRowTop, SInt16(c.lastRowTop + 18)}));
+            EXPECT_EQ(Vertical(next),
+                      (std::vector<SInt16>{c.lastRowTop, SInt16(c.lastRowTop + 18)}));
             EXPECT_EQ(ctx.row(2).control, next);
         }
     }
@@ -194,12 +205,13 @@ TEST_P(DroppedRowTest, DropsTheRowAndOnlyTheLastAttemptCounts) {
 // the last row lands at 86 + 2.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DroppedRowTest,
-    ::testing::Values(DropCase{"NoControlThenPlaced", false, Label::Text, true, 0, 65},
-                      DropCase{"NoLabelThenPlaced", true, Label::Missing, true, 0, 65},
-                      DropCase{"LabelNotEmbeddedThenPlaced", true, Label::Unembeddable, true, 0, 88},
-                      DropCase{"NoControlLast", false, Label::Text, false, errUnknownControl, 0},
-                      DropCase{"NoLabelLast", true, Label::Missing, false, errUnknownControl, 0},
-                      DropCase{"LabelNotEmbeddedLast", true, Label::Unembeddable, false, paramErr, 0}),
+    ::testing::Values(
+        DropCase{"NoControlThenPlaced", false, Label::Text, true, 0, 65},
+        DropCase{"NoLabelThenPlaced", true, Label::Missing, true, 0, 65},
+        DropCase{"LabelNotEmbeddedThenPlaced", true, Label::Unembeddable, true, 0, 88},
+        DropCase{"NoControlLast", false, Label::Text, false, errUnknownControl, 0},
+        DropCase{"NoLabelLast", true, Label::Missing, false, errUnknownControl, 0},
+        DropCase{"LabelNotEmbeddedLast", true, Label::Unembeddable, false, paramErr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmbeddingTest, NothingToPlaceSucceedsAndTouchesNothing) {
@@ -209,7 +221,8 @@ TEST_F(EmbeddingTest, NothingToPlaceSucceedsAndTouchesNothing) {
         ControlRef popup = nib.popup(303, {0, 150, 20, 400});
         const auto keys = MakeKeyTable({{"Binding", 3, 303, 302, 1}});
         TestContext ctx(1);
-        EXPECT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr), 0);
+        EXPECT_EQ(Common_EmbedControls(ctx.get(), dialog.pane, nib.window, keys.data(), nullptr),
+                  0);
         EXPECT_EQ(Parent(popup) == dialog.pane, false);
     }
 }

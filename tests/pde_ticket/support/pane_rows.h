@@ -73,7 +73,8 @@ inline CFArrayRef MakeInfo(const std::string& mainKeyword, const Option& option)
     CFStringRef parts[3] = {Str(mainKeyword), Str(option.keyword), Str(option.translation)};
     CFArrayRef info = CFArrayCreate(kCFAllocatorDefault, reinterpret_cast<const void**>(parts), 3,
                                     &kCFTypeArrayCallBacks);
-    for (CFStringRef part : parts) CFRelease(part);
+    for (CFStringRef part : parts)
+        CFRelease(part);
     return info;
 }
 
@@ -97,7 +98,8 @@ struct TestContext {
 
     TestContext(SInt32 rows, SInt32 otherRows = 1) {
         block.ctrlCount = rows;
-        block.ctrlTable = static_cast<PDECTRLTBL*>(std::calloc(rows ? rows : 1, sizeof(PDECTRLTBL)));
+        block.ctrlTable =
+            static_cast<PDECTRLTBL*>(std::calloc(rows ? rows : 1, sizeof(PDECTRLTBL)));
         block.otherCtrlCount = otherRows;
         block.otherCtrlTable =
             static_cast<PDECTRLTBL*>(std::calloc(otherRows ? otherRows : 1, sizeof(PDECTRLTBL)));
@@ -148,10 +150,14 @@ inline std::string ReadFile(const std::string& path) {
 inline std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -222,8 +228,9 @@ struct TestSession {
         CFRelease(str);
     }
     void installed(const std::string& keyword, const std::string& option) const {
-        CFMutableDictionaryRef options = CFDictionaryCreateMutable(
-            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef options =
+            CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                      &kCFTypeDictionaryValueCallBacks);
         CFStringRef k = Str(keyword);
         CFStringRef v = Str(option);
         CFDictionarySetValue(options, k, v);
@@ -254,7 +261,8 @@ struct TestWindow {
     }
     ControlRef popup(SInt32 id, Rect bounds, const std::vector<std::string>& items = {}) const {
         ControlRef control = nullptr;
-        EXPECT_EQ(CreatePopupButtonControl(window, &bounds, nullptr, 0, false, 0, 0, 0, &control), 0);
+        EXPECT_EQ(CreatePopupButtonControl(window, &bounds, nullptr, 0, false, 0, 0, 0, &control),
+                  0);
         MenuRef menu = GetControlPopupMenuHandle(control);
         for (const std::string& item : items) {
             CFStringRef text = Str(item);
