@@ -44,8 +44,6 @@ struct Dialog {
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::string(R4400_PLUGIN_DIR) + "/Finishing.plugin/Contents/Info.plist"))
-            GTEST_SKIP() << "the Finishing plug-in's resources are not built";
         bundle_ = CreatePaneBundle();
         ASSERT_NE(bundle_, nullptr) << PXBundleGetLastError();
     }
