@@ -97,7 +97,7 @@ bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
     return true;
 }
 
-bool writeAtomically(const std::string& file, const std::vector<uint8_t>& bytes) {
+bool writeAtomically(const std::string& file, std::span<const uint8_t> bytes) {
     static std::atomic<unsigned> counter{0};
     std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -116,7 +116,7 @@ bool writeAtomically(const std::string& file, const std::vector<uint8_t>& bytes)
     return false;
 }
 
-OpenOutcome compile(const std::string& path, std::vector<uint8_t>* keep) {
+OpenOutcome compile(const std::string& path) {
     OpenOutcome out;
     out.rebuilt = true;
     ParseResult parsed = parsePpdFile(path);
@@ -135,7 +135,6 @@ OpenOutcome compile(const std::string& path, std::vector<uint8_t>* keep) {
         out.error = path + ":0: " + why;
         return out;
     }
-    if (keep) *keep = bytes;
     out.ppd = CompiledPpd::fromBytes(std::move(bytes), why);
     if (!out.ppd) {
         out.status = kPPDLibSyntaxErr;
@@ -162,7 +161,7 @@ std::string cacheFileFor(const std::string& path) {
     return dir + "/" + name;
 }
 
-OpenOutcome compilePpd(const std::string& path) { return compile(path, nullptr); }
+OpenOutcome compilePpd(const std::string& path) { return compile(path); }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
     std::string canonical = canonicalPath(path);
@@ -177,11 +176,10 @@ OpenOutcome openCompiledPpd(const std::string& path) {
             }
         }
     }
-    std::vector<uint8_t> bytes;
-    OpenOutcome out = compile(path, file.empty() ? nullptr : &bytes);
+    OpenOutcome out = compile(path);
     if (out.ppd && !file.empty()) {
         std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = makeDirectories(dir) && writeAtomically(file, bytes);
+        out.cacheWritten = makeDirectories(dir) && writeAtomically(file, out.ppd->bytes());
     }
     return out;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class PLATFORM_API CompiledPpd {
 
     const ImageView& view() const { return view_; }
     bool mappedFromCache() const { return map_ != nullptr; }
+    std::span<const uint8_t> bytes() const {
+        return map_ ? std::span<const uint8_t>(static_cast<const uint8_t*>(map_), mapSize_)
+                    : std::span<const uint8_t>(owned_);
+    }
 
     // An image held in memory (validated here as well, which costs little
     // and keeps one road into the view).

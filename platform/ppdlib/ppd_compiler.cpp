@@ -24,10 +24,16 @@ namespace {
 
 constexpr size_t kMaxTranslationBytes = 255;
 
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Each distinct string once; translations and keywords repeat a lot.
 class StringPool {
   public:
     StrRef add(std::string_view s) {
-        auto it = offsets_.find(std::string(s));
+        auto it = offsets_.find(s);
         if (it != offsets_.end()) return {it->second, static_cast<uint32_t>(s.size())};
         auto off = static_cast<uint32_t>(bytes_.size());
         bytes_.append(s);
@@ -38,7 +44,7 @@ class StringPool {
 
   private:
     std::string bytes_;
-    std::unordered_map<std::string, uint32_t> offsets_;
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> offsets_;
 };
 
 size_t align8(size_t n) { return (n + 7) & ~size_t(7); }

@@ -60,7 +60,9 @@ class Lexer {
         for (char ch : text_) {
             auto c = static_cast<unsigned char>(ch);
             if (c == '\n') ++line;
-            else if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x1a) {
+            // Tab, line ends, form feed and the end-of-file marks of old
+            // systems (^D, ^Z) occur in files as printers ship them.
+            else if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x04 && c != 0x1a) {
                 error(line, "binary data (byte 0x" + std::string(1, "0123456789abcdef"[c >> 4]) +
                                 std::string(1, "0123456789abcdef"[c & 15]) + ") in a PPD file");
                 return;

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,15 +111,16 @@ class Parser {
                           std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
             return false;
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
             error(at, (from ? "cannot read included file " + path : std::string("cannot read file")) +
                           ": " + std::strerror(errno));
             return false;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t got = std::fread(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        text.resize(got);
         src.path = canonical(path);
         src.size = static_cast<uint64_t>(st.st_size);
         src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -188,6 +188,7 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     auto files = manifest();
     ASSERT_GE(files.size(), 250u / kStride) << "corpus missing: build the ppd_corpus target";
     int opened = 0, identical = 0, agreeing = 0, refusedByReference = 0;
+    size_t keywords = 0, constraints = 0, conflicts = 0;
     std::map<std::string, int> knownCounts;
     std::map<std::string, std::vector<std::string>> unexplained;
     for (const auto& file : files) {
@@ -223,10 +224,15 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
             }
         }
         if (clean) ++agreeing;
+        keywords += theirs["keywords"].size();
+        constraints += theirs["constraints"].size();
+        conflicts += theirs["installableConflicts"].size();
     }
     std::cout << "corpus: " << files.size() << " files, reference parser opens " << opened << "\n"
               << "identical dumps: " << identical << "/" << opened << "\n"
-              << "agreeing once known differences are set aside: " << agreeing << "/" << opened << "\n";
+              << "agreeing once known differences are set aside: " << agreeing << "/" << opened << "\n"
+              << "compared: " << keywords << " UI keywords, " << constraints << " constraints, " << conflicts
+              << " installable conflicts\n";
     for (const auto& [what, n] : knownCounts) std::cout << "  " << what << ": " << n << "\n";
     for (const auto& [what, list] : unexplained) {
         std::cout << "UNEXPLAINED " << what << ": " << list.size() << "\n";
