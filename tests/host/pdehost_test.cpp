@@ -168,6 +168,20 @@ TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     EXPECT_EQ(lines[3], "pdehost: no pane could be initialised");
 }
 
+TEST(PdehostTest, ABundleThatDoesNotLoadFailsTheRunButNotTheOtherPanes) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "Broken.plugin/Contents");
+    host_test::writeFile(dir.file("Broken.plugin/Contents/Info.plist"), "<plist><dict>");
+    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin", dir.path() / "Finishing.plugin");
+    RunResult result = pdehost({"--plugins", dir.path().string(), "show"});
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> lines = errors(result);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_NE(lines[0].find("bundle Broken.plugin does not load: "), std::string::npos) << lines[0];
+    EXPECT_EQ(result.out.rfind("Finishing (com.torvand.print.pde.R4400.Finishing)\n", 0), 0u) << result.out;
+}
+
 TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
     host_test::writeFile(dir.file("damaged.plist"), "<plist><dict><key>PMDuplexing</key><integer>x");

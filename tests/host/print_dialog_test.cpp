@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace pane_harness;
 using host_test::TempDir;
@@ -259,6 +260,60 @@ TEST_F(PrintDialogTest, APPDOfAnotherMakerLeavesEveryPaneOut) {
     }
     EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(dialog.printButton())), 0u);
     EXPECT_EQ(refusal(dialog, "qzfn:314", "1"), Outcome::PaneFailed);
+}
+
+// A pane that cannot start is reported in words and the others go on; a
+// folder that is no bundle is named with the reason.
+TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path plugins = dir.path() / "PlugIns";
+    fs::create_directories(plugins / "Broken.plugin");
+    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin", plugins / "Finishing.plugin");
+    fs::copy(fs::path(R4400_PLUGIN_DIR) / "Setup.plugin", plugins / "Setup.plugin", fs::copy_options::recursive);
+    fs::remove(plugins / "Setup.plugin/Contents/Resources/English.lproj/SetupPDE.nib");
+
+    DialogSetup setup = host_test::sampleSetup();
+    setup.pluginDir = plugins.string();
+    PrintDialog dialog(setup);
+    ASSERT_EQ(dialog.failures().size(), 2u);
+    EXPECT_NE(dialog.failures()[0].find("bundle Broken.plugin does not load: "), std::string::npos)
+        << dialog.failures()[0];
+    EXPECT_NE(dialog.failures()[1].find("pane cannot be used: the pane's nib file cannot be found (-10960)"),
+              std::string::npos)
+        << dialog.failures()[1];
+    ASSERT_EQ(dialog.panes().size(), 2u);
+    EXPECT_TRUE(dialog.panes()[0].initialized);
+    EXPECT_FALSE(dialog.panes()[1].initialized);
+    try {
+        dialog.switchTo("setup");
+        ADD_FAILURE() << "a pane that failed was opened";
+    } catch (const HarnessError& e) {
+        EXPECT_EQ(e.outcome(), Outcome::PaneFailed);
+    }
+    EXPECT_FALSE(dialog.show().lines.empty());
+    EXPECT_EQ(dialog.summary().size(), 1u);
+    EXPECT_FALSE(dialog.print().ppd.empty());
+}
+
+OSStatus stopEverything(EventHandlerCallRef, EventRef, void*) { return noErr; }
+
+TEST_F(PrintDialogTest, AHandlerOnThePrintButtonCanStopThePrint) {
+    PrintDialog dialog(host_test::sampleSetup());
+    const EventTypeSpec hit{kEventClassControl, kEventControlHit};
+    EventHandlerRef handler = nullptr;
+    ASSERT_EQ(InstallEventHandler(GetControlEventTarget(dialog.printButton()), NewEventHandlerUPP(stopEverything), 1,
+                                  &hit, nullptr, &handler),
+              noErr);
+    try {
+        dialog.print();
+        ADD_FAILURE() << "the print went on";
+    } catch (const HarnessError& e) {
+        EXPECT_EQ(e.outcome(), Outcome::PaneFailed);
+        EXPECT_NE(std::string(e.what()).find("stopped the print"), std::string::npos) << e.what();
+    }
+    RemoveEventHandler(handler);
+    EXPECT_NO_THROW(dialog.print());
 }
 
 } // namespace
