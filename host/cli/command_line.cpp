@@ -91,7 +91,10 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)");
     app.add_option("--settings", settings, "print settings to load at start (and to write with --save)");
     app.add_flag("--save", run.save, "write the print settings to the --settings file after print");
-    app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)");
+    // One value per occurrence, so that the actions after it stay actions.
+    app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)");
     app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper");
     app.add_option("--duplex", duplex, "none, long-edge or short-edge")

@@ -125,6 +125,13 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     EXPECT_EQ(views[2]["saved"], nullptr);
 }
 
+TEST(PdehostTest, InstalledEquipmentTakesOneValueEachAndLeavesTheActions) {
+    RunResult result = pdehost({"--installed", "HolePunchUnit=2_3Hole", "--installed", "Finisher=StapleFinisher",
+                                "--json", "pane", "finishing", "set", "qzfn:316=3 Holes", "print"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(json::parse(result.out)["ppd"]["Punch"], "3Hole");
+}
+
 TEST(PdehostTest, RefusedChoicesEndWithStatusThreeAndSaveNothing) {
     TempDir dir;
     const std::string settings = dir.file("job.plist");
