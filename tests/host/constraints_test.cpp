@@ -108,6 +108,7 @@ TEST_F(PaneConstraintsTest, TheDialogsPaperDuplexCollationAndFeedConstrainThePan
         {"duplex", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "setup", "qzst:101", "Transparency"},
         {"duplex edge", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "finishing", "qzfn:309", "Short Edge"},
         {"manual feed", [](DialogSetup& s) { s.feed = "manual"; }, "setup", "qzst:101", "Tab Stock"},
+        {"input slot", [](DialogSetup& s) { s.feed = "Tray1"; }, "setup", "qzst:101", "Envelope"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

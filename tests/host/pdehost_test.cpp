@@ -189,6 +189,30 @@ TEST(PdehostTest, ABundleThatDoesNotLoadFailsTheRunButNotTheOtherPanes) {
     EXPECT_EQ(result.out.rfind("Finishing (com.torvand.print.pde.R4400.Finishing)\n", 0), 0u) << result.out;
 }
 
+// Saved settings come from anywhere: a short paper-feed array, a duplex
+// mode out of range, a mapping without a paper and options the PPD lacks
+// are repaired to what the PPD offers.
+TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
+    TempDir dir;
+    const std::string odd = dir.file("odd.plist");
+    host_test::writeFile(odd, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>com.apple.print.PrintSettings.PMPrimaryPaperFeed</key><array><string>InputSlot</string></array>
+  <key>com.apple.print.PrintSettings.PMDuplexing</key><integer>77</integer>
+  <key>com.apple.print.PageToPaperMappingType</key><integer>2</integer>
+  <key>com.r4400.PrintSettings.PPDDict</key><dict>
+    <key>Staple</key><string>NoSuchStaple</string>
+    <key>MediaType</key><string></string>
+  </dict>
+</dict></plist>
+)");
+    RunResult result = pdehost({"--settings", odd, "--json", "pane", "setup", "pane", "finishing", "print"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    json ppd = json::parse(result.out)["ppd"];
+    EXPECT_EQ(ppd["Staple"], "None");
+    EXPECT_EQ(ppd["MediaType"], "Plain");
+}
+
 TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
     host_test::writeFile(dir.file("damaged.plist"), "<plist><dict><key>PMDuplexing</key><integer>x");
