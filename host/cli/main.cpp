@@ -19,13 +19,9 @@ class Run {
     explicit Run(const Invocation& invocation) : invocation_(invocation) {}
 
     int execute() {
-        try {
-            dialog_.emplace(invocation_.setup);
-        } catch (const HarnessError& e) {
-            return fail(e.outcome(), e.what());
-        }
         int status = 0;
         try {
+            dialog_.emplace(invocation_.setup);
             reportFailures(status);
             if (!dialog_->hasPanes()) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
             if (invocation_.actions.empty()) {
@@ -41,9 +37,11 @@ class Run {
                 reportFailures(status);
             }
         } catch (const HarnessError& e) {
-            status = fail(e.outcome(), e.what());
+            // The first failure decides how the run ends.
+            int failed = fail(e.outcome(), e.what());
+            if (status == 0) status = failed;
         }
-        dialog_->close();
+        if (dialog_) dialog_->close();
         reportFailures(status);
         dialog_.reset();
         if (invocation_.checkLeaks) {
