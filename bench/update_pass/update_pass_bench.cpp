@@ -14,15 +14,6 @@
 
 namespace {
 
-PaneOptions PaneLayout() {
-    PaneOptions options;
-    for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
-        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
-                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
-    }
-    return options;
-}
-
 PaneOptions EveryKeyword() {
     PaneOptions options;
     options.allKeywords = true;
@@ -36,9 +27,9 @@ struct Subject {
 };
 
 const Subject kSubjects[] = {
-    {"sample/pane", R4400_SAMPLE_PPD, PaneLayout},
+    {"sample/pane", R4400_SAMPLE_PPD, PaneLayoutOptions},
     {"sample/every-keyword", R4400_SAMPLE_PPD, EveryKeyword},
-    {"corpus/pane", R4400_PRESS_CORPUS_PPD, PaneLayout},
+    {"corpus/pane", R4400_PRESS_CORPUS_PPD, PaneLayoutOptions},
     {"corpus/every-keyword", R4400_PRESS_CORPUS_PPD, EveryKeyword},
 };
 

@@ -36,16 +36,16 @@ std::string describe(CFTypeRef cf) {
     return text;
 }
 
-template <class T> void appendFormatted(std::string& out, const std::string& spec, T value) {
+template <class T> void appendFormatted(std::string& out, const std::string& directive, T value) {
     char small[128];
-    int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int needed = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (needed < 0) return;
     if (static_cast<size_t>(needed) < sizeof small) {
         out.append(small, static_cast<size_t>(needed));
         return;
     }
     std::string large(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(large.data(), large.size(), spec.c_str(), value);
+    std::snprintf(large.data(), large.size(), directive.c_str(), value);
     out.append(large.data(), static_cast<size_t>(needed));
 }
 
@@ -67,21 +67,21 @@ std::string format(const std::string& fmt, va_list args) {
             continue;
         }
         size_t start = i++;
-        std::string spec = "%";
+        std::string directive = "%";
         while (i < fmt.size() && std::strchr("-+ #0'", fmt[i]))
-            spec += fmt[i++];
+            directive += fmt[i++];
         auto number = [&] {
             if (i < fmt.size() && fmt[i] == '*') {
-                spec += std::to_string(va_arg(args, int));
+                directive += std::to_string(va_arg(args, int));
                 ++i;
                 return;
             }
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
-                spec += fmt[i++];
+                directive += fmt[i++];
         };
         number();
         if (i < fmt.size() && fmt[i] == '.') {
-            spec += fmt[i++];
+            directive += fmt[i++];
             number();
         }
         std::string length;
@@ -104,10 +104,10 @@ std::string format(const std::string& fmt, va_list args) {
             appendCString(out, va_arg(args, const char*));
             break;
         case 'c':
-            appendFormatted(out, spec + 'c', va_arg(args, int));
+            appendFormatted(out, directive + 'c', va_arg(args, int));
             break;
         case 'p':
-            appendFormatted(out, spec + 'p', va_arg(args, void*));
+            appendFormatted(out, directive + 'p', va_arg(args, void*));
             break;
         case 'd':
         case 'i':
@@ -115,18 +115,18 @@ std::string format(const std::string& fmt, va_list args) {
         case 'o':
         case 'x':
         case 'X': {
-            spec += length;
-            spec += conversion;
+            directive += length;
+            directive += conversion;
             bool isSigned = conversion == 'd' || conversion == 'i';
             if (length == "ll" || length == "j")
-                isSigned ? appendFormatted(out, spec, va_arg(args, long long))
-                         : appendFormatted(out, spec, va_arg(args, unsigned long long));
+                isSigned ? appendFormatted(out, directive, va_arg(args, long long))
+                         : appendFormatted(out, directive, va_arg(args, unsigned long long));
             else if (length == "l" || length == "z" || length == "t")
-                isSigned ? appendFormatted(out, spec, va_arg(args, long))
-                         : appendFormatted(out, spec, va_arg(args, unsigned long));
+                isSigned ? appendFormatted(out, directive, va_arg(args, long))
+                         : appendFormatted(out, directive, va_arg(args, unsigned long));
             else
-                isSigned ? appendFormatted(out, spec, va_arg(args, int))
-                         : appendFormatted(out, spec, va_arg(args, unsigned int));
+                isSigned ? appendFormatted(out, directive, va_arg(args, int))
+                         : appendFormatted(out, directive, va_arg(args, unsigned int));
             break;
         }
         case 'f':
@@ -138,9 +138,9 @@ std::string format(const std::string& fmt, va_list args) {
         case 'a':
         case 'A':
             if (length == "L")
-                appendFormatted(out, spec + 'L' + conversion, va_arg(args, long double));
+                appendFormatted(out, directive + 'L' + conversion, va_arg(args, long double));
             else
-                appendFormatted(out, spec + conversion, va_arg(args, double));
+                appendFormatted(out, directive + conversion, va_arg(args, double));
             break;
         default: // not a conversion: keep the text as it stands
             out.append(fmt, start, i - start + 1);

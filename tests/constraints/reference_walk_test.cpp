@@ -11,16 +11,6 @@
 
 namespace {
 
-// The pane's own layout: its key table, popups and checkboxes as it says.
-PaneOptions PaneLayout() {
-    PaneOptions options;
-    for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
-        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
-                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
-    }
-    return options;
-}
-
 // Checkboxes that force each other and popups that see them: any change in
 // the order of pairs or rules shows here.
 PaneOptions OrderSensitive() {
@@ -106,7 +96,7 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
 INSTANTIATE_TEST_SUITE_P(
     PPDs, ReferenceWalkTest,
     ::testing::Values(WalkCase{"OrderSensitive", FixturePPD("order_sensitive.ppd"), OrderSensitive, 200},
-                      WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayout, 15},
+                      WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayoutOptions, 15},
                       WalkCase{"SampleEveryKeyword", R4400_SAMPLE_PPD, EveryKeyword, 15},
                       WalkCase{"CorpusEveryKeyword", R4400_PRESS_CORPUS_PPD, EveryKeyword, 5}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });

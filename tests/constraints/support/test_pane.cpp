@@ -23,6 +23,15 @@ std::string FixturePPD(const char* name) {
     return std::string(R4400_FIXTURES_DIR) + "/constraints/" + name;
 }
 
+PaneOptions PaneLayoutOptions() {
+    PaneOptions options;
+    for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
+        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
+                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
+    }
+    return options;
+}
+
 TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
     if (PMCreateSession(&session_) != noErr) {
         error_ = "no print session";

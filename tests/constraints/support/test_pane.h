@@ -92,4 +92,7 @@ class TestPane {
 // Path of a fixture PPD of this component.
 std::string FixturePPD(const char* name);
 
+// The rows of the pane's own key table, popups and checkboxes as it says.
+PaneOptions PaneLayoutOptions();
+
 #endif
