@@ -37,6 +37,15 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
     }
     try {
         OSStatus status = openContext(path, context);
+        // Every context opened from the ticket reports the states of the
+        // printer's equipment, as the compiled PPD of that printer does: a
+        // caller that reopens the PPD to read option states (after a change
+        // of paper, say) must not see ruled-out options as available.
+        if (status == noErr) status = setInstallableOptions(*context, printerInfo);
+        if (status != noErr && *context) {
+            ppdCloseCompiledPPDFromTicket(*context, nullptr);
+            *context = nullptr;
+        }
         if (status == noErr && file) {
             *file = PPDFileRecord{};
             file->reserved[0] = 0x50504466; // 'PPDf': this record was handed out by an open

@@ -135,4 +135,19 @@ TEST_F(PaneConstraintsTest, InstalledEquipmentDecidesWhatThePanesOffer) {
     EXPECT_FALSE(choosable(other, "finishing", "qzfn:316", "4 Holes"));
 }
 
+TEST_F(PaneConstraintsTest, EquipmentStillRulesOutOptionsAfterTheDialogChangesThePaper) {
+    PrintDialog dialog(host_test::sampleSetup());
+    ASSERT_FALSE(choosable(dialog, "finishing", "qzfn:316", "3 Holes"));
+
+    // The page setup picks another paper while the dialog is open; the pane
+    // reads its option states again when it next opens.
+    PMTicketRef paperInfo = kPMNoTicket;
+    ASSERT_EQ(PMTicketGetTicket(dialog.pageFormatTicket(), kPMPaperInfoTicketType, 0, &paperInfo), noErr);
+    ASSERT_EQ(PMTicketSetCFString(paperInfo, kPMPPDPaperNameKey, CFSTR("A3")), noErr);
+    dialog.switchTo("setup");
+
+    EXPECT_FALSE(choosable(dialog, "finishing", "qzfn:316", "3 Holes"));
+    EXPECT_TRUE(choosable(dialog, "finishing", "qzfn:316", "2 Holes"));
+}
+
 } // namespace

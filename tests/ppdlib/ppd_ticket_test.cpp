@@ -64,12 +64,12 @@ TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
     PPDContextViel *a = nullptr, *b = nullptr;
     ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &a, &fileA), noErr) << PXPPDGetLastError();
     ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &b, &fileB), noErr);
-    EXPECT_TRUE(ruledOut(a).empty()) << "nothing is ruled out before the equipment is applied";
-
-    // The ticket is silent: no finisher and no duplexer, as the PPD's defaults say.
-    EXPECT_EQ(setInstallableOptions(a, ticket_), noErr);
+    // The ticket is silent: no finisher and no duplexer, as the PPD's defaults
+    // say; a context opened from the ticket reports that at once.
     const std::vector<std::string> defaults = {"Staple TopLeft", "Staple Dual", "Duplex DuplexNoTumble",
                                                "Duplex DuplexTumble"};
+    EXPECT_EQ(ruledOut(a), defaults);
+    EXPECT_EQ(setInstallableOptions(a, ticket_), noErr);
     EXPECT_EQ(ruledOut(a), defaults);
 
     setInstalled({{"Finisher", "Stapler"}, {"Duplexer", "True"}});

@@ -53,6 +53,8 @@ enum {
     kPPDLibTooLargeErr = -30895     /* more keywords or options than 16-bit indexes number */
 };
 
+/* The context starts with the state bytes of the ticket's installed equipment,
+ * as after setInstallableOptions. */
 PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** context,
                                                    PPDFileRecord* file);
 PLATFORM_API OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file);
