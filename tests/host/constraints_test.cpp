@@ -8,20 +8,9 @@ using namespace pane_harness;
 
 namespace {
 
-class PaneConstraintsTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        LeakReport leaks = checkLeaks();
-        EXPECT_TRUE(leaks.clean()) << leaks.describe();
-    }
-};
+class PaneConstraintsTest : public host_test::LeakCheckedTest {};
 
-// A copy: views are mostly temporaries.
-ControlView control(const PaneView& view, const std::string& id) {
-    const ControlView* found = view.find(id);
-    if (found == nullptr) throw std::runtime_error(view.title + " shows no control " + id);
-    return *found;
-}
+using host_test::control;
 
 bool itemEnabled(const ControlView& popup, const std::string& text) {
     for (const MenuItemView& item : popup.items)

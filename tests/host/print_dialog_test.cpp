@@ -12,20 +12,9 @@ using host_test::TempDir;
 
 namespace {
 
-class PrintDialogTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        LeakReport leaks = checkLeaks();
-        EXPECT_TRUE(leaks.clean()) << leaks.describe();
-    }
-};
+class PrintDialogTest : public host_test::LeakCheckedTest {};
 
-// A copy: views are mostly temporaries.
-ControlView control(const PaneView& view, const std::string& id) {
-    const ControlView* found = view.find(id);
-    if (found == nullptr) throw std::runtime_error(view.title + " shows no control " + id);
-    return *found;
-}
+using host_test::control;
 
 Outcome refusal(PrintDialog& dialog, const std::string& label, const std::string& item) {
     try {

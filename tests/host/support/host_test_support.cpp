@@ -164,4 +164,10 @@ RunResult runShell(const std::string& commandLine, const std::string& dir) {
     return runProgram("/bin/sh", {"-c", script}, dir);
 }
 
+pane_harness::ControlView control(const pane_harness::PaneView& view, const std::string& id) {
+    const pane_harness::ControlView* found = view.find(id);
+    if (found == nullptr) throw std::runtime_error(view.title + " shows no control " + id);
+    return *found;
+}
+
 } // namespace host_test

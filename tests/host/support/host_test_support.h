@@ -5,6 +5,8 @@
 
 #include <pane_harness/print_dialog.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +56,19 @@ RunResult runShell(const std::string& commandLine, const std::string& dir);
 
 // The lines of text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
+
+// A test that ends by checking that no object, window or control is left alive.
+class LeakCheckedTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        pane_harness::LeakReport leaks = pane_harness::checkLeaks();
+        EXPECT_TRUE(leaks.clean()) << leaks.describe();
+    }
+};
+
+// The control of the view with that label or sig:id, copied (views are
+// mostly temporaries); throws when the view has none.
+pane_harness::ControlView control(const pane_harness::PaneView& view, const std::string& id);
 
 } // namespace host_test
 
