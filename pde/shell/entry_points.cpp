@@ -78,6 +78,22 @@ static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
         (void)PXRemoveEventHandlerFor(GetControlEventTarget(context->printButton), sPrintButtonUPP, context);
 }
 
+// Embedding may have placed controls in the dialog's pane before Initialize
+// failed, and they stay there after Terminate, each with a hit handler that
+// points to the context. A row dropped at embedding has no control and never
+// got a handler; a popup whose label could not be placed may sit in the pane,
+// but it got no handler either, since the handler goes on after both.
+static void _MyRemoveControlHitHandlers(MyContextBlock* context) {
+    if (context->ctrlTable == NULL)
+        return;
+    EventHandlerUPP upp = Common_GetControlHitUPP();
+    for (SInt32 i = 0; i < context->ctrlCount; ++i) {
+        ControlRef control = context->ctrlTable[i].control;
+        if (control != NULL)
+            (void)PXRemoveEventHandlerFor(GetControlEventTarget(control), upp, context);
+    }
+}
+
 OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
                     PMPrintSession printSession) {
     (void)flags;
@@ -185,5 +201,6 @@ OSStatus Terminate(PMPDEContext contextRef, OSStatus status) {
     if (context == NULL)
         return kPDEErrNoContext;
     _MyRemovePrintButtonHandler(context);
+    _MyRemoveControlHitHandlers(context);
     return MyTerminate(context, status);
 }

@@ -110,7 +110,7 @@ OSStatus Common_EmbedControls(MyContextBlock* context, ControlRef userPane, Wind
     Rect layout = paneBounds;
     layout.top = static_cast<SInt16>(paneBounds.top + kFirstRowOffset);
 
-    EventHandlerUPP handler = NewEventHandlerUPP(Common_PDEEventHandler);
+    EventHandlerUPP handler = Common_GetControlHitUPP();
     OSStatus status = 0;
 
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {

@@ -51,6 +51,11 @@ OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, voi
     return eventNotHandledErr;
 }
 
+EventHandlerUPP Common_GetControlHitUPP(void) {
+    static const EventHandlerUPP upp = NewEventHandlerUPP(Common_PDEEventHandler);
+    return upp;
+}
+
 OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
     (void)callRef;
     MyContextBlock* context = static_cast<MyContextBlock*>(userData);

@@ -5,6 +5,8 @@
 
 #include <pde/plugin_shell.h>
 
+#include <vector>
+
 namespace {
 
 using pdetest::Str;
@@ -39,7 +41,24 @@ struct Dialog {
         CountSubControls(pane, &count);
         return count;
     }
+    std::vector<ControlRef> EmbeddedControls() const {
+        std::vector<ControlRef> controls;
+        for (UInt16 i = 1; i <= Embedded(); ++i) {
+            ControlRef control = nullptr;
+            if (GetIndexedSubControl(pane, i, &control) == 0)
+                controls.push_back(control);
+        }
+        return controls;
+    }
 };
+
+void SendHit(ControlRef control) {
+    EventRef hit = nullptr;
+    ASSERT_EQ(CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &hit), 0);
+    SetEventParameter(hit, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &control);
+    SendEventToEventTarget(hit, GetControlEventTarget(control));
+    ReleaseEvent(hit);
+}
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -144,11 +163,41 @@ TEST_F(Lifecycle, TerminateRemovesThePrintHandler) {
         EXPECT_EQ(dialog.PrintHandlers(), 1u);
         EXPECT_EQ(Terminate((PMPDEContext)context, -30891), 0);
         EXPECT_EQ(dialog.PrintHandlers(), 0u);
-        EventRef hit = nullptr;
-        ASSERT_EQ(CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &hit), 0);
-        SetEventParameter(hit, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &dialog.printButton);
-        SendEventToEventTarget(hit, GetControlEventTarget(dialog.printButton));
-        ReleaseEvent(hit);
+        SendHit(dialog.printButton);
+    }
+}
+
+// The same failure leaves the placed controls in the dialog's pane, each with
+// the hit handler that points to the context; none may be left once the
+// context is gone, and a click on any of them must not reach it.
+TEST_F(Lifecycle, TerminateRemovesTheControlHandlers) {
+    {
+        pdetest::PrintSession session(R4400_SAMPLE_PPD);
+        PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);
+        Dialog dialog;
+        MyContextBlock* context = Begin();
+        EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()), -30891);
+        const std::vector<ControlRef> controls = dialog.EmbeddedControls();
+        ASSERT_FALSE(controls.empty());
+        ControlRef popup = nullptr;
+        ItemCount handlers = 0;
+        for (SInt32 i = 0; i < context->ctrlCount; ++i) {
+            const PDECTRLTBL& row = context->ctrlTable[i];
+            if (row.control == nullptr)
+                continue;
+            handlers += PXCountEventHandlers(GetControlEventTarget(row.control));
+            if (row.menu != nullptr && popup == nullptr)
+                popup = row.control;
+        }
+        EXPECT_GT(handlers, 0u);
+        ASSERT_NE(popup, nullptr);
+
+        EXPECT_EQ(Terminate((PMPDEContext)context, -30891), 0);
+        for (ControlRef control : controls)
+            EXPECT_EQ(PXCountEventHandlers(GetControlEventTarget(control)), 0u);
+        PXSimulateControlHit(popup, 2);
+        for (ControlRef control : controls)
+            SendHit(control);
     }
 }
 

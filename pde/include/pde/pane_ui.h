@@ -13,6 +13,9 @@ OSStatus Common_GetControlByID(WindowRef window, SInt32 number, ControlRef* cont
 OSStatus Common_AdjustControlBounds(ControlRef control, SInt32 vertical, SInt32 horizontal);
 
 OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
+/* The one routine installed on every placed control, for every pane
+ * instance, so that the handlers can be found again and removed. */
+EventHandlerUPP Common_GetControlHitUPP(void);
 OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
 
 OSStatus Common_MessageBox(SInt16 alertType, CFStringRef message, CFStringRef explanation);
