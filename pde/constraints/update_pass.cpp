@@ -5,6 +5,7 @@
 #include "common_keywords.h"
 
 #include <pde/constraints.h>
+#include <pde/option_model.h>
 #include <pde/ticket_sync.h>
 
 namespace {
@@ -38,14 +39,8 @@ OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
         if (_MyUpdatePaperSettings(context, ppd, context->printSession)) {
             for (SInt32 i = 0; i < context->ctrlCount; i++) {
                 PDECTRLTBL* row = &context->ctrlTable[i];
-                const SInt16 count = _MyUsablePositions(row);
-                for (SInt16 k = 0; k < count; k++) {
-                    if (row->mainIndex == 0)
-                        continue;
-                    PPDOptionRecord option = {};
-                    ppdGetIndUIOption(ppd, row->mainIndex, k, &option);
-                    row->optionState[k] = option.state;
-                }
+                if (row->mainIndex != 0)
+                    Common_ReadOptionStates(ppd, row);
             }
         }
     }

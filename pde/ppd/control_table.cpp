@@ -54,25 +54,6 @@ OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key,
     return status;
 }
 
-// Reads each list position's state from the PPD position it came from. The
-// list keeps the PPD's order, so one pass over the PPD positions finds them
-// all, even when the walk left some out.
-static void _MyReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row) {
-    SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
-    SInt16 position = 0;
-    for (SInt16 k = 0; k < row->optionCount; ++k) {
-        while (position < count) {
-            PPDOptionRecord option;
-            memset(&option, 0, sizeof(option));
-            Boolean found = ppdGetIndUIOption(ppd, row->mainIndex, position++, &option);
-            if (found && option.optionIndex == row->optionIndex[k]) {
-                row->optionState[k] = option.state;
-                break;
-            }
-        }
-    }
-}
-
 OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
                                  const KEYTABLE_PPD* keyTable, SInt32 firstRow) {
     PMTicketRef printerInfo = kPMNoTicket;
@@ -98,7 +79,7 @@ OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, P
         memset(&header, 0, sizeof(header));
         (void)ppdGetUIHeader(ppd, row->mainIndex, &header);
         row->defOption = header.defaultOption;
-        _MyReadOptionStates(ppd, row);
+        Common_ReadOptionStates(ppd, row);
     }
     return status;
 }

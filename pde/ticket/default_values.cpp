@@ -1,6 +1,7 @@
 // Shows the PPD's default option in each of the pane's controls, remembers
 // it for keywords the ticket does not mention, and reads which options the
 // installed equipment leaves available.
+#include <pde/option_model.h>
 #include <pde/ticket_sync.h>
 
 namespace {
@@ -26,27 +27,6 @@ void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
         row->curOption = defaultOption;
         return;
     }
-}
-
-// The state byte of the PPD option that list position k stands for. The list
-// holds only the options the walk could read, so when it skipped one the PPD
-// position of option k lies further on; it is found by its option index.
-UInt8 OptionStateOf(PPDContextViel* ppd, const PDECTRLTBL* row, SInt32 k) {
-    const SInt16 wanted = row->optionIndex[k];
-    PPDOptionRecord record = {};
-    if (ppdGetIndUIOption(ppd, row->mainIndex, static_cast<SInt16>(k), &record) &&
-        record.optionIndex == wanted) {
-        return record.state;
-    }
-    const SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
-    for (SInt16 position = 0; position < count; ++position) {
-        record = PPDOptionRecord{};
-        if (ppdGetIndUIOption(ppd, row->mainIndex, position, &record) &&
-            record.optionIndex == wanted) {
-            return record.state;
-        }
-    }
-    return 0;
 }
 
 } // namespace
@@ -75,10 +55,7 @@ OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session
     // pass applies the paper rules again on top of it.
     for (SInt32 i = 0; context->ctrlTable != nullptr && i < context->ctrlCount; ++i) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0) continue;
-        const SInt32 positions = UsablePositions(row);
-        for (SInt32 k = 0; k < positions; ++k)
-            row->optionState[k] = OptionStateOf(ppd, row, k);
+        if (row->mainIndex != 0) Common_ReadOptionStates(ppd, row);
     }
 
     return ppdCloseCompiledPPDFromTicket(ppd, &file);

@@ -1,9 +1,12 @@
 // When the library leaves an option out, gives a keyword that is not ASCII,
 // or hands over a constraint list with nothing but its count, nothing may
-// read or write beside what it gave. Three library calls are intercepted at
+// read or write beside what it gave. Four library calls are intercepted at
 // link time so that a test can make them do what a well-formed PPD never
 // makes them do.
 #include "fixture_ppds.h"
+
+#include <pde/constraints.h>
+#include <pde/ticket_sync.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -14,12 +17,18 @@ extern "C" {
 Boolean __real_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias);
 Handle __real_getUIConstraintListH(PPDContextViel* context);
 Boolean __real_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
+Boolean __real_ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
+                                 PPDOptionRecord* option);
 
 // Option indexes whose alias the library "cannot find".
 static std::set<SInt16> gMissingAliases;
 // Option indexes whose keyword comes out with a byte that is not ASCII.
 static std::set<SInt16> gNonAsciiKeywords;
 static Handle gConstraintHandle = nullptr;
+// Option indexes the library reports as ruled out whatever the equipment: a
+// PPD opened afresh knows no installed equipment, so this is how a test gets
+// a mark out of it.
+static std::set<SInt16> gReportedRuledOut;
 
 Boolean __wrap_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias) {
     if (gMissingAliases.count(optionIndex) != 0)
@@ -34,6 +43,14 @@ Boolean __wrap_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, S
     return TRUE;
 }
 
+Boolean __wrap_ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
+                                 PPDOptionRecord* option) {
+    Boolean found = __real_ppdGetIndUIOption(context, mainIndex, position, option);
+    if (found && gReportedRuledOut.count(option->optionIndex) != 0)
+        option->state = 1;
+    return found;
+}
+
 Handle __wrap_getUIConstraintListH(PPDContextViel* context) {
     return gConstraintHandle != nullptr ? gConstraintHandle : __real_getUIConstraintListH(context);
 }
@@ -41,13 +58,24 @@ Handle __wrap_getUIConstraintListH(PPDContextViel* context) {
 
 namespace {
 
+SInt16 OptionIndexNamed(const PDECTRLTBL& row, const char* keyword) {
+    for (SInt16 k = 0; k < row.optionCount; ++k)
+        if (pdetest::InfoText(row.optionList, k, 1) == keyword)
+            return row.optionIndex[k];
+    return 0;
+}
+
 // An option the library gives no alias for, or whose keyword cannot be a
 // string, is left out; what follows moves up one position, with its index
-// and state.
+// and state. Every reader of the states must find each list position's PPD
+// position by its option index: the table fill, the default values and the
+// refresh after a change of paper.
 TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
     pdetest::TempDir dir;
-    std::string path = dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD());
+    std::string path = dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD() +
+                                                   pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
     enum { kNoAlias, kNotAscii };
+    enum { kStapleRow = 5 }; // after the common rows
     struct Case {
         const char* name;
         int fault;
@@ -72,11 +100,14 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
             ASSERT_EQ(Common_CreateMyContext(&context), 0);
             ASSERT_EQ(Common_CreatePDECtrlTable(context, ppd.get(), session.session()), 0);
             pdetest::OneRowTable staple("Staple");
-            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, 0), 0);
+            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0), 0);
+            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, kStapleRow), 0);
+            // The pane's own Staple row, filled as Initialize fills it.
+            EXPECT_EQ(Common_FillCtrlRowFromPPD(ppd.get(), &staple.rows[0], &context->ctrlTable[0], nullptr), 0);
             gMissingAliases.clear();
             gNonAsciiKeywords.clear();
 
-            const PDECTRLTBL& row = context->otherCtrlTable[0];
+            const PDECTRLTBL& row = context->otherCtrlTable[kStapleRow];
             EXPECT_EQ(row.optionCount, 3);
             EXPECT_EQ(CFArrayGetCount(row.optionList), 3);
             for (int k = 0; k < 3 && k < row.optionCount; ++k) {
@@ -87,6 +118,30 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
             }
             EXPECT_EQ(row.optionIndex[3], 0);
             EXPECT_EQ(row.optionState[3], 0);
+
+            PDECTRLTBL& own = context->ctrlTable[0];
+            ASSERT_EQ(own.optionCount, 3);
+            context->printSession = session.session();
+            context->settingsTicket = session.printSettings();
+            EXPECT_EQ(Common_SetDefaultValues(context, session.session()), 0);
+            const SInt16 right = OptionIndexNamed(own, "Right");
+            EXPECT_EQ(own.defValue, 2);
+            EXPECT_EQ(own.curOption, right);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(own.optionState[k], c.states[k]) << "defaults, " << k;
+
+            // The pass last saw Letter; the refresh must put Dual's mark, and
+            // nothing else, where Dual is in the list.
+            const SInt16 dual = pdetest::OptionIndexAt(ppd.get(), main, 2);
+            context->otherCtrlTable[0].curOption = OptionIndexNamed(context->otherCtrlTable[0], "Letter");
+            for (int k = 0; k < 3; ++k)
+                own.optionState[k] = 1;
+            gReportedRuledOut = {dual};
+            EXPECT_EQ(Common_UpdateControls(context, kQZUpdateFromTicket), 0);
+            gReportedRuledOut.clear();
+            EXPECT_EQ(context->otherCtrlTable[0].curOption, OptionIndexNamed(context->otherCtrlTable[0], "A4"));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(own.optionState[k], c.states[k]) << "paper refresh, " << k;
             Common_TerminateMyContext(context);
         }
         EXPECT_NOTHING_ALIVE();

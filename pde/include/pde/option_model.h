@@ -26,6 +26,11 @@ OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, P
 OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row,
                                    Boolean* walked);
 
+/* Fills optionState for every list position of a row of a keyword the PPD
+ * has, each from the PPD option with that position's option index; 0 where
+ * the PPD has none. */
+void Common_ReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row);
+
 OSStatus Common_CheckPrinterModel(MyContextBlock* context, PPDContextViel* ppd);
 
 PLATFORM_EXTERN_C_END
