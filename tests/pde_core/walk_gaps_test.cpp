@@ -1,6 +1,6 @@
 // When the library leaves an option out, gives a keyword that is not ASCII,
 // or hands over a constraint list with nothing but its count, nothing may
-// read or write beside what it gave. Four library calls are intercepted at
+// read or write beside what it gave. Three library calls are intercepted at
 // link time so that a test can make them do what a well-formed PPD never
 // makes them do.
 #include "fixture_ppds.h"
@@ -17,18 +17,12 @@ extern "C" {
 Boolean __real_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias);
 Handle __real_getUIConstraintListH(PPDContextViel* context);
 Boolean __real_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
-Boolean __real_ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
-                                 PPDOptionRecord* option);
 
 // Option indexes whose alias the library "cannot find".
 static std::set<SInt16> gMissingAliases;
 // Option indexes whose keyword comes out with a byte that is not ASCII.
 static std::set<SInt16> gNonAsciiKeywords;
 static Handle gConstraintHandle = nullptr;
-// Option indexes the library reports as ruled out whatever the equipment: a
-// PPD opened afresh knows no installed equipment, so this is how a test gets
-// a mark out of it.
-static std::set<SInt16> gReportedRuledOut;
 
 Boolean __wrap_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias) {
     if (gMissingAliases.count(optionIndex) != 0)
@@ -41,14 +35,6 @@ Boolean __wrap_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, S
         return __real_ppdGetOptionString(context, optionIndex, keyword);
     memcpy(keyword, "\x04" "D\xFC" "al", 5);
     return TRUE;
-}
-
-Boolean __wrap_ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
-                                 PPDOptionRecord* option) {
-    Boolean found = __real_ppdGetIndUIOption(context, mainIndex, position, option);
-    if (found && gReportedRuledOut.count(option->optionIndex) != 0)
-        option->state = 1;
-    return found;
 }
 
 Handle __wrap_getUIConstraintListH(PPDContextViel* context) {
@@ -130,15 +116,12 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(own.optionState[k], c.states[k]) << "defaults, " << k;
 
-            // The pass last saw Letter; the refresh must put Dual's mark, and
-            // nothing else, where Dual is in the list.
-            const SInt16 dual = pdetest::OptionIndexAt(ppd.get(), main, 2);
+            // The pass last saw Letter; the refresh must put the finisher's
+            // mark on Dual, and on nothing else, where Dual is in the list.
             context->otherCtrlTable[0].curOption = OptionIndexNamed(context->otherCtrlTable[0], "Letter");
             for (int k = 0; k < 3; ++k)
                 own.optionState[k] = 1;
-            gReportedRuledOut = {dual};
             EXPECT_EQ(Common_UpdateControls(context, kQZUpdateFromTicket), 0);
-            gReportedRuledOut.clear();
             EXPECT_EQ(context->otherCtrlTable[0].curOption, OptionIndexNamed(context->otherCtrlTable[0], "A4"));
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(own.optionState[k], c.states[k]) << "paper refresh, " << k;
