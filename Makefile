@@ -34,7 +34,10 @@ build: deps
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only what the dialog needs: the host and the three pane bundles.
+run: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost finishing-pane setup-pane image-layout-pane
 	$(BUILD_DIR)/stage/bin/pdehost --ppd samples/ppd/R4400.ppd
 
 test: test-default test-asan
