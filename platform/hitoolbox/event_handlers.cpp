@@ -7,8 +7,8 @@ using toolbox::isLiveTarget;
 using toolbox::registry;
 
 bool OpaqueEventHandlerRef::handles(UInt32 eventClass, UInt32 eventKind) const {
-    for (const auto& spec : types)
-        if (spec.eventClass == eventClass && spec.eventKind == eventKind) return true;
+    for (const auto& type : types)
+        if (type.eventClass == eventClass && type.eventKind == eventKind) return true;
     return false;
 }
 
