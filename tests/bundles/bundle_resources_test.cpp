@@ -3,6 +3,7 @@
 // pane; each strings table labels every keyword; each Info.plist names the
 // bundle and its plug-in factory.
 #include <gtest/gtest.h>
+#include <pde/key_tables.h>
 #include <platform/toolbox.h>
 
 #include <ostream>
@@ -88,15 +89,16 @@ struct Pane {
     SInt16 height;
     const std::vector<Row>* table;
     const char* factory;
+    const KEYTABLE_PPD* compiled; // the key table built into the pane
 };
 
 const Pane kPanes[] = {
     {"Finishing", "Finishing", PLATFORM_FOURCC('q', 'z', 'f', 'n'), "FinishingPDE", 645, 653,
-     &kFinishing, "8B37A021-3E1C-449C-85A9-93170D5C93D1"},
+     &kFinishing, "8B37A021-3E1C-449C-85A9-93170D5C93D1", FinishPPDKeyTable},
     {"Setup", "Setup", PLATFORM_FOURCC('q', 'z', 's', 't'), "SetupPDE", 600, 550, &kSetup,
-     "92D2F48F-569B-48F4-8B95-9C40B3A6A1A2"},
+     "92D2F48F-569B-48F4-8B95-9C40B3A6A1A2", SetupPPDKeyTable},
     {"ImageLayout", "Image Layout", PLATFORM_FOURCC('q', 'z', 'i', 'm'), "ImageLayoutPDE", 585,
-     595, &kImageLayout, "0D2BCC36-FF93-487F-98C1-A945F271FB83"},
+     595, &kImageLayout, "0D2BCC36-FF93-487F-98C1-A945F271FB83", ImagePPDKeyTable},
 };
 
 // Names the pane in test output instead of dumping its bytes.
@@ -180,6 +182,27 @@ void collect(ControlRef container, OSType signature, std::vector<Placed>* out) {
 
 bool overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The layout above is written down independently of the panes' own key
+// tables, so a wrong ID, type or row advance in either shows here.
+TEST_P(BundleResourcesTest, ThePanesKeyTableIsTheLayoutItsResourcesFollow) {
+    const Pane& pane = GetParam();
+    const std::vector<Row>& rows = *pane.table;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const KEYTABLE_PPD& key = pane.compiled[i];
+        ASSERT_EQ(key.index, static_cast<SInt32>(i)) << "the table ends early at row " << i;
+        const std::string keyword(reinterpret_cast<const char*>(key.keyword + 1), key.keyword[0]);
+        EXPECT_EQ(keyword, rows[i].keyword) << "row " << i;
+        EXPECT_EQ(key.ctrlType, rows[i].type) << rows[i].keyword;
+        EXPECT_EQ(key.ctrlID, rows[i].ctrlID) << rows[i].keyword;
+        EXPECT_EQ(key.labelID, rows[i].labelID) << rows[i].keyword;
+        EXPECT_EQ(static_cast<int>(key.rowAdvance & 0xFF), rows[i].rowAdvance) << rows[i].keyword;
+    }
+    const KEYTABLE_PPD& end = pane.compiled[rows.size()];
+    EXPECT_EQ(end.index, -1);
+    EXPECT_EQ(end.keyword[0], 0);
+    EXPECT_EQ(Common_GetPPDKeyTableSize(pane.compiled), static_cast<SInt32>(rows.size()));
 }
 
 TEST_P(BundleResourcesTest, NibHoldsExactlyTheKeyTableControlsInsideThePane) {
