@@ -94,6 +94,7 @@ Parsed parseCommandLine(int argc, char** argv) {
     // One value per occurrence, so that the actions after it stay actions.
     app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)")
         ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)");
     app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper");

@@ -126,10 +126,15 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
 }
 
 TEST(PdehostTest, InstalledEquipmentTakesOneValueEachAndLeavesTheActions) {
-    RunResult result = pdehost({"--installed", "HolePunchUnit=2_3Hole", "--installed", "Finisher=StapleFinisher",
-                                "--json", "pane", "finishing", "set", "qzfn:316=3 Holes", "print"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(json::parse(result.out)["ppd"]["Punch"], "3Hole");
+    // The actions follow the last --installed directly, in both spellings.
+    for (const std::string last : {"--installed", "--installed=Finisher=StapleFinisher"}) {
+        std::vector<std::string> args{"--json", "--installed", "HolePunchUnit=2_3Hole", last};
+        if (last == "--installed") args.push_back("Finisher=StapleFinisher");
+        for (const char* word : {"pane", "finishing", "set", "qzfn:316=3 Holes", "print"}) args.push_back(word);
+        RunResult result = pdehost(args);
+        ASSERT_EQ(result.status, 0) << last << ": " << result.err;
+        EXPECT_EQ(json::parse(result.out)["ppd"]["Punch"], "3Hole");
+    }
 }
 
 TEST(PdehostTest, RefusedChoicesEndWithStatusThreeAndSaveNothing) {
