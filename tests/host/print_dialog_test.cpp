@@ -271,6 +271,7 @@ TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
     EXPECT_NE(dialog.failures()[1].find("pane cannot be used: the pane's nib file cannot be found (-10960)"),
               std::string::npos)
         << dialog.failures()[1];
+    EXPECT_NE(dialog.failures()[1].find("SetupPDE.nib"), std::string::npos) << "the nib names itself";
     ASSERT_EQ(dialog.panes().size(), 2u);
     EXPECT_TRUE(dialog.panes()[0].initialized);
     EXPECT_FALSE(dialog.panes()[1].initialized);

@@ -129,7 +129,14 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            failures_.push_back("the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status));
+            std::string message = "the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status);
+            // A nib that does not load says itself what is wrong with it.
+            const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
+                                   status == kIBCarbonRuntimeObjectNotOfRequestedType ||
+                                   status == kIBCarbonRuntimeCantFindObject;
+            const char* nibError = PXNibGetLastError();
+            if (nibFailed && nibError != nullptr && *nibError != '\0') message += " (" + std::string(nibError) + ")";
+            failures_.push_back(message);
             plugIn->terminate();
             // A pane that installed its Print handler before failing must
             // have taken it away again: its context is gone.
