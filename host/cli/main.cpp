@@ -2,10 +2,15 @@
 #include "command_line.h"
 #include "views.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace pane_harness;
 
@@ -74,32 +79,42 @@ class Run {
         std::cout << (invocation_.json ? summaryJson(summary) + "\n" : summaryText(summary));
     }
 
-    // The settings go to a file beside the target now and take its place
-    // only when the whole run succeeds: nothing is saved on a failing run.
+    // The settings go to a file of our own beside the target now and take
+    // its place only when the whole run succeeds: nothing is saved on a
+    // failing run. What print shows waits until then, so that it says where
+    // the settings went only once they are there.
     void print() {
-        PrintResult printed = dialog_->print();
-        std::optional<std::string> saved;
-        if (invocation_.save) {
-            const std::string& target = *invocation_.setup.settingsFile;
-            staged_ = target + ".pdehost-new";
-            dialog_->saveSettings(*staged_);
-            saved = target;
-        }
-        std::cout << (invocation_.json ? printJson(printed, saved) + "\n" : printText(printed, saved));
+        printed_ = dialog_->print();
+        if (!invocation_.save) return;
+        const std::string& target = *invocation_.setup.settingsFile;
+        std::string name = target + ".XXXXXX";
+        int fd = mkstemp(name.data());
+        if (fd < 0)
+            throw HarnessError(Outcome::BadInput, "settings " + target + ": cannot be written: " +
+                                                      std::strerror(errno));
+        close(fd);
+        staged_ = name;
+        dialog_->saveSettings(*staged_);
     }
 
     void finishSave(int& status) {
-        if (!staged_) return;
-        std::error_code error;
-        if (status == 0) {
-            std::filesystem::rename(*staged_, *invocation_.setup.settingsFile, error);
-            if (error)
-                status = fail(Outcome::BadInput, "settings " + *invocation_.setup.settingsFile +
-                                                     ": cannot be written: " + error.message());
-        } else {
-            std::cerr << "pdehost: nothing saved\n";
+        std::optional<std::string> saved;
+        if (staged_) {
+            std::error_code error;
+            if (status == 0) {
+                std::filesystem::rename(*staged_, *invocation_.setup.settingsFile, error);
+                if (error)
+                    status = fail(Outcome::BadInput, "settings " + *invocation_.setup.settingsFile +
+                                                         ": cannot be written: " + error.message());
+                else
+                    saved = *invocation_.setup.settingsFile;
+            } else {
+                std::cerr << "pdehost: nothing saved\n";
+            }
+            std::filesystem::remove(*staged_, error);
         }
-        std::filesystem::remove(*staged_, error);
+        if (printed_)
+            std::cout << (invocation_.json ? printJson(*printed_, saved) + "\n" : printText(*printed_, saved));
     }
 
     void reportFailures(int& status) {
@@ -119,6 +134,7 @@ class Run {
     const Invocation& invocation_;
     std::optional<PrintDialog> dialog_;
     std::optional<std::string> staged_;
+    std::optional<PrintResult> printed_;
     size_t reported_ = 0;
 };
 
