@@ -2,12 +2,20 @@
 // Contents/MacOS and resources under Contents/Resources.
 #include "bundle_internal.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <mutex>
+#include <optional>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -74,15 +82,120 @@ CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& name) {
     return table;
 }
 
+// The loader maps every PT_LOAD segment of a library straight from the file,
+// so a segment that reaches past the end of a truncated file faults (SIGBUS)
+// on first touch, inside dlopen, taking the whole dialog down. Checking the
+// headers first turns that into a bundle that does not load.
+#if __SIZEOF_POINTER__ == 8
+using ElfHeader = Elf64_Ehdr;
+using ElfProgramHeader = Elf64_Phdr;
+constexpr unsigned char kElfClass = ELFCLASS64;
+#else
+using ElfHeader = Elf32_Ehdr;
+using ElfProgramHeader = Elf32_Phdr;
+constexpr unsigned char kElfClass = ELFCLASS32;
+#endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kElfData = ELFDATA2LSB;
+#else
+constexpr unsigned char kElfData = ELFDATA2MSB;
+#endif
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool readAt(int fd, void* buffer, size_t size, uint64_t offset) {
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+// True when [offset, offset + length) lies inside a file of fileSize bytes.
+bool inside(uint64_t offset, uint64_t length, uint64_t fileSize) {
+    return offset <= fileSize && length <= fileSize - offset;
+}
+
+// Why the file cannot be a shared library for this process, or nothing when
+// its headers hold together.
+std::optional<std::string> executableDamage(const std::string& path) {
+    // Non-blocking so that a FIFO in place of the executable cannot hang the host.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return std::nullopt; // dlopen names the missing or unreadable file
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    auto fileSize = static_cast<uint64_t>(info.st_size);
+
+    ElfHeader header{};
+    size_t headerBytes = fileSize < sizeof header ? static_cast<size_t>(fileSize) : sizeof header;
+    if (!readAt(file.get(), &header, headerBytes, 0)) return "cannot be read";
+    if (headerBytes < SELFMAG || header.e_ident[EI_MAG0] != ELFMAG0 ||
+        header.e_ident[EI_MAG1] != ELFMAG1 || header.e_ident[EI_MAG2] != ELFMAG2 ||
+        header.e_ident[EI_MAG3] != ELFMAG3)
+        return "not an ELF file";
+    if (headerBytes < sizeof header) return "shorter than an ELF header";
+    if (header.e_ident[EI_CLASS] != kElfClass) return "wrong ELF class for this process";
+    if (header.e_ident[EI_DATA] != kElfData) return "wrong byte order for this process";
+    if (header.e_type != ET_DYN) return "not a shared library";
+    if (header.e_phnum == 0) return "no program headers";
+    if (header.e_phentsize != sizeof(ElfProgramHeader)) return "unexpected program header size";
+    uint64_t tableSize = uint64_t{header.e_phnum} * header.e_phentsize;
+    if (!inside(header.e_phoff, tableSize, fileSize))
+        return "program headers past the end of the file";
+
+    std::vector<ElfProgramHeader> segments(header.e_phnum);
+    if (!readAt(file.get(), segments.data(), tableSize, header.e_phoff))
+        return "program headers cannot be read";
+    for (const ElfProgramHeader& segment : segments)
+        if (segment.p_type == PT_LOAD && !inside(segment.p_offset, segment.p_filesz, fileSize))
+            return "segment past the end of the file";
+    return std::nullopt;
+}
+
+// dlsym on a library handle also searches everything the library depends on;
+// a name taken from Info.plist must not reach the C library or the platform.
+bool definedByExecutable(void* handle, void* address) {
+    struct link_map* executable = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &executable) != 0 || !executable) return false;
+    Dl_info info;
+    struct link_map* owner = nullptr;
+    if (!::dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP)) return false;
+    return owner == executable;
+}
+
 void* findSymbol(CFBundleRef bundle, CFStringRef name) {
     __CFBundle* self = asBundle(bundle);
     const char* symbol = PXStringGetUTF8(name);
     if (!self || !symbol || !CFBundleLoadExecutable(bundle)) return nullptr;
+    void* handle = self->executable->handle();
     ::dlerror();
-    void* found = ::dlsym(self->executable->handle(), symbol);
+    void* found = ::dlsym(handle, symbol);
     if (!found) {
         const char* why = ::dlerror();
         t_lastError = self->path + ": no symbol " + symbol + (why ? std::string(": ") + why : "");
+        return nullptr;
+    }
+    if (!definedByExecutable(handle, found)) {
+        t_lastError = std::string(symbol) + " is not defined by the bundle's executable";
+        return nullptr;
     }
     return found;
 }
@@ -271,6 +384,10 @@ Boolean CFBundleLoadExecutable(CFBundleRef bundle) try {
         return false;
     }
     std::string path = self->path + "/Contents/MacOS/" + name;
+    if (std::optional<std::string> damage = executableDamage(path)) {
+        t_lastError = path + ": damaged executable (" + *damage + ")";
+        return false;
+    }
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

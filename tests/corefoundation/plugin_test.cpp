@@ -2,6 +2,8 @@
 #include "bundle_folder.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <limits>
 
 namespace {
 
@@ -11,13 +13,14 @@ namespace {
 class PlugInTest : public LiveObjectCheck {
   protected:
     // A bundle holding the test plug-in; executableName empty leaves MacOS/ empty.
-    std::string makePlugIn(const std::string& executableName = "TestPlugIn.so") {
+    std::string makePlugIn(const std::string& executableName = "TestPlugIn.so",
+                           const std::string& factoryFunction = "TestPlugInFactory") {
         std::string folder = makeBundleFolder(
             dir, "Test",
             "<key>CFBundleIdentifier</key><string>com.r4400.test.plugin</string>"
             "<key>CFBundleExecutable</key><string>TestPlugIn.so</string>"
             "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
-            "</key><string>TestPlugInFactory</string></dict>"
+            "</key><string>" + factoryFunction + "</string></dict>"
             "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE
             "</key><array><string>" TEST_PLUGIN_FACTORY "</string></array></dict>");
         executable = folder + "/Contents/MacOS/TestPlugIn.so";
@@ -118,6 +121,104 @@ TEST_F(PlugInTest, FailuresGiveNullAndSayWhy) {
     Owned<CFArrayRef> none(CFPlugInFindFactoriesForPlugInTypeInPlugIn(unknown.get(), plugIn.get()));
     EXPECT_EQ(CFArrayGetCount(none.get()), 0);
     EXPECT_EQ(PXPlugInInstanceCount(unknown.get()), 0);
+}
+
+// The test plug-in's bytes with one damage done to them.
+std::string damagedPlugIn(void (*damage)(std::string&)) {
+    std::string bytes = readFile(R4400_TEST_PLUGIN);
+    damage(bytes);
+    return bytes;
+}
+
+Elf64_Ehdr* headerOf(std::string& bytes) {
+    return reinterpret_cast<Elf64_Ehdr*>(bytes.data());
+}
+
+Elf64_Phdr* firstLoadSegment(std::string& bytes) {
+    Elf64_Ehdr* header = headerOf(bytes);
+    auto* segments = reinterpret_cast<Elf64_Phdr*>(bytes.data() + header->e_phoff);
+    for (int i = 0; i < header->e_phnum; ++i)
+        if (segments[i].p_type == PT_LOAD) return &segments[i];
+    return nullptr;
+}
+
+// Loading any of these used to reach dlopen; the truncated one killed the
+// process with SIGBUS when the loader touched the missing pages.
+TEST_F(PlugInTest, DamagedExecutablesAreRefusedBeforeTheyAreMapped) {
+    constexpr auto kFar = std::numeric_limits<Elf64_Off>::max() - 16;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"truncated", damagedPlugIn([](std::string& b) { b.resize(4096); }),
+         "segment past the end of the file"},
+        {"text", "#!/bin/sh\necho not a library\n", "not an ELF file"},
+        {"empty", "", "not an ELF file"},
+        {"header cut", damagedPlugIn([](std::string& b) { b.resize(40); }),
+         "shorter than an ELF header"},
+        {"32-bit", damagedPlugIn([](std::string& b) { b[EI_CLASS] = ELFCLASS32; }),
+         "wrong ELF class for this process"},
+        {"program", damagedPlugIn([](std::string& b) { headerOf(b)->e_type = ET_EXEC; }),
+         "not a shared library"},
+        {"header table far away",
+         damagedPlugIn([](std::string& b) { headerOf(b)->e_phoff = kFar; }),
+         "program headers past the end of the file"},
+        {"header table size", damagedPlugIn([](std::string& b) { headerOf(b)->e_phentsize = 8; }),
+         "unexpected program header size"},
+        {"segment offset wraps",
+         damagedPlugIn([](std::string& b) { firstLoadSegment(b)->p_offset = kFar; }),
+         "segment past the end of the file"},
+        {"segment size wraps",
+         damagedPlugIn([](std::string& b) {
+             firstLoadSegment(b)->p_filesz = std::numeric_limits<Elf64_Xword>::max();
+         }),
+         "segment past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        std::string folder = makeBundleFolder(
+            caseDir, "Damaged",
+            "<key>CFBundleExecutable</key><string>Damaged.so</string>"
+            "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
+            "</key><string>TestPlugInFactory</string></dict>");
+        std::string path = folder + "/Contents/MacOS/Damaged.so";
+        writeFile(path, c.bytes);
+        Owned<CFURLRef> url(folderURL(folder));
+        Owned<CFPlugInRef> plugIn(CFPlugInCreate(nullptr, url.get()));
+        ASSERT_TRUE(plugIn) << PXBundleGetLastError();
+
+        EXPECT_FALSE(CFBundleLoadExecutable(plugIn.get()));
+        EXPECT_EQ(PXBundleGetLastError(), path + ": damaged executable (" + c.reason + ")");
+        EXPECT_FALSE(CFBundleIsExecutableLoaded(plugIn.get()));
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(handle, nullptr);
+        if (handle) dlclose(handle);
+    }
+}
+
+// Info.plist is data: whatever it names, only the plug-in's own code may run.
+TEST_F(PlugInTest, NamesDefinedOutsideTheExecutableAreNotFound) {
+    Owned<CFURLRef> url(folderURL(makePlugIn("TestPlugIn.so", "abort")));
+    Owned<CFPlugInRef> plugIn(CFPlugInCreate(nullptr, url.get()));
+    ASSERT_TRUE(plugIn) << PXBundleGetLastError();
+    Owned<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_TYPE)));
+    Owned<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_FACTORY)));
+    EXPECT_EQ(CFPlugInInstanceCreate(nullptr, factory.get(), type.get()), nullptr);
+    EXPECT_STREQ(PXBundleGetLastError(), "abort is not defined by the bundle's executable");
+
+    // Reachable through the plug-in's dependencies: the C library and the platform.
+    for (const char* function : {"getenv", "system", "CFRetain"}) {
+        Owned<CFStringRef> name(makeUTF8(function));
+        EXPECT_EQ(CFBundleGetFunctionPointerForName(plugIn.get(), name.get()), nullptr)
+            << function;
+        EXPECT_EQ(PXBundleGetLastError(),
+                  std::string(function) + " is not defined by the bundle's executable");
+    }
+    EXPECT_EQ(CFBundleGetDataPointerForName(plugIn.get(), CFSTR("environ")), nullptr);
+    EXPECT_STREQ(PXBundleGetLastError(), "environ is not defined by the bundle's executable");
+    EXPECT_NE(CFBundleGetDataPointerForName(plugIn.get(), CFSTR("gTestPlugInMarker")), nullptr);
 }
 
 } // namespace
