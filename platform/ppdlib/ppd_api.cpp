@@ -46,7 +46,7 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
     }
     auto* c = new (std::nothrow) PPDContextViel;
     if (!c) {
-        setLastError(path + ":0: out of memory");
+        setLastError(path + ": out of memory");
         return memFullErr;
     }
     c->ppd = std::move(out.ppd);
@@ -70,16 +70,16 @@ OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) {
     if (!context) return paramErr;
     *context = nullptr;
     if (!path || !*path) {
-        setLastError(":0: no PPD file named");
+        setLastError("no PPD file named");
         return kPPDLibNoPPDErr;
     }
     try {
         return openContext(path, context);
     } catch (const std::bad_alloc&) {
-        setLastError(std::string(path) + ":0: out of memory");
+        setLastError(std::string(path) + ": out of memory");
         return memFullErr;
     } catch (...) {
-        setLastError(std::string(path) + ":0: unexpected failure");
+        setLastError(std::string(path) + ": unexpected failure");
         return kPPDLibSyntaxErr;
     }
 }

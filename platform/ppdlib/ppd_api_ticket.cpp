@@ -32,7 +32,7 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
     std::string path;
     if (PMTicketGetCFString(printerInfo, 0, 0, kPXPrinterInfoPPDPathKey, &pathString) != noErr ||
         !utf8Of(pathString, path) || path.empty()) {
-        setLastError("printer-info ticket:0: names no PPD file");
+        setLastError("printer-info ticket: names no PPD file");
         return kPPDLibNoPPDErr;
     }
     try {
@@ -52,10 +52,10 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
         }
         return status;
     } catch (const std::bad_alloc&) {
-        setLastError(path + ":0: out of memory");
+        setLastError(path + ": out of memory");
         return memFullErr;
     } catch (...) {
-        setLastError(path + ":0: unexpected failure");
+        setLastError(path + ": unexpected failure");
         return kPPDLibSyntaxErr;
     }
 }

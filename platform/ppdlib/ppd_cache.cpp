@@ -125,20 +125,20 @@ OpenOutcome compile(const std::string& path) {
         out.status = parsed.unreadable ? kPPDLibOpenErr
                      : parsed.tooLarge ? kPPDLibTooLargeErr
                                        : kPPDLibSyntaxErr;
-        out.error = d ? d->text() : path + ":0: cannot be read";
+        out.error = d ? d->text() : path + ": cannot be read";
         return out;
     }
     std::vector<uint8_t> bytes;
     std::string why;
     if (!compileImage(*parsed.model, bytes, why)) {
         out.status = kPPDLibTooLargeErr;
-        out.error = path + ":0: " + why;
+        out.error = path + ": " + why;
         return out;
     }
     out.ppd = CompiledPpd::fromBytes(std::move(bytes), why);
     if (!out.ppd) {
         out.status = kPPDLibSyntaxErr;
-        out.error = path + ":0: compiled image failed its own check: " + why;
+        out.error = path + ": compiled image failed its own check: " + why;
     }
     return out;
 }

@@ -8,8 +8,9 @@
 namespace ppdlib {
 
 inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
-// Bump whenever a record or its meaning changes: older images are rebuilt.
-inline constexpr uint32_t kImageVersion = 3;
+// Bump whenever a record or its meaning changes, or the parser comes to refuse
+// files it used to compile: older images are rebuilt (or the file refused).
+inline constexpr uint32_t kImageVersion = 4;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.

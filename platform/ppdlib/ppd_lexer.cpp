@@ -1,5 +1,7 @@
 #include "ppd_lexer.h"
 
+#include "ppd_header.h"
+
 namespace ppdlib {
 namespace {
 
@@ -29,6 +31,8 @@ class Lexer {
     bool run() {
         checkBinary();
         if (failed_) return false;
+        if (text_.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+            pos_ = kUtf8ByteOrderMark.size();
         while (pos_ < text_.size()) {
             std::string_view line = nextLine();
             if (line.size() > kPpdLineLimit)

@@ -15,7 +15,10 @@ struct Diagnostic {
     std::string file;
     int line = 0;
     std::string message;
-    std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
+    // "file:line: message"; "file: message" for what concerns the whole file.
+    std::string text() const {
+        return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+    }
 };
 
 enum class UIType : uint8_t { PickOne = 0, Boolean = 1, PickMany = 2 };

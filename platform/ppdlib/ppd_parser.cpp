@@ -1,5 +1,6 @@
 #include "ppd_parser.h"
 
+#include "ppd_header.h"
 #include "ppd_lexer.h"
 
 #include <algorithm>
@@ -129,6 +130,11 @@ class Parser {
 
     void parseText(const std::string& text, const std::string& file, const std::string& dir,
                    int depth) {
+        // Files pulled in by *Include are fragments and carry no header.
+        if (depth == 0 && !checkPpdHeader(text, file, result_.problems)) {
+            failed_ = true;
+            return;
+        }
         std::vector<Statement> statements;
         if (!lexPpd(text, file, statements, result_.problems)) {
             failed_ = true;

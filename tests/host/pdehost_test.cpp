@@ -222,12 +222,15 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
     host_test::writeFile(dir.file("damaged.plist"), "<plist><dict><key>PMDuplexing</key><integer>x");
     const std::string missing = dir.file("missing.ppd");
+    const std::string notPPD = dir.file("accounts.ppd");
+    host_test::writeFile(notPPD, "root:x:0:0:root:/root:/bin/bash\n");
     struct Case {
         std::vector<std::string> args;
         std::string says;
     };
     const std::vector<Case> cases{
         {{"--ppd", missing}, missing},
+        {{"--ppd", notPPD}, notPPD + ":1: not a PPD file"},
         {{"--settings", dir.file("damaged.plist")}, "damaged.plist"},
         {{"--settings", dir.file("absent.plist")}, "absent.plist"},
         {{"--save"}, "--save needs --settings"},

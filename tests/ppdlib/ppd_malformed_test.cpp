@@ -1,5 +1,6 @@
 // Bad PPDs: each gives a status, an error naming file and line, and leaves
 // nothing in the cache.
+#include "ppd_check.h"
 #include "ppd_test_support.h"
 
 #include <fcntl.h>
@@ -50,23 +51,72 @@ TEST_F(MalformedPpd, SyntaxErrorsNameFileAndLine) {
     }
 }
 
+// What is not a PPD at all is refused before any statement is read, at the
+// line where the header should have been.
+TEST_F(MalformedPpd, FilesWithoutTheHeaderAreNoPpd) {
+    const std::string noHeader = "not a PPD file (no *PPD-Adobe header)";
+    const BadCase cases[] = {
+        {"empty.ppd", "", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"blanks-only.ppd", "\n  \n\t\n", kPPDLibSyntaxErr, ":3: ", noHeader.c_str()},
+        {"passwd.ppd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
+         kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"comment-first.ppd", "*% made by hand\n*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n", kPPDLibSyntaxErr,
+         ":1: ", noHeader.c_str()},
+        {"header-later.ppd", "*ModelName: \"X\"\n*PPD-Adobe: \"4.3\"\n", kPPDLibSyntaxErr, ":1: ",
+         noHeader.c_str()},
+        {"indented.ppd", "\n *PPD-Adobe: \"4.3\"\n", kPPDLibSyntaxErr, ":2: ", noHeader.c_str()},
+        {"longer-keyword.ppd", "*PPD-AdobeX: \"4.3\"\n", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"no-colon.ppd", "*PPD-Adobe \"4.3\"\n", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"binary.ppd", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"version-3.ppd", "*PPD-Adobe: \"3.0\"\n", kPPDLibSyntaxErr, ":1: ", "\"3.0\" is not read"},
+        {"version-empty.ppd", "\r\n*PPD-Adobe: \"\"\r\n", kPPDLibSyntaxErr, ":2: ", "4.x expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = write(c.name, c.text);
+        expectRefused(file, c.status, file + c.where, c.reason);
+    }
+}
+
+TEST_F(MalformedPpd, TheHeaderMayFollowBlankLinesAndAByteOrderMark) {
+    const char* const texts[] = {
+        "*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n",
+        "\n\r\n \t\n*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n",
+        "\xEF\xBB\xBF*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n",
+        "*PPD-Adobe:\"4.1\"\n*ModelName: \"X\"\n",
+        "*PPD-Adobe: 4.3\n*ModelName: \"X\"\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::string file = write("t.ppd", text);
+        for (const auto& d : ppdlib::checkPpd(file)) ADD_FAILURE() << d.text();
+        PPDContextViel* ppd = nullptr;
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
+        EXPECT_NE(ppdGetMainIndex(ppd, pstr("ModelName")), 0);
+        ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+    }
+}
+
 TEST_F(MalformedPpd, IncludeLoopsAndDeepNestingAreRefused) {
     write("a.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"b.ppd\"\n");
     write("b.ppd", "*% b\n*Include: \"a.ppd\"\n");
     expectRefused(path("a.ppd"), kPPDLibSyntaxErr, path("b.ppd") + ":2:", "loop");
 
-    write("self.ppd", "*Include: \"self.ppd\"\n");
-    expectRefused(path("self.ppd"), kPPDLibSyntaxErr, path("self.ppd") + ":1:", "loop");
+    write("self.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"self.ppd\"\n");
+    expectRefused(path("self.ppd"), kPPDLibSyntaxErr, path("self.ppd") + ":2:", "loop");
 
-    for (int i = 0; i < 12; ++i)
+    // Only the top file carries the header; the included ones are fragments.
+    write("n0.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"n1.ppd\"\n");
+    for (int i = 1; i < 12; ++i)
         write("n" + std::to_string(i) + ".ppd", "*Include: \"n" + std::to_string(i + 1) + ".ppd\"\n");
     write("n12.ppd", "*A: \"x\"\n");
     expectRefused(path("n0.ppd"), kPPDLibSyntaxErr, path("n8.ppd") + ":1:", "deeper");
 }
 
 TEST_F(MalformedPpd, UnreadableAndHugeFilesAreRefused) {
-    expectRefused(path("absent.ppd"), kPPDLibOpenErr, path("absent.ppd") + ":0:", "cannot read");
-    expectRefused(dir_, kPPDLibOpenErr, dir_ + ":0:", "regular file");
+    // The whole file is at fault: no line number.
+    expectRefused(path("absent.ppd"), kPPDLibOpenErr, path("absent.ppd") + ": ", "cannot read");
+    expectRefused(dir_, kPPDLibOpenErr, dir_ + ": ", "regular file");
 
     // A sparse file: large on disk without writing it.
     std::string big = path("big.ppd");
@@ -74,7 +124,7 @@ TEST_F(MalformedPpd, UnreadableAndHugeFilesAreRefused) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, (64ll << 20) + 1), 0);
     close(fd);
-    expectRefused(big, kPPDLibOpenErr, big + ":0:", "larger than");
+    expectRefused(big, kPPDLibOpenErr, big + ": ", "larger than");
 }
 
 TEST_F(MalformedPpd, MoreKeywordsOrOptionsThanIndexesCanNumberIsAClearError) {
@@ -94,7 +144,8 @@ TEST_F(MalformedPpd, GarbageNeverCrashesTheParser) {
     // Cheap deterministic noise: every byte value, odd quoting, stray markers.
     uint32_t seed = 12345;
     for (int round = 0; round < 200; ++round) {
-        std::string text;
+        // Past the header, so that the noise reaches the statements.
+        std::string text = "*PPD-Adobe: \"4.3\"\n";
         for (int i = 0; i < 400; ++i) {
             seed = seed * 1103515245 + 12345;
             static const char alphabet[] = "*:/\"<>^% \t\nABCabc0123\r";

@@ -97,7 +97,7 @@ TEST_F(TicketPpd, FailuresGiveAStatusAndSayWhere) {
 
     setPath(path("absent.ppd"));
     EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibOpenErr);
-    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ":0: ", 0), 0u);
+    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ": cannot read file", 0), 0u);
 
     std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
     setPath(bad);

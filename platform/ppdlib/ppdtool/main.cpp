@@ -41,7 +41,7 @@ int check(const std::string& path) {
     if (!readable(path)) return kExitUsage;
     auto problems = ppdlib::checkPpd(path);
     for (const auto& d : problems)
-        std::cout << d.file << ":" << d.line << ": "
+        std::cout << d.file << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
                   << (d.severity == ppdlib::Diagnostic::Severity::Error ? "error: " : "warning: ")
                   << d.message << "\n";
     return problems.empty() ? 0 : kExitProblem;
