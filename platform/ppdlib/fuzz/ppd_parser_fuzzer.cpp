@@ -11,8 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    ppdlib::ParseResult parsed = ppdlib::parsePpdText(text, "fuzz.ppd", "/nonexistent");
-    if (parsed.model) {
+    // The bytes as they are, and behind a header, so that inputs without one
+    // still reach the statements.
+    for (const std::string& ppd : {text, "*PPD-Adobe: \"4.3\"\n" + text}) {
+        ppdlib::ParseResult parsed = ppdlib::parsePpdText(ppd, "fuzz.ppd", "/nonexistent");
+        if (!parsed.model) continue;
         std::vector<uint8_t> image;
         std::string why;
         if (ppdlib::compileImage(*parsed.model, image, why)) {
