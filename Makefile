@@ -6,11 +6,17 @@ PRESET ?= default
 BUILD_DIR = build/$(PRESET)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
+# The formatter is pinned: another release formats the same tree differently,
+# and the format check in `make test` must give one answer on every machine.
+CLANG_FORMAT = clang-format-14
+SOURCE_DIRS = platform pde host tests bench
+SOURCE_FILES = $(shell find $(SOURCE_DIRS) -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
+
+DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libplist-dev libplist-utils \
 	libcli11-dev nlohmann-json3-dev libcups2-dev cups-client openprinting-ppds xz-utils python3
 
-.PHONY: all deps build run test test-default test-asan bench clean
+.PHONY: all deps build run test test-default test-asan format format-check bench clean
 
 all: build
 
@@ -40,7 +46,19 @@ run: deps
 	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost finishing-pane setup-pane image-layout-pane
 	$(BUILD_DIR)/stage/bin/pdehost --ppd samples/ppd/R4400.ppd
 
-test: test-default test-asan
+test: format-check test-default test-asan
+
+# `make format` rewrites every source file in the repository's style;
+# `make format-check` names the files that differ from it and fails.
+format: deps
+	@$(CLANG_FORMAT) -i $(SOURCE_FILES)
+
+format-check: deps
+	@bad=$$($(CLANG_FORMAT) --dry-run $(SOURCE_FILES) 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning:.*/\1/p' | sort -u); \
+	if [ -n "$$bad" ]; then \
+	  echo "error: these files are not formatted (run 'make format'):" >&2; \
+	  printf '  %s\n' $$bad >&2; exit 1; \
+	fi
 
 test-default: deps
 	$(MAKE) --no-print-directory build PRESET=default

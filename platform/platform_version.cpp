@@ -1,4 +1,6 @@
 // The version of the platform library, shown by the tools' --version.
 #include <platform/types.h>
 
-extern "C" PLATFORM_API const char* PXPlatformVersion(void) { return "1.0.0"; }
+extern "C" PLATFORM_API const char* PXPlatformVersion(void) {
+    return "1.0.0";
+}

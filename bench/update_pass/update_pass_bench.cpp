@@ -37,12 +37,10 @@ const Subject kSubjects[] = {
 PDECTRLTBL* ClickedRow(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->menu && row->optionCount >= 2)
-            return row;
+        if (row->menu && row->optionCount >= 2) return row;
     }
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        if (context->ctrlTable[i].control)
-            return &context->ctrlTable[i];
+        if (context->ctrlTable[i].control) return &context->ctrlTable[i];
     }
     return nullptr;
 }
@@ -79,8 +77,7 @@ struct CupsPane {
     ppd_file_t* ppd = nullptr;
     std::vector<std::string> keywords;
     ~CupsPane() {
-        if (ppd)
-            ppdClose(ppd);
+        if (ppd) ppdClose(ppd);
     }
 };
 
@@ -103,15 +100,13 @@ void Libcups(benchmark::State& state, const Subject& subject) {
     int optionCount = 0;
     cups_option_t* options = nullptr;
     auto add = [&](const std::string& keyword, const PDECTRLTBL& row) {
-        if (row.mainIndex == 0 || row.curOption == 0)
-            return;
-        optionCount = cupsAddOption(keyword.c_str(), pane.optionName(row, row.curOption).c_str(), optionCount,
-                                    &options);
+        if (row.mainIndex == 0 || row.curOption == 0) return;
+        optionCount = cupsAddOption(keyword.c_str(), pane.optionName(row, row.curOption).c_str(),
+                                    optionCount, &options);
     };
     for (const std::string& keyword : pane.ownKeywords()) {
         add(keyword, pane.own(keyword));
-        if (pane.own(keyword).mainIndex != 0)
-            cups.keywords.push_back(keyword);
+        if (pane.own(keyword).mainIndex != 0) cups.keywords.push_back(keyword);
     }
     for (const std::string& keyword : pane.otherKeywords())
         add(keyword, pane.other(keyword));
@@ -122,11 +117,11 @@ void Libcups(benchmark::State& state, const Subject& subject) {
         int conflicts = 0;
         for (const std::string& keyword : cups.keywords) {
             ppd_option_t* option = ppdFindOption(cups.ppd, keyword.c_str());
-            if (!option)
-                continue;
+            if (!option) continue;
             for (int c = 0; c < option->num_choices; c++) {
                 cups_option_t* conflicting = nullptr;
-                const int n = cupsGetConflicts(cups.ppd, keyword.c_str(), option->choices[c].choice, &conflicting);
+                const int n = cupsGetConflicts(cups.ppd, keyword.c_str(), option->choices[c].choice,
+                                               &conflicting);
                 cupsFreeOptions(n, conflicting);
                 conflicts += n > 0;
             }
@@ -139,18 +134,17 @@ void Libcups(benchmark::State& state, const Subject& subject) {
 
 bool RegisterAll() {
     for (const Subject& subject : kSubjects) {
-        if (!std::ifstream(subject.ppd))
-            continue;
+        if (!std::ifstream(subject.ppd)) continue;
         const std::string name = subject.name;
-        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly,
-                                     Common_UpdateControls)
+        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject,
+                                     kQZUpdateControlsOnly, Common_UpdateControls)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject, kQZUpdateFromTicket,
-                                     Common_UpdateControls)
+        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject,
+                                     kQZUpdateFromTicket, Common_UpdateControls)
             ->Unit(benchmark::kMicrosecond);
         // What the index saves: the same click with every pair and rule walked.
-        benchmark::RegisterBenchmark(("full-walk/click/" + name).c_str(), Pass, subject, kQZUpdateControlsOnly,
-                                     Common_UpdateControlsByPairs)
+        benchmark::RegisterBenchmark(("full-walk/click/" + name).c_str(), Pass, subject,
+                                     kQZUpdateControlsOnly, Common_UpdateControlsByPairs)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("libcups/grey/" + name).c_str(), Libcups, subject)
             ->Unit(benchmark::kMicrosecond);

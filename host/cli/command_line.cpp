@@ -43,7 +43,8 @@ std::vector<Action> parseActions(const std::vector<std::string>& words) {
             size_t equals = choice.find('=');
             if (equals == std::string::npos || equals == 0)
                 throw BadArguments("set " + choice + ": expected LABEL=ITEM");
-            actions.push_back({ActionKind::Set, choice.substr(0, equals), choice.substr(equals + 1)});
+            actions.push_back(
+                {ActionKind::Set, choice.substr(0, equals), choice.substr(equals + 1)});
         } else if (word == "show") {
             actions.push_back({ActionKind::Show, "", ""});
         } else if (word == "summary") {
@@ -71,13 +72,15 @@ std::pair<std::string, std::string> parseInstalled(const std::string& text) {
 
 Parsed parseCommandLine(int argc, char** argv) {
     CLI::App app{"pdehost: the print dialog for the R4400 panes"};
-    app.footer(
-        "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
-        "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a checkbox)\n"
-        "                          in the control labelled LABEL (label text without \":\", or sig:id)\n"
-        "         show             the current pane     summary   every pane's summary\n"
-        "         print            press Print (the last action)\n"
-        "with no ACTION: show every pane, then the summary");
+    app.footer("ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its "
+               "title)\n"
+               "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a "
+               "checkbox)\n"
+               "                          in the control labelled LABEL (label text without \":\", "
+               "or sig:id)\n"
+               "         show             the current pane     summary   every pane's summary\n"
+               "         print            press Print (the last action)\n"
+               "with no ACTION: show every pane, then the summary");
 
     Invocation run;
     std::string ppd = R4400_SAMPLE_PPD;
@@ -89,7 +92,8 @@ Parsed parseCommandLine(int argc, char** argv) {
 
     app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)");
     app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)");
-    app.add_option("--settings", settings, "print settings to load at start (and to write with --save)");
+    app.add_option("--settings", settings,
+                   "print settings to load at start (and to write with --save)");
     app.add_flag("--save", run.save, "write the print settings to the --settings file after print");
     // One value per occurrence, so that the actions after it stay actions.
     app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)")
@@ -126,14 +130,16 @@ Parsed parseCommandLine(int argc, char** argv) {
         }
         if (!paper.empty()) setup.paper = paper;
         if (!scaleToPaper.empty()) setup.scaleToPaper = scaleToPaper;
-        static const std::map<std::string, SInt32> duplexModes{
-            {"none", kPMDuplexNone}, {"long-edge", kPMDuplexNoTumble}, {"short-edge", kPMDuplexTumble}};
+        static const std::map<std::string, SInt32> duplexModes{{"none", kPMDuplexNone},
+                                                               {"long-edge", kPMDuplexNoTumble},
+                                                               {"short-edge", kPMDuplexTumble}};
         if (!duplex.empty()) setup.duplex = duplexModes.at(duplex);
         if (!collate.empty()) setup.collate = collate == "on";
         if (!feed.empty()) setup.feed = feed;
         if (!osVersion.empty()) {
             SInt32 bcd = PXParseSystemVersion(osVersion.c_str());
-            if (bcd < 0) throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
+            if (bcd < 0)
+                throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
         run.actions = parseActions(words);

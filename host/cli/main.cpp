@@ -17,7 +17,9 @@ using namespace pane_harness;
 namespace pdehost {
 namespace {
 
-int statusOf(Outcome outcome) { return static_cast<int>(outcome); }
+int statusOf(Outcome outcome) {
+    return static_cast<int>(outcome);
+}
 
 class Run {
   public:
@@ -28,7 +30,8 @@ class Run {
         try {
             dialog_.emplace(invocation_.setup);
             reportFailures(status);
-            if (!dialog_->hasPanes()) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+            if (!dialog_->hasPanes())
+                throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
             if (invocation_.actions.empty()) {
                 for (const PaneInfo& pane : dialog_->panes()) {
                     if (!pane.initialized) continue;
@@ -61,17 +64,28 @@ class Run {
   private:
     void runAction(const Action& action) {
         switch (action.kind) {
-        case ActionKind::Pane: dialog_->switchTo(action.name); break;
-        case ActionKind::Set: dialog_->choose(action.name, action.value); break;
-        case ActionKind::Show: showCurrent(); break;
-        case ActionKind::Summary: showSummary(); break;
-        case ActionKind::Print: print(); break;
+        case ActionKind::Pane:
+            dialog_->switchTo(action.name);
+            break;
+        case ActionKind::Set:
+            dialog_->choose(action.name, action.value);
+            break;
+        case ActionKind::Show:
+            showCurrent();
+            break;
+        case ActionKind::Summary:
+            showSummary();
+            break;
+        case ActionKind::Print:
+            print();
+            break;
         }
     }
 
     void showCurrent() {
         PaneView view = dialog_->show();
-        std::cout << (invocation_.json ? paneJson(view) + "\n" : paneText(view, invocation_.listItems));
+        std::cout << (invocation_.json ? paneJson(view) + "\n"
+                                       : paneText(view, invocation_.listItems));
     }
 
     void showSummary() {
@@ -114,7 +128,8 @@ class Run {
             std::filesystem::remove(*staged_, error);
         }
         if (printed_)
-            std::cout << (invocation_.json ? printJson(*printed_, saved) + "\n" : printText(*printed_, saved));
+            std::cout << (invocation_.json ? printJson(*printed_, saved) + "\n"
+                                           : printText(*printed_, saved));
     }
 
     void reportFailures(int& status) {

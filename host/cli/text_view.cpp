@@ -14,7 +14,8 @@ std::string controlText(const ControlView& control) {
     } else {
         text += ": " + control.chosenText();
         size_t chosen = static_cast<size_t>(control.value);
-        if (control.enabled && chosen >= 1 && chosen <= control.items.size() && !control.items[chosen - 1].enabled)
+        if (control.enabled && chosen >= 1 && chosen <= control.items.size() &&
+            !control.items[chosen - 1].enabled)
             text += " (item disabled)";
     }
     if (!control.enabled) text += " (disabled)";
@@ -27,7 +28,8 @@ std::string paneText(const pane_harness::PaneView& pane, bool listItems) {
     std::string text = pane.title + " (" + pane.bundleId + ")\n";
     for (const auto& line : pane.lines) {
         std::string row;
-        for (const ControlView& control : line) row += (row.empty() ? "" : "   ") + controlText(control);
+        for (const ControlView& control : line)
+            row += (row.empty() ? "" : "   ") + controlText(control);
         text += "  " + row + "\n";
         if (!listItems) continue;
         for (const ControlView& control : line) {
@@ -46,14 +48,17 @@ std::string summaryText(const std::vector<pane_harness::PaneSummary>& panes) {
     std::string text = "Summary\n";
     for (const auto& pane : panes) {
         text += "  " + pane.title + "\n";
-        for (const auto& item : pane.items) text += "    " + item.title + ": " + item.value + "\n";
+        for (const auto& item : pane.items)
+            text += "    " + item.title + ": " + item.value + "\n";
     }
     return text;
 }
 
-std::string printText(const pane_harness::PrintResult& printed, const std::optional<std::string>& saved) {
+std::string printText(const pane_harness::PrintResult& printed,
+                      const std::optional<std::string>& saved) {
     std::string text = "Printed with these PPD settings:\n";
-    for (const auto& [keyword, option] : printed.ppd) text += "  " + keyword + "=" + option + "\n";
+    for (const auto& [keyword, option] : printed.ppd)
+        text += "  " + keyword + "=" + option + "\n";
     text += saved ? "Print settings saved to " + *saved + "\n" : "Print settings not saved\n";
     return text;
 }

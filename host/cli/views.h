@@ -12,11 +12,13 @@ namespace pdehost {
 
 std::string paneText(const pane_harness::PaneView& pane, bool listItems);
 std::string summaryText(const std::vector<pane_harness::PaneSummary>& panes);
-std::string printText(const pane_harness::PrintResult& printed, const std::optional<std::string>& saved);
+std::string printText(const pane_harness::PrintResult& printed,
+                      const std::optional<std::string>& saved);
 
 std::string paneJson(const pane_harness::PaneView& pane);
 std::string summaryJson(const std::vector<pane_harness::PaneSummary>& panes);
-std::string printJson(const pane_harness::PrintResult& printed, const std::optional<std::string>& saved);
+std::string printJson(const pane_harness::PrintResult& printed,
+                      const std::optional<std::string>& saved);
 
 } // namespace pdehost
 

@@ -18,8 +18,7 @@ consteval KEYTABLE_PPD _MyKeyRow(SInt32 index, const char* keyword, SInt32 ctrlT
     unsigned length = 0;
     while (keyword[length] != '\0')
         ++length;
-    if (length > 254)
-        _MyKeywordTooLong();
+    if (length > 254) _MyKeywordTooLong();
     row.keyword[0] = static_cast<unsigned char>(length);
     for (unsigned i = 0; i < length; ++i)
         row.keyword[i + 1] = static_cast<unsigned char>(keyword[i]);

@@ -7,10 +7,6 @@ const KEYTABLE_PPD* const kOtherPPDKeyTables[2] = {FinishPPDKeyTable, ImagePPDKe
 const KEYTABLE_PPD* const kCommonPPDKeyTable = CommonPPDKeyTable;
 
 const PDEPaneConfig kPaneConfig = {
-    kPDEVendorDomain ".print.pde.R4400.Setup",
-    "SetupPDE",
-    "Window",
-    PLATFORM_FOURCC('q', 'z', 's', 't'),
-    600,
-    550,
+    kPDEVendorDomain ".print.pde.R4400.Setup", "SetupPDE", "Window",
+    PLATFORM_FOURCC('q', 'z', 's', 't'),       600,        550,
 };

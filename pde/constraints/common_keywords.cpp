@@ -10,8 +10,7 @@ namespace {
 enum { kCollateRow = 1, kDuplexRow = 2, kInputSlotRow = 3, kManualFeedRow = 4 };
 
 SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
-    if (row->mainIndex == 0 || !keyword)
-        return 0;
+    if (row->mainIndex == 0 || !keyword) return 0;
     Str255 buffer;
     c2pstrcpy(buffer, keyword);
     return _MyGetOIndexFromTable(row, buffer);
@@ -19,20 +18,28 @@ SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
 
 const char* _MyCollateOption(Boolean value) {
     switch (value) {
-    case 1: return "True";
-    case 0: return "False";
-    default: return nullptr;
+    case 1:
+        return "True";
+    case 0:
+        return "False";
+    default:
+        return nullptr;
     }
 }
 
 const char* _MyDuplexOption(SInt32 mode) {
     switch (mode) {
-    case kPMDuplexNone: return "No";
-    case kPMDuplexNoTumble: return "DuplexNoTumble";
-    case kPMDuplexTumble: return "DuplexTumble";
+    case kPMDuplexNone:
+        return "No";
+    case kPMDuplexNoTumble:
+        return "DuplexNoTumble";
+    case kPMDuplexTumble:
+        return "DuplexTumble";
     // Simplex with the back side turned prints one side: the PPD's "No".
-    case kPMSimplexTumble: return "No";
-    default: return nullptr;
+    case kPMSimplexTumble:
+        return "No";
+    default:
+        return nullptr;
     }
 }
 
@@ -43,19 +50,17 @@ void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
     manualFeed->curOption = 0;
 
     CFArrayRef feed = nullptr;
-    if (PMTicketGetCFArray(ticket, 0, 0, kPMPrimaryPaperFeedKey, &feed) != noErr || !feed)
-        return;
+    if (PMTicketGetCFArray(ticket, 0, 0, kPMPrimaryPaperFeedKey, &feed) != noErr || !feed) return;
     // Element 1 names the slot; an array too short for it, or holding
     // something else there, names neither a slot nor manual feed.
-    if (CFArrayGetCount(feed) < 2)
-        return;
+    if (CFArrayGetCount(feed) < 2) return;
     CFTypeRef element = CFArrayGetValueAtIndex(feed, 1);
-    if (!element || CFGetTypeID(element) != CFStringGetTypeID())
-        return;
+    if (!element || CFGetTypeID(element) != CFStringGetTypeID()) return;
     CFStringRef slot = (CFStringRef)element;
 
     Str255 keyword;
-    if (inputSlot->mainIndex != 0 && CFStringGetPascalString(slot, keyword, sizeof keyword, kCFStringEncodingASCII))
+    if (inputSlot->mainIndex != 0 &&
+        CFStringGetPascalString(slot, keyword, sizeof keyword, kCFStringEncodingASCII))
         inputSlot->curOption = _MyGetOIndexFromTable(inputSlot, keyword);
 
     if (CFStringCompare(slot, CFSTR("True"), 0) == kCFCompareEqualTo)
@@ -68,7 +73,8 @@ void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
 
 void _MyReadCommonKeywords(MyContextBlock* context) {
     PMTicketRef ticket = kPMNoTicket;
-    if (Common_GetTicketFromSession(context->printSession, kPDE_PMPrintSettingsRef, &ticket) != noErr ||
+    if (Common_GetTicketFromSession(context->printSession, kPDE_PMPrintSettingsRef, &ticket) !=
+            noErr ||
         ticket == kPMNoTicket)
         ticket = context->settingsTicket;
     PDECTRLTBL* rows = context->otherCtrlTable;

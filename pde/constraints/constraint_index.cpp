@@ -76,8 +76,7 @@ void _MyFreePlan(PDEConstraintIndex* index) {
 }
 
 void _MyFreeIndex(PDEConstraintIndex* index) {
-    if (!index)
-        return;
+    if (!index) return;
     _MyFreePlan(index);
     std::free(index->rulePositions);
     std::free(index->groups);
@@ -91,26 +90,21 @@ bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list)
     const SInt32 total = list->count > 0 ? list->count : 0;
     SInt32 usable = 0;
     for (SInt32 i = 0; i < total; i++) {
-        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
-            usable++;
+        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) usable++;
     }
     index->rulePositions = _MyAllocate<SInt32>(size_t(usable));
     index->groups = _MyAllocate<RuleGroup>(size_t(usable));
-    if (!index->rulePositions || !index->groups)
-        return false;
+    if (!index->rulePositions || !index->groups) return false;
 
     SInt32 n = 0;
     for (SInt32 i = 0; i < total; i++) {
-        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
-            index->rulePositions[n++] = i;
+        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) index->rulePositions[n++] = i;
     }
     std::sort(index->rulePositions, index->rulePositions + usable, [ruleData](SInt32 a, SInt32 b) {
         const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
-        if (a2 != b2)
-            return a2 < b2;
+        if (a2 != b2) return a2 < b2;
         const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
-        if (a1 != b1)
-            return a1 < b1;
+        if (a1 != b1) return a1 < b1;
         return a < b;
     });
 
@@ -129,12 +123,12 @@ bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list)
 }
 
 bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* context) {
-    if (!index->planValid || index->ctrlTable != context->ctrlTable || index->ctrlCount != context->ctrlCount ||
-        index->otherTable != context->otherCtrlTable || index->otherCount != context->otherCtrlCount)
+    if (!index->planValid || index->ctrlTable != context->ctrlTable ||
+        index->ctrlCount != context->ctrlCount || index->otherTable != context->otherCtrlTable ||
+        index->otherCount != context->otherCtrlCount)
         return false;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        if (index->mainSnapshot[i] != context->ctrlTable[i].mainIndex)
-            return false;
+        if (index->mainSnapshot[i] != context->ctrlTable[i].mainIndex) return false;
     }
     for (SInt32 i = 0; i < context->otherCtrlCount; i++) {
         if (index->mainSnapshot[context->ctrlCount + i] != context->otherCtrlTable[i].mainIndex)
@@ -146,12 +140,10 @@ bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* c
 // Rows of one table with a main index, sorted by it (and by row within it).
 RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCount) {
     RowKey* keys = _MyAllocate<RowKey>(size_t(count));
-    if (!keys)
-        return nullptr;
+    if (!keys) return nullptr;
     SInt32 n = 0;
     for (SInt32 i = 0; i < count; i++) {
-        if (table[i].mainIndex != 0)
-            keys[n++] = RowKey{table[i].mainIndex, i};
+        if (table[i].mainIndex != 0) keys[n++] = RowKey{table[i].mainIndex, i};
     }
     std::sort(keys, keys + n, [](const RowKey& a, const RowKey& b) {
         return a.mainIndex != b.mainIndex ? a.mainIndex < b.mainIndex : a.row < b.row;
@@ -161,35 +153,36 @@ RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCou
 }
 
 // The groups whose constrained keyword is the given one.
-void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32* first, SInt32* end) {
+void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32* first,
+                  SInt32* end) {
     const RuleGroup* begin = index->groups;
     const RuleGroup* stop = index->groups + index->groupCount;
-    const RuleGroup* lo = std::lower_bound(begin, stop, constrainedKey,
-                                           [](const RuleGroup& g, SInt16 key) { return g.constrainedKey < key; });
-    const RuleGroup* hi = std::upper_bound(lo, stop, constrainedKey,
-                                           [](SInt16 key, const RuleGroup& g) { return key < g.constrainedKey; });
+    const RuleGroup* lo =
+        std::lower_bound(begin, stop, constrainedKey,
+                         [](const RuleGroup& g, SInt16 key) { return g.constrainedKey < key; });
+    const RuleGroup* hi =
+        std::upper_bound(lo, stop, constrainedKey,
+                         [](SInt16 key, const RuleGroup& g) { return key < g.constrainedKey; });
     *first = SInt32(lo - begin);
     *end = SInt32(hi - begin);
 }
 
 // Appends (or, with steps null, counts) the steps of one pane row against one
 // table, sorted by constraining row. Returns the number of steps.
-SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained, const PDECTRLTBL* table,
-                  const RowKey* keys, SInt32 keyCount, PairStep* steps) {
-    if (constrained->mainIndex == 0)
-        return 0;
+SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained,
+                  const PDECTRLTBL* table, const RowKey* keys, SInt32 keyCount, PairStep* steps) {
+    if (constrained->mainIndex == 0) return 0;
     SInt32 first, end;
     _MyGroupsFor(index, constrained->mainIndex, &first, &end);
     SInt32 n = 0;
     for (SInt32 g = first; g < end; g++) {
         const SInt16 key1 = index->groups[g].constrainingKey;
-        const RowKey* lo = std::lower_bound(keys, keys + keyCount, key1,
-                                            [](const RowKey& k, SInt16 key) { return k.mainIndex < key; });
+        const RowKey* lo =
+            std::lower_bound(keys, keys + keyCount, key1,
+                             [](const RowKey& k, SInt16 key) { return k.mainIndex < key; });
         for (const RowKey* k = lo; k < keys + keyCount && k->mainIndex == key1; k++) {
-            if (table + k->row == constrained)
-                continue; // a row never constrains itself
-            if (steps)
-                steps[n] = PairStep{k->row, g};
+            if (table + k->row == constrained) continue; // a row never constrains itself
+            if (steps) steps[n] = PairStep{k->row, g};
             n++;
         }
     }
@@ -222,7 +215,8 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
         SInt32 total = 0;
         for (SInt32 i = 0; i < ctrlCount; i++) {
             const PDECTRLTBL* row = &context->ctrlTable[i];
-            total += _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, nullptr);
+            total +=
+                _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, nullptr);
             total += _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount, nullptr);
         }
         index->steps = _MyAllocate<PairStep>(size_t(total));
@@ -234,11 +228,12 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
             const PDECTRLTBL* row = &context->ctrlTable[i];
             RowPlan& plan = index->plans[i];
             plan.firstOutside = n;
-            plan.outsideCount =
-                _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, index->steps + n);
+            plan.outsideCount = _MyPlanRow(index, row, context->otherCtrlTable, otherKeys,
+                                           otherKeyCount, index->steps + n);
             n += plan.outsideCount;
             plan.firstInside = n;
-            plan.insideCount = _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount, index->steps + n);
+            plan.insideCount = _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount,
+                                          index->steps + n);
             n += plan.insideCount;
         }
         index->stepCount = n;
@@ -250,22 +245,21 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     }
     std::free(ctrlKeys);
     std::free(otherKeys);
-    if (!built)
-        _MyFreePlan(index);
+    if (!built) _MyFreePlan(index);
     return built;
 }
 
 // The context's index, fit for its rules and rows; null when memory ran out.
 PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     PDEConstraintIndex* index = context->constraintIndex;
-    if (index && (index->source != context->constraints || index->sourceCount != context->constraints->count)) {
+    if (index && (index->source != context->constraints ||
+                  index->sourceCount != context->constraints->count)) {
         _MyFreeIndex(index);
         context->constraintIndex = index = nullptr;
     }
     if (!index) {
         index = static_cast<PDEConstraintIndex*>(std::calloc(1, sizeof(PDEConstraintIndex)));
-        if (!index)
-            return nullptr;
+        if (!index) return nullptr;
         index->source = context->constraints;
         index->sourceCount = context->constraints->count;
         if (!_MyBuildRuleGroups(index, context->constraints)) {
@@ -274,8 +268,7 @@ PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
         }
         context->constraintIndex = index;
     }
-    if (!_MyPlanMatchesRows(index, context) && !_MyBuildPlan(index, context))
-        return nullptr;
+    if (!_MyPlanMatchesRows(index, context) && !_MyBuildPlan(index, context)) return nullptr;
     return index;
 }
 
@@ -285,7 +278,8 @@ void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData, PDEC
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
         const RuleGroup& group = index->groups[steps[s].group];
         for (SInt32 r = 0; r < group.count; r++)
-            _MyApplyRuleToPair(constrained, constraining, ruleData + 4 * index->rulePositions[group.first + r]);
+            _MyApplyRuleToPair(constrained, constraining,
+                               ruleData + 4 * index->rulePositions[group.first + r]);
     }
 }
 
@@ -305,8 +299,7 @@ void Common_ApplyUIConstraintsByPairs(MyContextBlock* context) {
 }
 
 void Common_ApplyUIConstraints(MyContextBlock* context) {
-    if (!context->constraints)
-        return;
+    if (!context->constraints) return;
     const PDEConstraintIndex* index = _MyCurrentIndex(context);
     if (!index) {
         Common_ApplyUIConstraintsByPairs(context);
@@ -320,14 +313,13 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
     }
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         const RowPlan& plan = index->plans[i];
-        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->ctrlTable, index->steps + plan.firstInside,
-                      plan.insideCount);
+        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->ctrlTable,
+                      index->steps + plan.firstInside, plan.insideCount);
     }
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {
-    if (!context)
-        return;
+    if (!context) return;
     _MyFreeIndex(context->constraintIndex);
     context->constraintIndex = nullptr;
 }

@@ -7,16 +7,14 @@ namespace {
 // Rows never hold more positions than their arrays; a count beyond that (or
 // below zero) must not walk off the end of them.
 SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
-    if (row->optionCount < 0)
-        return 0;
+    if (row->optionCount < 0) return 0;
     return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
 }
 
 SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
     const SInt16 count = _MyUsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
-        if (row->optionIndex[k] == optionIndex)
-            return k;
+        if (row->optionIndex[k] == optionIndex) return k;
     }
     return -1;
 }
@@ -31,8 +29,7 @@ void _MyDisableCheckbox(PDECTRLTBL* row) {
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
     const SInt16 count = _MyUsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
-        if (row->mainIndex == 0 || row->optionState[k] != 1)
-            continue;
+        if (row->mainIndex == 0 || row->optionState[k] != 1) continue;
         if (row->menu)
             DisableMenuItem(row->menu, MenuItemIndex(k + 1));
         else
@@ -42,8 +39,7 @@ void _MyApplyFixedConstraints(PDECTRLTBL* row) {
 
 void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
     const SInt16 mainKey1 = rule[0], option1 = rule[1], mainKey2 = rule[2], option2 = rule[3];
-    if (mainKey1 != constraining->mainIndex)
-        return;
+    if (mainKey1 != constraining->mainIndex) return;
 
     if (option1 == 0 && mainKey2 == constrained->mainIndex) {
         // Any option but the default (and not none) triggers the rule. It
@@ -52,8 +48,7 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
         if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
             return;
         if (option2 == 0) {
-            if (constrained->optionCount < 1)
-                return;
+            if (constrained->optionCount < 1) return;
             if (constrained->menu)
                 DisableMenuItem(constrained->menu, 1);
             else
@@ -61,8 +56,7 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
             return;
         }
         const SInt16 k = _MyFindPosition(constrained, option2);
-        if (k < 0)
-            return;
+        if (k < 0) return;
         if (constrained->menu)
             DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
         else
@@ -70,8 +64,7 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
         return;
     }
 
-    if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex)
-        return;
+    if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex) return;
     if (option2 == 0) {
         if (constrained->menu) {
             const SInt16 count = _MyUsablePositions(constrained);
@@ -83,8 +76,7 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
         return;
     }
     const SInt16 k = _MyFindPosition(constrained, option2);
-    if (k < 0)
-        return;
+    if (k < 0) return;
     if (constrained->menu) {
         DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
         return;
@@ -100,13 +92,12 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
     _MyDisableCheckbox(constrained);
 }
 
-SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PDECTRLTBL* constrained,
-                                   PDECTRLTBL* constraining) {
+SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
+                                   PDECTRLTBL* constrained, PDECTRLTBL* constraining) {
     (void)context;
     if (constrained->mainIndex == 0 || constraining->mainIndex == 0 || constrained == constraining)
         return 0;
-    if (!rules)
-        return 1;
+    if (!rules) return 1;
     // The rules follow the count without a gap; they are read through a
     // plain pointer because the declared array has a single element.
     const SInt16* ruleData = rules->rules;
@@ -115,13 +106,12 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
     return 1;
 }
 
-void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PPDContextViel* ppd,
-                                   PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
+void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
+                                   PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
     (void)ppd;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = firstRow + i;
-        if (row == changed || row->mainIndex == 0)
-            continue;
+        if (row == changed || row->mainIndex == 0) continue;
         if (row->menu) {
             EnableAllMenuItems(row->menu);
         } else {
@@ -137,9 +127,9 @@ void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* ru
 }
 
 SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeyword) {
-    CFStringRef wanted = CFStringCreateWithPascalString(kCFAllocatorDefault, optionKeyword, kCFStringEncodingASCII);
-    if (!wanted)
-        return 0; // not ASCII: no option keyword of the PPD can equal it
+    CFStringRef wanted =
+        CFStringCreateWithPascalString(kCFAllocatorDefault, optionKeyword, kCFStringEncodingASCII);
+    if (!wanted) return 0; // not ASCII: no option keyword of the PPD can equal it
     SInt16 result = 0;
     const SInt16 count = row->optionList ? _MyUsablePositions(row) : 0;
     for (SInt16 k = 0; k < count; k++) {

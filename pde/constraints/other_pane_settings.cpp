@@ -7,19 +7,17 @@ namespace {
 // The option a row stands at while its pane has stored nothing yet: its
 // default when the equipment allows it, else the last option it allows.
 SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
-    const SInt16 count = row->optionCount < 0 ? 0
+    const SInt16 count = row->optionCount < 0                  ? 0
                          : row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions)
-                                                                : row->optionCount;
+                                                               : row->optionCount;
     SInt16 option = 0;
     for (SInt16 k = 0; k < count; k++) {
         if (row->optionIndex[k] == row->defOption && row->optionState[k] == 0)
             option = row->defOption;
     }
-    if (option != 0)
-        return option;
+    if (option != 0) return option;
     for (SInt16 k = 0; k < count; k++) {
-        if (row->optionState[k] == 0)
-            option = row->optionIndex[k];
+        if (row->optionState[k] == 0) option = row->optionIndex[k];
     }
     return option;
 }
@@ -27,38 +25,34 @@ SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
 // A value that is not an ASCII string of at most 255 bytes names no option
 // of the PPD.
 SInt16 _MyStoredOption(const PDECTRLTBL* row, CFTypeRef value) {
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID())
-        return 0;
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return 0;
     Str255 keyword;
-    if (!CFStringGetPascalString((CFStringRef)value, keyword, sizeof keyword, kCFStringEncodingASCII))
+    if (!CFStringGetPascalString((CFStringRef)value, keyword, sizeof keyword,
+                                 kCFStringEncodingASCII))
         return 0;
     return _MyGetOIndexFromTable(row, keyword);
 }
 
 } // namespace
 
-OSStatus _MyGetOtherPDEDialogSetting(PMTicketRef ticket, PDECTRLTBL* firstRow, const KEYTABLE_PPD* keyTable,
-                                     SInt32 firstRowNumber) {
+OSStatus _MyGetOtherPDEDialogSetting(PMTicketRef ticket, PDECTRLTBL* firstRow,
+                                     const KEYTABLE_PPD* keyTable, SInt32 firstRowNumber) {
     CFMutableDictionaryRef ppdDict = nullptr;
     const OSStatus status = PMTicketGetPPDDict(ticket, 0, 0, &ppdDict);
-    if (status != noErr)
-        return status;
-    if (!keyTable)
-        return noErr;
+    if (status != noErr) return status;
+    if (!keyTable) return noErr;
 
     for (SInt32 n = 0; keyTable[n].index != -1; n++) {
         PDECTRLTBL* row = firstRow + firstRowNumber + n;
         row->curOption = 0;
-        if (row->mainIndex == 0)
-            continue;
-        CFStringRef key =
-            CFStringCreateWithPascalString(kCFAllocatorDefault, keyTable[n].keyword, kCFStringEncodingASCII);
+        if (row->mainIndex == 0) continue;
+        CFStringRef key = CFStringCreateWithPascalString(kCFAllocatorDefault, keyTable[n].keyword,
+                                                         kCFStringEncodingASCII);
         if (key && ppdDict && CFDictionaryContainsKey(ppdDict, key))
             row->curOption = _MyStoredOption(row, CFDictionaryGetValue(ppdDict, key));
         else
             row->curOption = _MyUnstoredOption(row);
-        if (key)
-            CFRelease(key);
+        if (key) CFRelease(key);
     }
     return noErr;
 }

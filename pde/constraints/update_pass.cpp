@@ -15,8 +15,7 @@ enum { kFirstOtherPaneRow = 5, kCommonRowCount = 5 };
 constexpr SInt32 kLastVersionWithoutPaperRefresh = 0x103F;
 
 SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
-    if (row->optionCount < 0)
-        return 0;
+    if (row->optionCount < 0) return 0;
     return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
 }
 
@@ -24,13 +23,14 @@ SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
 // option states are read afresh from the PPD.
 OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     SInt32 version = 0;
-    if (Gestalt(gestaltSystemVersion, &version) != noErr || version <= kLastVersionWithoutPaperRefresh)
+    if (Gestalt(gestaltSystemVersion, &version) != noErr ||
+        version <= kLastVersionWithoutPaperRefresh)
         return noErr;
 
     PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status = Common_GetTicketFromSession(context->printSession, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != noErr)
-        return status;
+    OSStatus status =
+        Common_GetTicketFromSession(context->printSession, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != noErr) return status;
 
     PPDContextViel* ppd = nullptr;
     PPDFileRecord file = {};
@@ -39,21 +39,18 @@ OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
         if (_MyUpdatePaperSettings(context, ppd, context->printSession)) {
             for (SInt32 i = 0; i < context->ctrlCount; i++) {
                 PDECTRLTBL* row = &context->ctrlTable[i];
-                if (row->mainIndex != 0)
-                    Common_ReadOptionStates(ppd, row);
+                if (row->mainIndex != 0) Common_ReadOptionStates(ppd, row);
             }
         }
     }
-    if (ppd)
-        ppdCloseCompiledPPDFromTicket(ppd, &file);
+    if (ppd) ppdCloseCompiledPPDFromTicket(ppd, &file);
     return status;
 }
 
 void _MyEnableRows(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0)
-            continue;
+        if (row->mainIndex == 0) continue;
         EnableControl(row->control);
         EnableControl(row->label);
         if (row->menu)
@@ -65,28 +62,26 @@ void _MyEnableRows(MyContextBlock* context) {
 }
 
 void _MyReadOtherPanes(MyContextBlock* context) {
-    if (!kOtherPPDKeyTables[0] || !kOtherPPDKeyTables[1])
-        return;
+    if (!kOtherPPDKeyTables[0] || !kOtherPPDKeyTables[1]) return;
     const SInt32 firstSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
     const SInt32 secondSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[1]);
     // The other panes' rows follow the common ones; a table too short for
     // them (a pane that failed to build it) is left alone.
-    if (!context->otherCtrlTable || context->otherCtrlCount < kFirstOtherPaneRow + firstSize + secondSize)
+    if (!context->otherCtrlTable ||
+        context->otherCtrlCount < kFirstOtherPaneRow + firstSize + secondSize)
         return;
-    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable, kOtherPPDKeyTables[0],
-                                kFirstOtherPaneRow);
-    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable, kOtherPPDKeyTables[1],
-                                kFirstOtherPaneRow + firstSize);
+    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable,
+                                kOtherPPDKeyTables[0], kFirstOtherPaneRow);
+    _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable,
+                                kOtherPPDKeyTables[1], kFirstOtherPaneRow + firstSize);
 }
 
 void _MyRepairSelections(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0 || !row->menu)
-            continue;
+        if (row->mainIndex == 0 || !row->menu) continue;
         const SInt16 value = GetControlValue(row->control);
-        if (IsMenuItemEnabled(row->menu, MenuItemIndex(value)))
-            continue;
+        if (IsMenuItemEnabled(row->menu, MenuItemIndex(value))) continue;
         if (value != row->defValue) {
             // The default goes back in even when it is disabled too: the
             // next step greys the popup if nothing is left to choose.
@@ -108,14 +103,12 @@ void _MyRepairSelections(MyContextBlock* context) {
 void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0)
-            continue;
+        if (row->mainIndex == 0) continue;
         bool disable;
         if (row->menu) {
             SInt32 enabled = 0;
             for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (IsMenuItemEnabled(row->menu, MenuItemIndex(item)))
-                    enabled++;
+                if (IsMenuItemEnabled(row->menu, MenuItemIndex(item))) enabled++;
             }
             disable = enabled < 2;
         } else {
@@ -128,25 +121,22 @@ void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
     }
 }
 
-OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, void (*applyUIConstraints)(MyContextBlock*)) {
-    if (!context)
-        return kPDEErrNoContext;
+OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
+                           void (*applyUIConstraints)(MyContextBlock*)) {
+    if (!context) return kPDEErrNoContext;
     // A pane whose initialisation ran out of memory for its tables keeps
     // their counts but has no rows to bring in line.
-    if (!context->ctrlTable || !context->otherCtrlTable)
-        return noErr;
+    if (!context->ctrlTable || !context->otherCtrlTable) return noErr;
     const bool fromTicket = flag == kQZUpdateFromTicket;
     OSStatus status = noErr;
-    if (fromTicket)
-        status = _MyRefreshPaperStates(context);
+    if (fromTicket) status = _MyRefreshPaperStates(context);
     _MyEnableRows(context);
     if (fromTicket) {
         if (context->otherCtrlTable && context->otherCtrlCount >= kCommonRowCount)
             _MyReadCommonKeywords(context);
         _MyReadOtherPanes(context);
     }
-    if (!context->constraints)
-        return status;
+    if (!context->constraints) return status;
     applyUIConstraints(context);
     _MyRepairSelections(context);
     _MyDisableControlsWithoutChoice(context);

@@ -9,13 +9,13 @@ static PDECTRLTBL* _MyAllocateRows(SInt32 count) {
     return (PDECTRLTBL*)calloc(count > 0 ? (size_t)count : 1, sizeof(PDECTRLTBL));
 }
 
-OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session) {
+OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd,
+                                   PMPrintSession session) {
     (void)ppd;
     (void)session;
     context->ctrlCount = Common_GetPPDKeyTableSize(kCurrentPPDKeyTable);
     context->ctrlTable = _MyAllocateRows(context->ctrlCount);
-    if (context->ctrlTable == NULL)
-        return kPDEErrNoMemory;
+    if (context->ctrlTable == NULL) return kPDEErrNoMemory;
 
     context->otherCtrlCount = Common_GetPPDKeyTableSize(kCommonPPDKeyTable) +
                               Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]) +
@@ -31,8 +31,7 @@ OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd,
 
 OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key, PDECTRLTBL* row,
                                    Boolean* walked) {
-    if (walked != NULL)
-        *walked = FALSE;
+    if (walked != NULL) *walked = FALSE;
     // The keyword is copied up to its first zero byte; the key tables keep
     // every byte after the characters zero.
     Str255 keyword;
@@ -41,40 +40,34 @@ OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key,
         keyword[i] = key->keyword[i];
 
     row->mainIndex = ppdGetMainIndex(ppd, keyword);
-    if (row->mainIndex == 0)
-        return noErr;
-    if (row->optionList != NULL)
-        CFRelease(row->optionList);
+    if (row->mainIndex == 0) return noErr;
+    if (row->optionList != NULL) CFRelease(row->optionList);
     row->optionList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    OSStatus status = Common_GetUIListFromPPD(ppd, keyword, &row->optionList, &row->optionCount, row->optionIndex);
-    if (walked != NULL)
-        *walked = TRUE;
-    if (row->optionCount == 0)
-        row->mainIndex = 0;
+    OSStatus status = Common_GetUIListFromPPD(ppd, keyword, &row->optionList, &row->optionCount,
+                                              row->optionIndex);
+    if (walked != NULL) *walked = TRUE;
+    if (row->optionCount == 0) row->mainIndex = 0;
     return status;
 }
 
-OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
-                                 const KEYTABLE_PPD* keyTable, SInt32 firstRow) {
+OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd,
+                                 PMPrintSession session, const KEYTABLE_PPD* keyTable,
+                                 SInt32 firstRow) {
     PMTicketRef printerInfo = kPMNoTicket;
     OSStatus status = Common_GetTicketFromSession(session, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != noErr)
-        return status;
+    if (status != noErr) return status;
     // The states read below must reflect the installed equipment.
     (void)setInstallableOptions(ppd, printerInfo);
 
     // Only the last row whose keyword the PPD has decides the status.
     status = noErr;
     for (SInt32 k = 0; keyTable[k].index != -1; ++k) {
-        if (firstRow + k < 0 || firstRow + k >= context->otherCtrlCount)
-            break;
+        if (firstRow + k < 0 || firstRow + k >= context->otherCtrlCount) break;
         PDECTRLTBL* row = &context->otherCtrlTable[firstRow + k];
         Boolean walked = FALSE;
         OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &keyTable[k], row, &walked);
-        if (walked)
-            status = rowStatus;
-        if (row->mainIndex == 0)
-            continue;
+        if (walked) status = rowStatus;
+        if (row->mainIndex == 0) continue;
         PPDUIHeader header;
         memset(&header, 0, sizeof(header));
         (void)ppdGetUIHeader(ppd, row->mainIndex, &header);

@@ -4,14 +4,16 @@
 
 #include <string.h>
 
-static const unsigned char kManufacturerKeyword[] = "\x0c" "Manufacturer";
-static const unsigned char kModelNameKeyword[] = "\x09" "ModelName";
+static const unsigned char kManufacturerKeyword[] = "\x0c"
+                                                    "Manufacturer";
+static const unsigned char kModelNameKeyword[] = "\x09"
+                                                 "ModelName";
 
 // The keyword's value, zero-terminated, compared exactly with expected.
-static Boolean _MyKeywordValueIs(PPDContextViel* ppd, ConstStr255Param keyword, const char* expected) {
+static Boolean _MyKeywordValueIs(PPDContextViel* ppd, ConstStr255Param keyword,
+                                 const char* expected) {
     SInt16 mainIndex = ppdGetMainIndex(ppd, keyword);
-    if (mainIndex == 0)
-        return FALSE;
+    if (mainIndex == 0) return FALSE;
     Str255 value;
     memset(value, 0, sizeof(value));
     if (ppdGetInvocationString(ppd, mainIndex, 0, value, sizeof(value)) != noErr || value[0] == 0)
@@ -28,7 +30,6 @@ OSStatus Common_CheckPrinterModel(MyContextBlock* context, PPDContextViel* ppd) 
         return kPDEErrNotSupported;
     if (!_MyKeywordValueIs(ppd, kModelNameKeyword, MyPPDModels[0].modelName))
         return kPDEErrNotSupported;
-    if (MyPPDModels[0].modelNumber == -1)
-        return kPDEErrNotSupported;
+    if (MyPPDModels[0].modelNumber == -1) return kPDEErrNotSupported;
     return noErr;
 }

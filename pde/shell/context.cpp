@@ -32,8 +32,7 @@ static void _MyReleaseRowLists(PDECTRLTBL* table, SInt32 count) {
 }
 
 void Common_TerminateMyContext(MyContextBlock* context) {
-    if (context == NULL)
-        return;
+    if (context == NULL) return;
     if (context->title != NULL) {
         CFRelease(context->title);
         context->title = NULL;
@@ -60,7 +59,8 @@ void Common_TerminateMyContext(MyContextBlock* context) {
     free(context);
 }
 
-OSStatus Common_GetTicketFromSession(PMPrintSession session, CFStringRef name, PMTicketRef* ticket) {
+OSStatus Common_GetTicketFromSession(PMPrintSession session, CFStringRef name,
+                                     PMTicketRef* ticket) {
     CFTypeRef data = NULL;
     OSStatus status = PMSessionGetDataFromSession(session, name, &data);
     // Anything but a number is no ticket; the platform's own status is not

@@ -17,13 +17,12 @@ static CFStringRef _MyConstantString(const char* text) {
 OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title,
                   UInt32* maxH, UInt32* maxV) {
     MyContextBlock* block = NULL;
-    if (Common_CreateMyContext(&block) != noErr)
-        return kPDEErrNoContext;
+    if (Common_CreateMyContext(&block) != noErr) return kPDEErrNoContext;
     *context = (PMPDEContext)block;
 
-    block->title = CFBundleCopyLocalizedString(block->bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), NULL);
-    if (block->title != NULL)
-        *title = block->title;
+    block->title =
+        CFBundleCopyLocalizedString(block->bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), NULL);
+    if (block->title != NULL) *title = block->title;
 
     *maxH = kPaneConfig.maxWidth;
     *maxV = kPaneConfig.maxHeight;
@@ -38,36 +37,36 @@ static OSStatus _MyFillOwnRows(MyContextBlock* context, PPDContextViel* ppd) {
     OSStatus status = noErr;
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         Boolean walked = FALSE;
-        OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &kCurrentPPDKeyTable[i], &context->ctrlTable[i], &walked);
-        if (walked)
-            status = rowStatus;
+        OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &kCurrentPPDKeyTable[i],
+                                                       &context->ctrlTable[i], &walked);
+        if (walked) status = rowStatus;
     }
     return status;
 }
 
 // Moves the nib's controls into the dialog's pane; the nib window and
 // reference live only for this.
-static OSStatus _MyEmbedNibControls(MyContextBlock* context, ControlRef paneControl, PPDContextViel* ppd) {
+static OSStatus _MyEmbedNibControls(MyContextBlock* context, ControlRef paneControl,
+                                    PPDContextViel* ppd) {
     IBNibRef nib = NULL;
     WindowRef nibWindow = NULL;
-    OSStatus status = CreateNibReferenceWithCFBundle(context->bundle, _MyConstantString(kPaneConfig.nibName), &nib);
+    OSStatus status = CreateNibReferenceWithCFBundle(context->bundle,
+                                                     _MyConstantString(kPaneConfig.nibName), &nib);
     if (status == noErr) {
         status = CreateWindowFromNib(nib, _MyConstantString(kPaneConfig.nibWindowName), &nibWindow);
         if (status == noErr)
             status = MyEmbedControls(context, paneControl, nibWindow, kCurrentPPDKeyTable, ppd);
     }
-    if (nibWindow != NULL)
-        DisposeWindow(nibWindow);
-    if (nib != NULL)
-        DisposeNibReference(nib);
+    if (nibWindow != NULL) DisposeWindow(nibWindow);
+    if (nib != NULL) DisposeNibReference(nib);
     return status;
 }
 
 static void _MyInstallPrintButtonHandler(MyContextBlock* context) {
     if (sPrintButtonUPP == NULL)
         sPrintButtonUPP = NewEventHandlerUPP(Common_PrintButtonEventHandler);
-    (void)InstallEventHandler(GetControlEventTarget(context->printButton), sPrintButtonUPP, 1, &printBtnSpec,
-                              context, NULL);
+    (void)InstallEventHandler(GetControlEventTarget(context->printButton), sPrintButtonUPP, 1,
+                              &printBtnSpec, context, NULL);
 }
 
 // The dialog may keep its Print button after the pane is gone (a pane whose
@@ -75,7 +74,8 @@ static void _MyInstallPrintButtonHandler(MyContextBlock* context) {
 // must not outlive the context it points to.
 static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
     if (context->printButton != NULL && sPrintButtonUPP != NULL)
-        (void)PXRemoveEventHandlerFor(GetControlEventTarget(context->printButton), sPrintButtonUPP, context);
+        (void)PXRemoveEventHandlerFor(GetControlEventTarget(context->printButton), sPrintButtonUPP,
+                                      context);
 }
 
 // Embedding may have placed controls in the dialog's pane before Initialize
@@ -84,8 +84,7 @@ static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
 // got a handler; a popup whose label could not be placed may sit in the pane,
 // but it got no handler either, since the handler goes on after both.
 static void _MyRemoveControlHitHandlers(MyContextBlock* context) {
-    if (context->ctrlTable == NULL)
-        return;
+    if (context->ctrlTable == NULL) return;
     EventHandlerUPP upp = Common_GetControlHitUPP();
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         ControlRef control = context->ctrlTable[i].control;
@@ -94,35 +93,33 @@ static void _MyRemoveControlHitHandlers(MyContextBlock* context) {
     }
 }
 
-OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
-                    PMPrintSession printSession) {
+OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
+                    ControlRef parentUserPane, PMPrintSession printSession) {
     (void)flags;
     (void)ref;
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL || printSession == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL || printSession == NULL) return kPDEErrNoContext;
     context->printSession = printSession;
 
     PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status = Common_GetTicketFromSession(printSession, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != noErr)
-        return status;
+    OSStatus status =
+        Common_GetTicketFromSession(printSession, kPDE_PMPrinterInfoRef, &printerInfo);
+    if (status != noErr) return status;
 
     PPDContextViel* ppd = NULL;
     PPDFileRecord file;
     memset(&file, 0, sizeof(file));
     status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status == noErr)
-        status = Common_CheckPrinterModel(context, ppd);
-    if (status == noErr)
-        status = Common_CreatePDECtrlTable(context, ppd, printSession);
+    if (status == noErr) status = Common_CheckPrinterModel(context, ppd);
+    if (status == noErr) status = Common_CreatePDECtrlTable(context, ppd, printSession);
     if (status == noErr) {
         (void)Common_GetUIConstraintsFromPPD(ppd, &context->constraints);
         // The other panes' rows follow the five common ones.
         SInt32 secondOtherRow = 5 + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
         (void)Common_InitPDECtrlTable(context, ppd, printSession, kCommonPPDKeyTable, 0);
         (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[0], 5);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[1], secondOtherRow);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[1],
+                                      secondOtherRow);
         status = _MyFillOwnRows(context, ppd);
     }
     if (status == noErr) {
@@ -135,43 +132,35 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref, Co
         _MyInstallPrintButtonHandler(context);
         (void)MySetDefaultValues(context, printSession);
     }
-    if (ppd != NULL)
-        (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
+    if (ppd != NULL) (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
 
-    if (status != noErr)
-        return status;
+    if (status != noErr) return status;
     return Sync(contextRef, printSession, 1);
 }
 
 OSStatus Sync(PMPDEContext contextRef, PMPrintSession printSession, Boolean reinitializePlugin) {
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL || printSession == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL || printSession == NULL) return kPDEErrNoContext;
     PMTicketRef ticket = kPMNoTicket;
     OSStatus status = Common_GetTicketFromSession(printSession, kPDE_PMPrintSettingsRef, &ticket);
-    if (status != noErr)
-        return status;
+    if (status != noErr) return status;
     context->settingsTicket = ticket;
 
     CFMutableDictionaryRef ppdDict = NULL;
     status = PMTicketGetPPDDict(ticket, 0, 0, &ppdDict);
-    if (status != noErr)
-        return status;
-    if (reinitializePlugin == 0)
-        return MySyncTicketFromPane(context, ppdDict);
-    if (reinitializePlugin == 1)
-        return MySyncPaneFromTicket(context, ppdDict);
+    if (status != noErr) return status;
+    if (reinitializePlugin == 0) return MySyncTicketFromPane(context, ppdDict);
+    if (reinitializePlugin == 1) return MySyncPaneFromTicket(context, ppdDict);
     return noErr;
 }
 
 OSStatus GetSummaryText(PMPDEContext contextRef, CFArrayRef* titleArray, CFArrayRef* summaryArray) {
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL) return kPDEErrNoContext;
     CFMutableArrayRef titles = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    if (titles == NULL)
-        return kPDEErrNoMemory;
-    CFMutableArrayRef summaries = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (titles == NULL) return kPDEErrNoMemory;
+    CFMutableArrayRef summaries =
+        CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     if (summaries == NULL) {
         CFRelease(titles);
         return kPDEErrNoMemory;
@@ -184,22 +173,19 @@ OSStatus GetSummaryText(PMPDEContext contextRef, CFArrayRef* titleArray, CFArray
 
 OSStatus Open(PMPDEContext contextRef) {
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL) return kPDEErrNoContext;
     return MyOpen(context);
 }
 
 OSStatus Close(PMPDEContext contextRef) {
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL) return kPDEErrNoContext;
     return MyClose(context);
 }
 
 OSStatus Terminate(PMPDEContext contextRef, OSStatus status) {
     MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL)
-        return kPDEErrNoContext;
+    if (context == NULL) return kPDEErrNoContext;
     _MyRemovePrintButtonHandler(context);
     _MyRemoveControlHitHandlers(context);
     return MyTerminate(context, status);

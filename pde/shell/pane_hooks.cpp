@@ -8,8 +8,7 @@
 
 MyCustomContextBlock* MyCreateCustomContext(void) {
     MyCustomContextBlock* record = (MyCustomContextBlock*)malloc(sizeof(MyCustomContextBlock));
-    if (record != NULL)
-        record->reserved = 0;
+    if (record != NULL) record->reserved = 0;
     return record;
 }
 
@@ -27,7 +26,8 @@ OSStatus MySetDefaultValues(MyContextBlock* context, PMPrintSession session) {
     return Common_SetDefaultValues(context, session);
 }
 
-OSStatus MyCreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles, CFMutableArrayRef summaries) {
+OSStatus MyCreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles,
+                             CFMutableArrayRef summaries) {
     return Common_CreateSummaryText(context, titles, summaries, kCurrentPPDKeyTable);
 }
 
@@ -57,8 +57,7 @@ OSStatus MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
 
 OSStatus MySyncPaneFromTicket(MyContextBlock* context, CFMutableDictionaryRef ppdDict) {
     OSStatus status = Common_LoadTicketSettings(context, ppdDict, kCurrentPPDKeyTable);
-    if (status == noErr)
-        (void)Common_UpdateControls(context, kQZUpdateFromTicket);
+    if (status == noErr) (void)Common_UpdateControls(context, kQZUpdateFromTicket);
     return status;
 }
 

@@ -16,26 +16,22 @@ static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* 
 // dialog-extension type; null when the list lacks it.
 static CFUUIDRef _MyCopyFactoryID(CFAllocatorRef allocator, CFBundleRef bundle, CFUUIDRef typeID) {
     CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInTypes"));
-    if (types == NULL || CFGetTypeID(types) != CFDictionaryGetTypeID())
-        return NULL;
+    if (types == NULL || CFGetTypeID(types) != CFDictionaryGetTypeID()) return NULL;
     CFStringRef typeString = CFUUIDCreateString(allocator, typeID);
-    if (typeString == NULL)
-        return NULL;
+    if (typeString == NULL) return NULL;
     CFTypeRef factories = CFDictionaryGetValue((CFDictionaryRef)types, typeString);
     CFRelease(typeString);
     if (factories == NULL || CFGetTypeID(factories) != CFArrayGetTypeID() ||
         CFArrayGetCount((CFArrayRef)factories) < 1)
         return NULL;
     CFTypeRef first = CFArrayGetValueAtIndex((CFArrayRef)factories, 0);
-    if (first == NULL || CFGetTypeID(first) != CFStringGetTypeID())
-        return NULL;
+    if (first == NULL || CFGetTypeID(first) != CFStringGetTypeID()) return NULL;
     return CFUUIDCreateFromString(allocator, (CFStringRef)first);
 }
 
 void* PDEPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
     CFUUIDRef pdeType = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_PlugInTypeIDStr));
-    if (pdeType == NULL)
-        return NULL;
+    if (pdeType == NULL) return NULL;
     if (typeID == NULL || !CFEqual(typeID, pdeType)) {
         CFRelease(pdeType);
         return NULL;
@@ -78,8 +74,7 @@ void* PDEPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
 // runs out: an object without a table is never handed out.
 static PDEInterfaceInstance* _MyCreateInterfaceInstance(void) {
     PDEInterfaceInstance* object = (PDEInterfaceInstance*)malloc(sizeof(PDEInterfaceInstance));
-    if (object == NULL)
-        return NULL;
+    if (object == NULL) return NULL;
     object->functionTable = NULL;
     object->refCount = 1;
     PlugInIntfVTable* table = (PlugInIntfVTable*)calloc(1, sizeof(PlugInIntfVTable));
@@ -104,14 +99,16 @@ static PDEInterfaceInstance* _MyCreateInterfaceInstance(void) {
 static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
     PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
     CFUUIDRef interfaceID = CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, iid);
-    CFUUIDRef pdeInterfaceID = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_InterfaceIDStr));
+    CFUUIDRef pdeInterfaceID =
+        CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_InterfaceIDStr));
     HRESULT result;
 
     if (interfaceID != NULL && CFEqual(interfaceID, IUnknownUUID)) {
         instance->functionTable->AddRef(instance);
         *ppv = instance;
         result = S_OK;
-    } else if (interfaceID != NULL && pdeInterfaceID != NULL && CFEqual(interfaceID, pdeInterfaceID)) {
+    } else if (interfaceID != NULL && pdeInterfaceID != NULL &&
+               CFEqual(interfaceID, pdeInterfaceID)) {
         // Out of memory is reported like the platform does: no object, yet S_OK.
         *ppv = _MyCreateInterfaceInstance();
         result = S_OK;
@@ -120,17 +117,14 @@ static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
         result = E_NOINTERFACE;
     }
 
-    if (interfaceID != NULL)
-        CFRelease(interfaceID);
-    if (pdeInterfaceID != NULL)
-        CFRelease(pdeInterfaceID);
+    if (interfaceID != NULL) CFRelease(interfaceID);
+    if (pdeInterfaceID != NULL) CFRelease(pdeInterfaceID);
     return result;
 }
 
 static ULONG IUnknownAddRef(void* thisPointer) {
     PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
-    if (instance == NULL)
-        return 0;
+    if (instance == NULL) return 0;
     return ++instance->refCount;
 }
 
@@ -138,10 +132,8 @@ static ULONG IUnknownAddRef(void* thisPointer) {
 // last reference is given up without a guard.
 static ULONG IUnknownRelease(void* thisPointer) {
     PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
-    if (instance == NULL || instance->refCount == 0)
-        return 0;
-    if (--instance->refCount != 0)
-        return instance->refCount;
+    if (instance == NULL || instance->refCount == 0) return 0;
+    if (--instance->refCount != 0) return instance->refCount;
     CFPlugInRemoveInstanceForFactory(instance->factoryID);
     CFRelease(instance->factoryID);
     instance->factoryID = NULL;
@@ -150,14 +142,12 @@ static ULONG IUnknownRelease(void* thisPointer) {
 }
 
 static OSStatus Retain(PMPlugInHeaderInterface* obj) {
-    if (obj != NULL)
-        ++((PDEInterfaceInstance*)obj)->refCount;
+    if (obj != NULL) ++((PDEInterfaceInstance*)obj)->refCount;
     return noErr;
 }
 
 static OSStatus Release(PMPlugInHeaderInterface** objPtr) {
-    if (objPtr == NULL || *objPtr == NULL)
-        return noErr;
+    if (objPtr == NULL || *objPtr == NULL) return noErr;
     PDEInterfaceInstance* object = (PDEInterfaceInstance*)*objPtr;
     // The caller's reference is gone whatever the count becomes.
     *objPtr = NULL;

@@ -14,8 +14,7 @@ OSStatus _MyShowAlert(SInt16 alertType, CFStringRef message, CFStringRef explana
                       const AlertStdCFStringAlertParamRec* params, DialogItemIndex* itemHit) {
     DialogRef alert = nullptr;
     const OSStatus status = CreateStandardAlert(alertType, message, explanation, params, &alert);
-    if (status != noErr)
-        return status;
+    if (status != noErr) return status;
     return RunStandardAlert(alert, nullptr, itemHit);
 }
 
@@ -28,9 +27,9 @@ OSStatus Common_MessageBox(SInt16 alertType, CFStringRef message, CFStringRef ex
     return _MyShowAlert(alertType, message, explanation, &params, &itemHit);
 }
 
-SInt16 Common_MessageBoxEx(SInt16 alertType, CFStringRef message, CFStringRef explanation, SInt16 buttonCount,
-                           SInt16 defaultButton, CFStringRef defaultText, CFStringRef cancelText,
-                           CFStringRef otherText, UInt8 helpButton) {
+SInt16 Common_MessageBoxEx(SInt16 alertType, CFStringRef message, CFStringRef explanation,
+                           SInt16 buttonCount, SInt16 defaultButton, CFStringRef defaultText,
+                           CFStringRef cancelText, CFStringRef otherText, UInt8 helpButton) {
     AlertStdCFStringAlertParamRec params;
     GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
 
@@ -51,7 +50,6 @@ SInt16 Common_MessageBoxEx(SInt16 alertType, CFStringRef message, CFStringRef ex
 
     DialogItemIndex itemHit = 0;
     const OSStatus status = _MyShowAlert(alertType, message, explanation, &params, &itemHit);
-    if (status != noErr)
-        return SInt16(status);
+    if (status != noErr) return SInt16(status);
     return itemHit;
 }

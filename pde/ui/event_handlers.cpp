@@ -10,8 +10,8 @@ namespace {
 
 ControlRef _MyHitControl(EventRef event, OSStatus* status) {
     ControlRef control = nullptr;
-    *status = GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                                &control);
+    *status = GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr,
+                                sizeof control, nullptr, &control);
     return control;
 }
 
@@ -19,11 +19,9 @@ PDECTRLTBL* _MyRowOfControl(MyContextBlock* context, ControlRef control) {
     // Embedding stores each control's row as its main index in the
     // control's reference.
     const SInt16 mainIndex = SInt16(GetControlReference(control) & 0xFFFF);
-    if (mainIndex == 0 || !context->ctrlTable)
-        return nullptr;
+    if (mainIndex == 0 || !context->ctrlTable) return nullptr;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        if (context->ctrlTable[i].mainIndex == mainIndex)
-            return &context->ctrlTable[i];
+        if (context->ctrlTable[i].mainIndex == mainIndex) return &context->ctrlTable[i];
     }
     return nullptr;
 }
@@ -33,15 +31,12 @@ PDECTRLTBL* _MyRowOfControl(MyContextBlock* context, ControlRef control) {
 OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
     (void)callRef;
     MyContextBlock* context = static_cast<MyContextBlock*>(userData);
-    if (!context)
-        return eventNotHandledErr;
+    if (!context) return eventNotHandledErr;
     OSStatus status;
     ControlRef control = _MyHitControl(event, &status);
-    if (!control)
-        return eventNotHandledErr;
+    if (!control) return eventNotHandledErr;
     PDECTRLTBL* row = _MyRowOfControl(context, control);
-    if (!row)
-        return eventNotHandledErr;
+    if (!row) return eventNotHandledErr;
 
     const SInt16 value = GetControlValue(control);
     const SInt32 position = row->menu ? value - 1 : value;
@@ -56,7 +51,8 @@ EventHandlerUPP Common_GetControlHitUPP(void) {
     return upp;
 }
 
-OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
+OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event,
+                                        void* userData) {
     (void)callRef;
     MyContextBlock* context = static_cast<MyContextBlock*>(userData);
     if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlHit)

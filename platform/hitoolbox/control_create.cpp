@@ -40,7 +40,7 @@ OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, CFStringRef
 
 OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
                                  const void* style, ControlRef* control) {
-    (void)style;  // one text style only
+    (void)style; // one text style only
     return create(kPXControlKindStaticText, window, bounds, text, control);
 }
 

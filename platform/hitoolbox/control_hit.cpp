@@ -11,11 +11,10 @@ OSStatus PXSimulateControlHit(ControlRef control, SInt16 newValue) {
         return paramErr;
 
     EventRef event = nullptr;
-    OSStatus status = CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0,
-                                  &event);
+    OSStatus status =
+        CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &event);
     if (status != noErr) return status;
-    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof(ControlRef),
-                      &control);
+    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &control);
     SetControlValue(control, newValue);
     // The handlers may dispose of the control: it is not touched afterwards.
     status = SendEventToEventTarget(event, control->target);

@@ -11,7 +11,7 @@ void pinValue(ControlRef control) {
     if (control->value > control->maximum) control->value = control->maximum;
 }
 
-}  // namespace toolbox
+} // namespace toolbox
 
 Rect* GetControlBounds(ControlRef control, Rect* bounds) {
     if (!bounds) return bounds;
@@ -24,7 +24,7 @@ void SetControlBounds(ControlRef control, const Rect* bounds) {
 }
 
 OSStatus SetControlVisibility(ControlRef control, Boolean visible, Boolean draw) {
-    (void)draw;  // nothing is drawn
+    (void)draw; // nothing is drawn
     if (!isLiveControl(control)) return paramErr;
     control->visible = visible != 0;
     return noErr;

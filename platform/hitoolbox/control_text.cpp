@@ -26,9 +26,9 @@ OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* title) {
     if (!title) return paramErr;
     *title = nullptr;
     if (!isLiveControl(control)) return paramErr;
-    *title = control->title ? (CFStringRef)CFRetain(control->title)
-                            : CFStringCreateWithCString(kCFAllocatorDefault, "",
-                                                        kCFStringEncodingUTF8);
+    *title = control->title
+                 ? (CFStringRef)CFRetain(control->title)
+                 : CFStringCreateWithCString(kCFAllocatorDefault, "", kCFStringEncodingUTF8);
     return noErr;
 }
 
@@ -40,7 +40,7 @@ static bool isReferenceSize(Size size) {
 
 OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
                         const void* data) {
-    (void)part;  // the whole control
+    (void)part; // the whole control
     if (!isLiveControl(control)) return paramErr;
     if (tag != kControlStaticTextCFStringTag || control->kind != kPXControlKindStaticText)
         return errDataNotSupported;
@@ -60,7 +60,7 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, S
     if (tag != kControlStaticTextCFStringTag || control->kind != kPXControlKindStaticText)
         return errDataNotSupported;
     if (actualSize) *actualSize = (Size)sizeof(CFStringRef);
-    if (!buffer) return noErr;  // a question about the size only
+    if (!buffer) return noErr; // a question about the size only
     if (bufferSize < (Size)sizeof(CFStringRef)) return paramErr;
     CFStringRef text;
     OSStatus status = CopyControlTitleAsCFString(control, &text);

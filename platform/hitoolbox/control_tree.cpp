@@ -56,7 +56,7 @@ void destroyControl(ControlRef control) {
     destroySubtree(control);
 }
 
-}  // namespace toolbox
+} // namespace toolbox
 
 void DisposeControl(ControlRef control) {
     // A root goes only with its window.
@@ -117,13 +117,15 @@ static bool isEmbedder(ControlRef control) {
 
 static void setOwner(ControlRef control, WindowRef owner) {
     control->owner = owner;
-    for (ControlRef child : control->children) setOwner(child, owner);
+    for (ControlRef child : control->children)
+        setOwner(child, owner);
 }
 
 static void forgetDefaultButtonsOf(ControlRef control) {
     WindowRef owner = control->owner;
     if (owner && owner->defaultButton == control) owner->defaultButton = nullptr;
-    for (ControlRef child : control->children) forgetDefaultButtonsOf(child);
+    for (ControlRef child : control->children)
+        forgetDefaultButtonsOf(child);
 }
 
 OSStatus EmbedControl(ControlRef control, ControlRef container) {

@@ -30,7 +30,7 @@ void destroyEventTarget(EventTargetRef target) {
     delete target;
 }
 
-}  // namespace toolbox
+} // namespace toolbox
 
 // Stands for the handler chain in progress.
 struct OpaqueEventHandlerCallRef {

@@ -14,12 +14,13 @@ MenuRef newMenu(SInt16 menuID) {
 }
 
 void destroyMenu(MenuRef menu) {
-    for (auto& item : menu->items) CFRelease(item.text);
+    for (auto& item : menu->items)
+        CFRelease(item.text);
     registry().menus.erase(menu);
     delete menu;
 }
 
-}  // namespace toolbox
+} // namespace toolbox
 
 // A control value is 16 bits; a popup cannot show more items than it can name.
 static const size_t kMaxMenuItems = 32767;
@@ -39,7 +40,8 @@ OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount count)
     if (firstItem < 1 || firstItem > menu->items.size()) return paramErr;
     size_t first = firstItem - 1;
     size_t last = first + count < menu->items.size() ? first + count : menu->items.size();
-    for (size_t i = first; i < last; ++i) CFRelease(menu->items[i].text);
+    for (size_t i = first; i < last; ++i)
+        CFRelease(menu->items[i].text);
     menu->items.erase(menu->items.begin() + (long)first, menu->items.begin() + (long)last);
     return noErr;
 }
@@ -66,7 +68,8 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRe
 
 void EnableAllMenuItems(MenuRef menu) {
     if (!isLiveMenu(menu)) return;
-    for (auto& item : menu->items) item.enabled = true;
+    for (auto& item : menu->items)
+        item.enabled = true;
 }
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item) {

@@ -11,8 +11,8 @@ using toolbox::registry;
 
 struct OpaqueIBNibRef {
     std::string path;
-    CFPropertyListRef root = nullptr;   // retained
-    CFDictionaryRef windows = nullptr;  // inside root
+    CFPropertyListRef root = nullptr;  // retained
+    CFDictionaryRef windows = nullptr; // inside root
 };
 
 static thread_local std::string lastError;
@@ -84,9 +84,8 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
                 where = (const char*)buf;
             CFRelease(bundleURL);
         }
-        return fail(kIBCarbonRuntimeCantFindNibFile,
-                    where + "/Contents/Resources/English.lproj/" + text(nibName) +
-                        ".nib: no such nib file");
+        return fail(kIBCarbonRuntimeCantFindNibFile, where + "/Contents/Resources/English.lproj/" +
+                                                         text(nibName) + ".nib: no such nib file");
     }
     UInt8 path[4096];
     Boolean ok = CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
@@ -106,7 +105,7 @@ namespace {
 // Reads one window description, building as it goes; the first fault stops
 // the reading and is kept with where it was found.
 class WindowReader {
-public:
+  public:
     WindowReader(const std::string& path, const std::string& windowName)
         : where_(path + ": window \"" + windowName + "\"") {}
 
@@ -132,7 +131,7 @@ public:
         return window;
     }
 
-private:
+  private:
     bool problem(const std::string& at, const std::string& what) {
         error_ = at + ": " + what;
         return false;
@@ -151,7 +150,8 @@ private:
         for (const void* key : keys) {
             std::string name = isType(key, CFStringGetTypeID()) ? text((CFStringRef)key) : "";
             bool known = false;
-            for (const char* candidate : names) known = known || name == candidate;
+            for (const char* candidate : names)
+                known = known || name == candidate;
             if (!known) return problem(at, "unknown field \"" + name + "\"");
         }
         return true;
@@ -236,13 +236,11 @@ private:
                       const std::string& at) {
         CFTypeRef list = field(dict, "controls");
         if (!list) return true;
-        if (!isType(list, CFArrayGetTypeID()))
-            return problem(at, "\"controls\" is not an array");
+        if (!isType(list, CFArrayGetTypeID())) return problem(at, "\"controls\" is not an array");
         for (CFIndex i = 0; i < CFArrayGetCount((CFArrayRef)list); ++i) {
             std::string here = at + ": control " + std::to_string(i);
             CFTypeRef entry = CFArrayGetValueAtIndex((CFArrayRef)list, i);
-            if (!isType(entry, CFDictionaryGetTypeID()))
-                return problem(here, "not a dictionary");
+            if (!isType(entry, CFDictionaryGetTypeID())) return problem(here, "not a dictionary");
             if (!readControl((CFDictionaryRef)entry, window, container, here)) return false;
         }
         return true;
@@ -298,23 +296,23 @@ private:
 
         ControlRef control = nullptr;
         switch (kind) {
-            case kPXControlKindUserPane:
-                CreateUserPaneControl(window, &bounds, (UInt32)features, &control);
-                break;
-            case kPXControlKindPopupButton:
-                CreatePopupButtonControl(window, &bounds, title, 0, false, 0, 0, 0, &control);
-                break;
-            case kPXControlKindCheckBox:
-                CreateCheckBoxControl(window, &bounds, title, 0, true, &control);
-                break;
-            case kPXControlKindStaticText:
-                CreateStaticTextControl(window, &bounds, title, nullptr, &control);
-                break;
-            case kPXControlKindPushButton:
-                CreatePushButtonControl(window, &bounds, title, &control);
-                break;
-            default:
-                break;
+        case kPXControlKindUserPane:
+            CreateUserPaneControl(window, &bounds, (UInt32)features, &control);
+            break;
+        case kPXControlKindPopupButton:
+            CreatePopupButtonControl(window, &bounds, title, 0, false, 0, 0, 0, &control);
+            break;
+        case kPXControlKindCheckBox:
+            CreateCheckBoxControl(window, &bounds, title, 0, true, &control);
+            break;
+        case kPXControlKindStaticText:
+            CreateStaticTextControl(window, &bounds, title, nullptr, &control);
+            break;
+        case kPXControlKindPushButton:
+            CreatePushButtonControl(window, &bounds, title, &control);
+            break;
+        default:
+            break;
         }
         if (!control) return problem(at, "cannot create the control");
         // From here on the control belongs to the window, which goes on failure.
@@ -370,13 +368,14 @@ private:
     OSType signature_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* window) {
     lastError.clear();
     if (!window) return fail(paramErr, "no place for the window");
     *window = nullptr;
-    if (!nibRef || registry().nibs.count(nibRef) == 0) return fail(paramErr, "no such nib reference");
+    if (!nibRef || registry().nibs.count(nibRef) == 0)
+        return fail(paramErr, "no such nib reference");
     if (!name) return fail(paramErr, nibRef->path + ": no window name");
     CFTypeRef description = CFDictionaryGetValue(nibRef->windows, name);
     if (!description)

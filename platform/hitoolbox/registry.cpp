@@ -4,7 +4,7 @@
 namespace toolbox {
 
 Registry& registry() {
-    static Registry* instance = new Registry();  // never destroyed: live until exit
+    static Registry* instance = new Registry(); // never destroyed: live until exit
     return *instance;
 }
 
@@ -24,7 +24,7 @@ bool isLiveTarget(EventTargetRef target) {
     return target && registry().targets.count(target) != 0;
 }
 
-}  // namespace toolbox
+} // namespace toolbox
 
 CFIndex PXLiveWindowCount(void) {
     return (CFIndex)toolbox::registry().windows.size();
@@ -39,6 +39,5 @@ CFIndex PXLiveControlCount(void) {
 CFIndex PXLiveToolboxObjectCount(void) {
     // Every window is counted through its root control.
     auto& reg = toolbox::registry();
-    return (CFIndex)(reg.controls.size() + reg.events.size() + reg.nibs.size() +
-                     reg.alerts.size());
+    return (CFIndex)(reg.controls.size() + reg.events.size() + reg.nibs.size() + reg.alerts.size());
 }

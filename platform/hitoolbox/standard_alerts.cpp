@@ -6,8 +6,8 @@ using toolbox::registry;
 
 struct OpaqueDialogPtr {
     AlertType type = kAlertPlainAlert;
-    CFStringRef message = nullptr;      // retained
-    CFStringRef explanation = nullptr;  // retained
+    CFStringRef message = nullptr;     // retained
+    CFStringRef explanation = nullptr; // retained
     // Each NULL (no such button), kAlertDefaultOKText (the standard text:
     // never retained) or a retained string.
     CFStringRef defaultText = nullptr;
@@ -70,8 +70,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         nextCreationFailure = noErr;
         return status;
     }
-    if (!error || isStandardTextMarker(error) || isStandardTextMarker(explanation))
-        return paramErr;
+    if (!error || isStandardTextMarker(error) || isStandardTextMarker(explanation)) return paramErr;
     AlertStdCFStringAlertParamRec defaults;
     if (!param) {
         GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
@@ -99,11 +98,16 @@ static CFStringRef resolved(CFStringRef text, const char* standard) {
 
 static bool showsButton(const PXAlertInfo& info, DialogItemIndex button) {
     switch (button) {
-        case kAlertStdAlertOKButton: return info.defaultText != nullptr;
-        case kAlertStdAlertCancelButton: return info.cancelText != nullptr;
-        case kAlertStdAlertOtherButton: return info.otherText != nullptr;
-        case kAlertStdAlertHelpButton: return info.helpButton;
-        default: return false;
+    case kAlertStdAlertOKButton:
+        return info.defaultText != nullptr;
+    case kAlertStdAlertCancelButton:
+        return info.cancelText != nullptr;
+    case kAlertStdAlertOtherButton:
+        return info.otherText != nullptr;
+    case kAlertStdAlertHelpButton:
+        return info.helpButton;
+    default:
+        return false;
     }
 }
 

@@ -15,7 +15,7 @@
 
 struct OpaqueMenuRef {
     struct Item {
-        CFStringRef text;  // retained
+        CFStringRef text; // retained
         bool enabled;
         MenuCommand command;
         MenuItemAttributes attributes;
@@ -56,14 +56,14 @@ struct OpaqueControlRef {
     bool autoToggle = false;
     UInt32 features = 0;
     SInt32 reference = 0;
-    CFStringRef title = nullptr;  // retained; the text of a static text
-    MenuRef menu = nullptr;       // popup buttons only; owned
-    OpaqueEventTargetRef* target = nullptr;  // owned
+    CFStringRef title = nullptr;            // retained; the text of a static text
+    MenuRef menu = nullptr;                 // popup buttons only; owned
+    OpaqueEventTargetRef* target = nullptr; // owned
 };
 
 struct OpaqueWindowPtr {
     Rect bounds = {0, 0, 0, 0};
-    CFStringRef title = nullptr;  // retained
+    CFStringRef title = nullptr; // retained
     ControlRef root = nullptr;
     ControlRef defaultButton = nullptr;
 };
@@ -84,7 +84,7 @@ namespace toolbox {
 // Everything alive now, one set per kind of reference.
 struct Registry {
     std::unordered_set<WindowRef> windows;
-    std::unordered_set<ControlRef> controls;  // roots included
+    std::unordered_set<ControlRef> controls; // roots included
     std::unordered_set<MenuRef> menus;
     std::unordered_set<EventTargetRef> targets;
     std::unordered_map<EventHandlerRef, std::shared_ptr<OpaqueEventHandlerRef>> handlers;
@@ -114,6 +114,6 @@ void destroyEventTarget(EventTargetRef target);
 // Keeps min <= max and the value inside them.
 void pinValue(ControlRef control);
 
-}  // namespace toolbox
+} // namespace toolbox
 
 #endif

@@ -47,8 +47,8 @@ OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* button) {
 
 OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button) {
     if (!isLiveWindow(window)) return paramErr;
-    if (button && (!isLiveControl(button) || button->owner != window ||
-                   button->kind == kPXControlKindRoot))
+    if (button &&
+        (!isLiveControl(button) || button->owner != window || button->kind == kPXControlKindRoot))
         return paramErr;
     window->defaultButton = button;
     return noErr;

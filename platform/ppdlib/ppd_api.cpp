@@ -36,7 +36,9 @@ const OptionRecord* findOption(const ImageView& view, const MainRecord& m, SInt1
 
 } // namespace
 
-void setLastError(std::string message) { lastError = std::move(message); }
+void setLastError(std::string message) {
+    lastError = std::move(message);
+}
 
 OSStatus openContext(const std::string& path, PPDContextViel** context) {
     OpenOutcome out = openCompiledPpd(path);
@@ -52,7 +54,8 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
     c->ppd = std::move(out.ppd);
     c->states.assign(c->ppd->view().totalUIOptions(), 0);
     if (c->ppd->view().constraintCount() > 0)
-        c->constraintList = const_cast<char*>(reinterpret_cast<const char*>(c->ppd->view().constraintList()));
+        c->constraintList =
+            const_cast<char*>(reinterpret_cast<const char*>(c->ppd->view().constraintList()));
     setLastError({});
     *context = c;
     return noErr;
@@ -64,7 +67,9 @@ using namespace ppdlib;
 
 extern "C" {
 
-const char* PXPPDGetLastError(void) { return lastError.c_str(); }
+const char* PXPPDGetLastError(void) {
+    return lastError.c_str();
+}
 
 OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) {
     if (!context) return paramErr;

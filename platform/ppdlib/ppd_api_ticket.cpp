@@ -65,7 +65,8 @@ OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo)
     try {
         Equipment installed;
         CFTypeRef value = nullptr;
-        if (PMTicketGetItem(printerInfo, 0, 0, kPXPrinterInfoInstalledOptionsKey, &value) == noErr &&
+        if (PMTicketGetItem(printerInfo, 0, 0, kPXPrinterInfoInstalledOptionsKey, &value) ==
+                noErr &&
             value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
             auto dict = static_cast<CFDictionaryRef>(value);
             CFIndex n = CFDictionaryGetCount(dict);
@@ -73,7 +74,8 @@ OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo)
             CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
             for (CFIndex i = 0; i < n; ++i) {
                 std::string k, v;
-                if (utf8Of(keys[static_cast<size_t>(i)], k) && utf8Of(values[static_cast<size_t>(i)], v))
+                if (utf8Of(keys[static_cast<size_t>(i)], k) &&
+                    utf8Of(values[static_cast<size_t>(i)], v))
                     installed.emplace_back(k, v);
             }
         }

@@ -147,7 +147,8 @@ OpenOutcome compile(const std::string& path) {
 
 std::string cacheDirectory() {
     if (const char* d = std::getenv("PPDLIB_CACHE_DIR"); d && *d) return d;
-    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return std::string(x) + "/r4400-ppd";
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x)
+        return std::string(x) + "/r4400-ppd";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.cache/r4400-ppd";
     return {};
 }
@@ -161,7 +162,9 @@ std::string cacheFileFor(const std::string& path) {
     return dir + "/" + name;
 }
 
-OpenOutcome compilePpd(const std::string& path) { return compile(path); }
+OpenOutcome compilePpd(const std::string& path) {
+    return compile(path);
+}
 
 OpenOutcome openCompiledPpd(const std::string& path) {
     std::string canonical = canonicalPath(path);

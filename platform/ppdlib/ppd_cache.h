@@ -50,9 +50,9 @@ class PLATFORM_API CompiledPpd {
 
 struct OpenOutcome {
     std::unique_ptr<CompiledPpd> ppd;
-    int status = 0;    // 0 or one of the kPPDLib... statuses
-    std::string error; // "file:line: reason" when status is not 0
-    bool rebuilt = false;   // compiled now rather than taken from the cache
+    int status = 0;       // 0 or one of the kPPDLib... statuses
+    std::string error;    // "file:line: reason" when status is not 0
+    bool rebuilt = false; // compiled now rather than taken from the cache
     bool cacheWritten = false;
 };
 

@@ -47,7 +47,9 @@ class StringPool {
     std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> offsets_;
 };
 
-size_t align8(size_t n) { return (n + 7) & ~size_t(7); }
+size_t align8(size_t n) {
+    return (n + 7) & ~size_t(7);
+}
 
 } // namespace
 
@@ -106,7 +108,8 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
         m.uiOptionCount = static_cast<uint16_t>(k.uiOptions.size());
         for (const auto& e : k.uiOptions) {
             uiOptions.push_back(optionRecord(e));
-            if (k.hasDefault && e.keyword == k.defaultOption) m.defaultOption = uiOptions.back().option;
+            if (k.hasDefault && e.keyword == k.defaultOption)
+                m.defaultOption = uiOptions.back().option;
         }
         if (k.otherOptions.size() > 0xFFFF) {
             error = "more than 65535 statements of *" + k.name;
@@ -114,7 +117,8 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
         }
         m.firstOtherOption = static_cast<uint32_t>(otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
-        for (const auto& e : k.otherOptions) otherOptions.push_back(optionRecord(e));
+        for (const auto& e : k.otherOptions)
+            otherOptions.push_back(optionRecord(e));
         mains.push_back(m);
     }
 
@@ -133,7 +137,8 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     }
 
     std::vector<SourceRecord> sources;
-    for (const auto& s : model.sources) sources.push_back({pool.add(s.path), s.size, s.mtimeNs});
+    for (const auto& s : model.sources)
+        sources.push_back({pool.add(s.path), s.size, s.mtimeNs});
 
     auto sortedBy = [](const std::vector<std::string_view>& names) {
         std::vector<uint16_t> order(names.size());
@@ -143,8 +148,10 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
         return order;
     };
     std::vector<std::string_view> mainNames, optionNames;
-    for (const auto& k : model.keywords) mainNames.push_back(k.name);
-    for (const auto& o : model.optionKeywords) optionNames.push_back(o);
+    for (const auto& k : model.keywords)
+        mainNames.push_back(k.name);
+    for (const auto& o : model.optionKeywords)
+        optionNames.push_back(o);
     std::vector<uint16_t> mainsByName = sortedBy(mainNames);
     std::vector<uint16_t> optionsByName = sortedBy(optionNames);
 

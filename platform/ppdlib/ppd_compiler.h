@@ -12,6 +12,7 @@
 namespace ppdlib {
 
 // False (with `error`) when the PPD holds more than 16-bit indexes can number.
-PLATFORM_API bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::string& error);
+PLATFORM_API bool compileImage(const PpdModel& model, std::vector<uint8_t>& image,
+                               std::string& error);
 
 } // namespace ppdlib

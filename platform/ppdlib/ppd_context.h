@@ -11,7 +11,7 @@
 
 struct PPDContextViel {
     std::unique_ptr<ppdlib::CompiledPpd> ppd;
-    std::vector<UInt8> states; // per UI option, this context's own
+    std::vector<UInt8> states;      // per UI option, this context's own
     char* constraintList = nullptr; // what the constraint handle designates
 };
 

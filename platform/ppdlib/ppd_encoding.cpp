@@ -46,10 +46,14 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     if (c < 0x80) return 1;
     size_t n;
     uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, cp = c & 0x07;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -65,15 +69,24 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
 Charset charsetForLanguageEncoding(std::string_view enc, bool* known) {
     Charset result = Charset::Latin1;
     bool isKnown = true;
-    if (enc == "WindowsANSI") result = Charset::Windows1252;
-    else if (enc == "MacStandard") result = Charset::MacRoman;
-    else if (enc == "UTF-8" || enc == "UTF8") result = Charset::UTF8;
-    else if (enc == "JIS83-RKSJ") result = Charset::ShiftJIS;
-    else if (enc == "ISOLatin2") result = Charset::Latin2;
-    else if (enc == "ISOLatin5") result = Charset::Latin5;
-    else if (enc == "ISOCyrillic") result = Charset::Cyrillic;
-    else if (enc == "ISOGreek") result = Charset::Greek;
-    else if (enc != "ISOLatin1" && enc != "None" && !enc.empty()) isKnown = false;
+    if (enc == "WindowsANSI")
+        result = Charset::Windows1252;
+    else if (enc == "MacStandard")
+        result = Charset::MacRoman;
+    else if (enc == "UTF-8" || enc == "UTF8")
+        result = Charset::UTF8;
+    else if (enc == "JIS83-RKSJ")
+        result = Charset::ShiftJIS;
+    else if (enc == "ISOLatin2")
+        result = Charset::Latin2;
+    else if (enc == "ISOLatin5")
+        result = Charset::Latin5;
+    else if (enc == "ISOCyrillic")
+        result = Charset::Cyrillic;
+    else if (enc == "ISOGreek")
+        result = Charset::Greek;
+    else if (enc != "ISOLatin1" && enc != "None" && !enc.empty())
+        isKnown = false;
     if (known) *known = isKnown;
     return result;
 }
@@ -82,12 +95,18 @@ namespace {
 
 const char* iconvName(Charset c) {
     switch (c) {
-    case Charset::ShiftJIS: return "SHIFT_JISX0213";
-    case Charset::Latin2: return "ISO-8859-2";
-    case Charset::Latin5: return "ISO-8859-9";
-    case Charset::Cyrillic: return "ISO-8859-5";
-    case Charset::Greek: return "ISO-8859-7";
-    default: return nullptr;
+    case Charset::ShiftJIS:
+        return "SHIFT_JISX0213";
+    case Charset::Latin2:
+        return "ISO-8859-2";
+    case Charset::Latin5:
+        return "ISO-8859-9";
+    case Charset::Cyrillic:
+        return "ISO-8859-5";
+    case Charset::Greek:
+        return "ISO-8859-7";
+    default:
+        return nullptr;
     }
 }
 
@@ -118,7 +137,8 @@ std::string toUTF8(std::string_view bytes, Charset charset) {
     std::string out;
     if (iconvName(charset)) {
         bool ascii = true;
-        for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        for (char c : bytes)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
         if (!ascii && convertWithIconv(bytes, charset, out)) return out;
         if (!ascii) charset = Charset::Latin1;
     }
@@ -138,8 +158,10 @@ std::string toUTF8(std::string_view bytes, Charset charset) {
             }
         }
         uint32_t cp = c;
-        if (charset == Charset::MacRoman) cp = kMacRoman[c - 0x80];
-        else if (charset == Charset::Windows1252 && c < 0xA0) cp = kWindows1252[c - 0x80];
+        if (charset == Charset::MacRoman)
+            cp = kMacRoman[c - 0x80];
+        else if (charset == Charset::Windows1252 && c < 0xA0)
+            cp = kWindows1252[c - 0x80];
         appendCodePoint(out, cp);
         ++i;
     }
@@ -149,7 +171,8 @@ std::string toUTF8(std::string_view bytes, Charset charset) {
 std::string_view cutUTF8(std::string_view s, size_t maxBytes) {
     if (s.size() <= maxBytes) return s;
     size_t n = maxBytes;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     return s.substr(0, n);
 }
 

@@ -10,11 +10,22 @@ namespace ppdlib {
 
 // The first four are read by table; the others through the C library's
 // converters (and byte by byte as ISOLatin1 where those fail).
-enum class Charset { Latin1, Windows1252, MacRoman, UTF8, ShiftJIS, Latin2, Latin5, Cyrillic, Greek };
+enum class Charset {
+    Latin1,
+    Windows1252,
+    MacRoman,
+    UTF8,
+    ShiftJIS,
+    Latin2,
+    Latin5,
+    Cyrillic,
+    Greek
+};
 
 // The charset of a *LanguageEncoding value. None, an absent value and any
 // encoding we do not read are taken as ISOLatin1; `known` says which it was.
-PLATFORM_API Charset charsetForLanguageEncoding(std::string_view languageEncoding, bool* known = nullptr);
+PLATFORM_API Charset charsetForLanguageEncoding(std::string_view languageEncoding,
+                                                bool* known = nullptr);
 
 // UTF-8 text of `bytes`. Invalid UTF-8 in a UTF-8 file is read byte by byte
 // as ISOLatin1 so that the result is always valid UTF-8.

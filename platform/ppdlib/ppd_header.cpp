@@ -3,11 +3,15 @@
 namespace ppdlib {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -41,7 +45,8 @@ bool checkPpdHeader(std::string_view text, const std::string& fileName,
     };
 
     constexpr std::string_view keyword = "*PPD-Adobe";
-    if (line.substr(0, keyword.size()) != keyword) return fail("not a PPD file (no *PPD-Adobe header)");
+    if (line.substr(0, keyword.size()) != keyword)
+        return fail("not a PPD file (no *PPD-Adobe header)");
     std::string_view rest = trimBlanks(line.substr(keyword.size()));
     if (rest.empty() || rest[0] != ':') return fail("not a PPD file (no *PPD-Adobe header)");
 

@@ -21,7 +21,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
     if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
     const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
-    if (std::memcmp(h->magic, kImageMagic, sizeof h->magic) != 0) return why = "not a compiled PPD image", false;
+    if (std::memcmp(h->magic, kImageMagic, sizeof h->magic) != 0)
+        return why = "not a compiled PPD image", false;
     if (h->version != kImageVersion)
         return why = "image format version " + std::to_string(h->version), false;
     if (h->headerSize != sizeof(ImageHeader) || h->imageSize != bytes.size())
@@ -35,7 +36,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     ImageView view;
     view.header_ = h;
     std::span<const uint8_t> constraintBytes;
-    if (!sectionSpan(bytes, h->strings, view.strings_) || !sectionSpan(bytes, h->mains, view.mains_) ||
+    if (!sectionSpan(bytes, h->strings, view.strings_) ||
+        !sectionSpan(bytes, h->mains, view.mains_) ||
         !sectionSpan(bytes, h->mainsByName, view.mainsByName_) ||
         !sectionSpan(bytes, h->options, view.options_) ||
         !sectionSpan(bytes, h->optionsByName, view.optionsByName_) ||
@@ -102,15 +104,17 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
 }
 
 int ImageView::findMain(std::string_view name) const {
-    auto it = std::lower_bound(mainsByName_.begin(), mainsByName_.end(), name,
-                               [&](uint16_t i, std::string_view n) { return str(main(i).name) < n; });
+    auto it =
+        std::lower_bound(mainsByName_.begin(), mainsByName_.end(), name,
+                         [&](uint16_t i, std::string_view n) { return str(main(i).name) < n; });
     if (it != mainsByName_.end() && str(main(*it).name) == name) return *it;
     return 0;
 }
 
 int ImageView::findOption(std::string_view name) const {
-    auto it = std::lower_bound(optionsByName_.begin(), optionsByName_.end(), name,
-                               [&](uint16_t i, std::string_view n) { return optionKeyword(i) < n; });
+    auto it =
+        std::lower_bound(optionsByName_.begin(), optionsByName_.end(), name,
+                         [&](uint16_t i, std::string_view n) { return optionKeyword(i) < n; });
     if (it != optionsByName_.end() && optionKeyword(*it) == name) return *it;
     return 0;
 }

@@ -27,7 +27,8 @@ class PLATFORM_API ImageView {
     }
     std::string_view str(StrRef r) const {
         if (r.offset == kNoString) return {};
-        return std::string_view(reinterpret_cast<const char*>(strings_.data()) + r.offset, r.length);
+        return std::string_view(reinterpret_cast<const char*>(strings_.data()) + r.offset,
+                                r.length);
     }
     std::span<const OptionRecord> uiOptions(const MainRecord& m) const {
         return uiOptions_.subspan(m.firstUIOption, m.uiOptionCount);

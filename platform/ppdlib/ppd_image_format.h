@@ -70,15 +70,15 @@ struct ImageHeader {
     uint32_t checksum; // FNV-1a of the whole image with this field 0
     uint32_t reserved;
     StrRef languageEncoding;
-    Section strings;      // bytes
-    Section mains;        // MainRecord
-    Section mainsByName;  // uint16_t main index, sorted by keyword
-    Section options;      // StrRef, option keyword of option index i + 1
+    Section strings;       // bytes
+    Section mains;         // MainRecord
+    Section mainsByName;   // uint16_t main index, sorted by keyword
+    Section options;       // StrRef, option keyword of option index i + 1
     Section optionsByName; // uint16_t option index, sorted by keyword
-    Section uiOptions;    // OptionRecord
-    Section otherOptions; // OptionRecord
-    Section constraints;  // bytes of the UIConstraintList (int16 count, then 4 int16 per rule)
-    Section sources;      // SourceRecord: the PPD, then its *Include files
+    Section uiOptions;     // OptionRecord
+    Section otherOptions;  // OptionRecord
+    Section constraints;   // bytes of the UIConstraintList (int16 count, then 4 int16 per rule)
+    Section sources;       // SourceRecord: the PPD, then its *Include files
 };
 
 uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash = 2166136261u);

@@ -24,6 +24,7 @@ using Equipment = std::vector<std::pair<std::string, std::string>>; // keyword, 
 
 // One byte per UI option of the image (in MainRecord::firstUIOption order):
 // 1 = ruled out, 0 = available.
-PLATFORM_API std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& installed);
+PLATFORM_API std::vector<uint8_t> ruledOutOptions(const ImageView& view,
+                                                  const Equipment& installed);
 
 } // namespace ppdlib

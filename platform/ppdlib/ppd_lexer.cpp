@@ -5,7 +5,9 @@
 namespace ppdlib {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -78,7 +80,8 @@ class Lexer {
     std::string_view nextLine() {
         ++lineNo_;
         size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
+        while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r')
+            ++pos_;
         std::string_view line = text_.substr(start, pos_ - start);
         if (pos_ < text_.size()) {
             if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
@@ -91,7 +94,8 @@ class Lexer {
         Statement st;
         st.line = lineNo_;
         size_t i = 1;
-        while (i < line.size() && !isBlank(line[i]) && line[i] != ':' && line[i] != '/') ++i;
+        while (i < line.size() && !isBlank(line[i]) && line[i] != ':' && line[i] != '/')
+            ++i;
         st.keyword = std::string(line.substr(1, i - 1));
         if (st.keyword.empty()) {
             warn(lineNo_, "statement without a keyword ignored");
@@ -99,10 +103,12 @@ class Lexer {
         }
         if (!checkKeyword(st.keyword, "main keyword")) return;
 
-        while (i < line.size() && isBlank(line[i])) ++i;
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
         if (i < line.size() && line[i] != ':' && line[i] != '/') {
             size_t start = i;
-            while (i < line.size() && line[i] != ':' && line[i] != '/') ++i;
+            while (i < line.size() && line[i] != ':' && line[i] != '/')
+                ++i;
             std::string_view opt = trim(line.substr(start, i - start));
             for (char c : opt)
                 if (isBlank(c)) {
@@ -114,7 +120,8 @@ class Lexer {
         }
         if (i < line.size() && line[i] == '/') {
             size_t start = ++i;
-            while (i < line.size() && line[i] != ':') ++i;
+            while (i < line.size() && line[i] != ':')
+                ++i;
             st.translation = std::string(line.substr(start, i - start));
             st.hasTranslation = true;
             if (!decodeHexSubstrings(st.translation))
@@ -130,7 +137,8 @@ class Lexer {
             return;
         }
         ++i; // the colon
-        while (i < line.size() && isBlank(line[i])) ++i;
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
         std::string_view rest = line.substr(i);
         if (!rest.empty() && rest[0] == '"') {
             st.kind = ValueKind::Quoted;
@@ -223,8 +231,10 @@ bool decodeHexSubstrings(std::string& s) {
         for (size_t j = i + 1; j < end && good; ++j) {
             if (isBlank(s[j]) || s[j] == '\n' || s[j] == '\r') continue;
             int v = hexValue(s[j]);
-            if (v < 0) good = false;
-            else if (high < 0) high = v;
+            if (v < 0)
+                good = false;
+            else if (high < 0)
+                high = v;
             else {
                 bytes += static_cast<char>(high * 16 + v);
                 high = -1;

@@ -14,8 +14,8 @@ namespace ppdlib {
 enum class ValueKind { None, Quoted, Symbol, String };
 
 struct Statement {
-    std::string keyword; // without '*'
-    std::string option;  // "" when none
+    std::string keyword;     // without '*'
+    std::string option;      // "" when none
     std::string translation; // hex substrings decoded
     bool hasTranslation = false;
     std::string value;

@@ -40,7 +40,7 @@ struct MainKeyword {
     bool isJCL = false;
     UIType uiType = UIType::PickOne;
     std::string rawTranslation;
-    std::string group; // the top-level group; "General" outside any
+    std::string group;  // the top-level group; "General" outside any
     std::string uiFile; // where the *OpenUI is
     int uiLine = 0;
     std::string defaultOption;
@@ -63,11 +63,11 @@ struct SourceFile {
 };
 
 struct PpdModel {
-    std::vector<MainKeyword> keywords; // first appearance order; index + 1 is the main index
+    std::vector<MainKeyword> keywords;       // first appearance order; index + 1 is the main index
     std::vector<std::string> optionKeywords; // interned; index + 1 is the option index
-    std::vector<Constraint> constraints;  // *UIConstraints and *NonUIConstraints, file order
-    std::string languageEncoding;         // as declared ("" when not declared)
-    std::vector<SourceFile> sources;      // the PPD first, then every *Include
+    std::vector<Constraint> constraints;     // *UIConstraints and *NonUIConstraints, file order
+    std::string languageEncoding;            // as declared ("" when not declared)
+    std::vector<SourceFile> sources;         // the PPD first, then every *Include
 };
 
 } // namespace ppdlib

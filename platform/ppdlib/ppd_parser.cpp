@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,9 +37,11 @@ std::vector<std::string> splitBlanks(std::string_view s) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
         size_t start = i;
-        while (i < s.size() && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        while (i < s.size() && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
         if (i > start) out.emplace_back(s.substr(start, i - start));
     }
     return out;
@@ -49,7 +51,8 @@ std::vector<std::string> splitBlanks(std::string_view s) {
 std::string groupName(std::string_view value) {
     size_t slash = value.find('/');
     std::string_view name = value.substr(0, slash);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
     return std::string(name);
 }
 
@@ -81,7 +84,8 @@ class Parser {
     };
 
     void warn(const Place& at, std::string msg) {
-        result_.problems.push_back({Diagnostic::Severity::Warning, at.file, at.line, std::move(msg)});
+        result_.problems.push_back(
+            {Diagnostic::Severity::Warning, at.file, at.line, std::move(msg)});
     }
     void error(const Place& at, std::string msg) {
         result_.problems.push_back({Diagnostic::Severity::Error, at.file, at.line, std::move(msg)});
@@ -99,12 +103,14 @@ class Parser {
         Place at = from ? *from : Place{path, 0};
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) {
-            error(at, (from ? "cannot read included file " + path : std::string("cannot read file")) +
-                          ": " + std::strerror(errno));
+            error(at,
+                  (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                      ": " + std::strerror(errno));
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            error(at, (from ? "included " + path + " is" : std::string("is")) + " not a regular file");
+            error(at,
+                  (from ? "included " + path + " is" : std::string("is")) + " not a regular file");
             return false;
         }
         if (static_cast<uint64_t>(st.st_size) > kMaxPpdFileBytes) {
@@ -114,8 +120,9 @@ class Parser {
         }
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) {
-            error(at, (from ? "cannot read included file " + path : std::string("cannot read file")) +
-                          ": " + std::strerror(errno));
+            error(at,
+                  (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                      ": " + std::strerror(errno));
             return false;
         }
         text.resize(static_cast<size_t>(st.st_size));
@@ -187,7 +194,8 @@ class Parser {
 
     int optionIndex(const std::string& name, const Place& at) {
         if (name.empty()) return 0;
-        auto [it, added] = optionByName_.try_emplace(name, static_cast<int>(model_->optionKeywords.size()));
+        auto [it, added] =
+            optionByName_.try_emplace(name, static_cast<int>(model_->optionKeywords.size()));
         if (added) {
             if (model_->optionKeywords.size() >= kMaxIndexCount) {
                 tooLarge(at, "more than 32767 option keywords");
@@ -224,7 +232,8 @@ class Parser {
             return;
         }
         if (k == "CloseGroup") {
-            if (group_.empty()) warn(at, "*CloseGroup without *OpenGroup");
+            if (group_.empty())
+                warn(at, "*CloseGroup without *OpenGroup");
             else if (groupName(st.value) != group_)
                 warn(at, "*CloseGroup " + groupName(st.value) + " closes the group " + group_);
             group_.clear();
@@ -237,8 +246,10 @@ class Parser {
             return;
         }
         if (k == "CloseSubGroup") {
-            if (subgroups_ == 0) warn(at, "*CloseSubGroup without *OpenSubGroup");
-            else --subgroups_;
+            if (subgroups_ == 0)
+                warn(at, "*CloseSubGroup without *OpenSubGroup");
+            else
+                --subgroups_;
             return;
         }
         if (k == "UIConstraints" || k == "NonUIConstraints") return constraint(st, at);
@@ -300,9 +311,12 @@ class Parser {
         MainKeyword& mk = keyword(index);
         if (mk.isUI) warn(at, "*" + name + " opened a second time");
         std::string type = splitBlanks(st.value).empty() ? "" : splitBlanks(st.value)[0];
-        if (type == "PickOne") mk.uiType = UIType::PickOne;
-        else if (type == "PickMany") mk.uiType = UIType::PickMany;
-        else if (type == "Boolean") mk.uiType = UIType::Boolean;
+        if (type == "PickOne")
+            mk.uiType = UIType::PickOne;
+        else if (type == "PickMany")
+            mk.uiType = UIType::PickMany;
+        else if (type == "Boolean")
+            mk.uiType = UIType::Boolean;
         else if (!mk.isUI) {
             warn(at, "unknown UI type \"" + st.value + "\" of *" + name + "; PickOne assumed");
             mk.uiType = UIType::PickOne;
@@ -360,7 +374,7 @@ class Parser {
 
     void orderDependency(const Statement& st, const Place& at) {
         auto words = splitBlanks(st.value);
-        static const char* const kSections[] = {"ExitServer", "Prolog", "DocumentSetup",
+        static const char* const kSections[] = {"ExitServer", "Prolog",   "DocumentSetup",
                                                 "PageSetup",  "JCLSetup", "AnySetup"};
         bool ok = words.size() >= 3 && words.size() <= 4 && words[2][0] == '*';
         if (ok) {
@@ -375,8 +389,9 @@ class Parser {
 
     ParseResult finish() {
         if (!failed_) {
-            if (openUI_) warn({model_->sources.empty() ? "" : model_->sources[0].path, 0},
-                              "*" + keyword(openUI_).name + " never closed");
+            if (openUI_)
+                warn({model_->sources.empty() ? "" : model_->sources[0].path, 0},
+                     "*" + keyword(openUI_).name + " never closed");
             result_.model = std::move(model_);
         }
         return std::move(result_);
@@ -397,7 +412,9 @@ class Parser {
 
 } // namespace
 
-ParseResult parsePpdFile(const std::string& path) { return Parser().run(path); }
+ParseResult parsePpdFile(const std::string& path) {
+    return Parser().run(path);
+}
 
 ParseResult parsePpdText(const std::string& text, const std::string& name,
                          const std::string& baseDir) {

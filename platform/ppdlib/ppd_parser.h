@@ -29,6 +29,6 @@ PLATFORM_API ParseResult parsePpdFile(const std::string& path);
 // The same, for text already in memory (named `name` in diagnostics);
 // *Include is resolved against `baseDir`.
 PLATFORM_API ParseResult parsePpdText(const std::string& text, const std::string& name,
-                         const std::string& baseDir = ".");
+                                      const std::string& baseDir = ".");
 
 } // namespace ppdlib

@@ -36,7 +36,9 @@ const char* describeType(CFTypeRef cf) {
     if (type == CFNumberGetTypeID()) return "a number";
     if (type == CFBooleanGetTypeID()) return "a Boolean";
     if (type == CFArrayGetTypeID())
-        return isSettingValue(cf) ? "an array" : "an array holding other values than strings, numbers or Booleans";
+        return isSettingValue(cf)
+                   ? "an array"
+                   : "an array holding other values than strings, numbers or Booleans";
     if (type == CFDictionaryGetTypeID()) return "a dictionary";
     return "of an unsupported type";
 }

@@ -25,40 +25,59 @@ struct Row {
 };
 
 const std::vector<Row> kFinishing = {
-    {"QZCollate", 4, 300, 300, 0},         {"Offset", 4, 301, 301, 1},
-    {"Binding", 3, 303, 302, 1},           {"OutputBin", 3, 305, 304, 1},
-    {"ExFinisherMode", 4, 353, 353, 0},    {"Rotate180", 4, 312, 312, 1},
-    {"OutputFaceup", 3, 306, 354, 1},      {"Nto1", 3, 307, 355, 1},
-    {"QZDuplex", 3, 309, 308, 1},          {"ColorSeparation", 4, 310, 310, 0},
-    {"PileMode", 4, 311, 311, 1},          {"Staple", 3, 314, 313, 1},
-    {"Punch", 3, 316, 315, 1},             {"Fold", 3, 318, 317, 1},
-    {"DateStamp", 3, 320, 319, 1},         {"DateStampFont", 3, 322, 321, 1},
-    {"DateStampPosition", 3, 324, 323, 1}, {"DateStampDateStyle", 3, 326, 325, 1},
-    {"DateStampTimeStyle", 3, 328, 327, 1}, {"DateStampColor", 3, 330, 329, 1},
-    {"CbJobInformation", 3, 332, 331, 1},  {"CbJobInfoLines", 3, 334, 333, 1},
-    {"CbSwRipDate", 4, 335, 335, 0},       {"CbSwJobName", 4, 336, 336, 1},
-    {"CbSwUserName", 4, 337, 337, 0},      {"CbSwRomVersion", 4, 338, 338, 1},
-    {"CbSwPrinterName", 4, 340, 340, 0},   {"CbSwCalibrationDate", 4, 339, 339, 1},
-    {"CbSwJobComment", 4, 341, 341, 0},    {"CbSwRgbConversion", 4, 342, 342, 1},
-    {"CbSwCmykConversion", 4, 343, 343, 0}, {"CbSwToneCurve", 4, 344, 344, 1},
-    {"CbSwSpotColor", 4, 345, 345, 0},     {"CbSwAlternativeColor", 4, 346, 346, 1},
-    {"CbSwPureBlack", 4, 347, 347, 0},     {"CbSwScreen", 4, 348, 348, 1},
-    {"CbSwTonerSave", 4, 349, 349, 0},     {"CbSwBlackOverprint", 4, 350, 350, 1},
+    {"QZCollate", 4, 300, 300, 0},
+    {"Offset", 4, 301, 301, 1},
+    {"Binding", 3, 303, 302, 1},
+    {"OutputBin", 3, 305, 304, 1},
+    {"ExFinisherMode", 4, 353, 353, 0},
+    {"Rotate180", 4, 312, 312, 1},
+    {"OutputFaceup", 3, 306, 354, 1},
+    {"Nto1", 3, 307, 355, 1},
+    {"QZDuplex", 3, 309, 308, 1},
+    {"ColorSeparation", 4, 310, 310, 0},
+    {"PileMode", 4, 311, 311, 1},
+    {"Staple", 3, 314, 313, 1},
+    {"Punch", 3, 316, 315, 1},
+    {"Fold", 3, 318, 317, 1},
+    {"DateStamp", 3, 320, 319, 1},
+    {"DateStampFont", 3, 322, 321, 1},
+    {"DateStampPosition", 3, 324, 323, 1},
+    {"DateStampDateStyle", 3, 326, 325, 1},
+    {"DateStampTimeStyle", 3, 328, 327, 1},
+    {"DateStampColor", 3, 330, 329, 1},
+    {"CbJobInformation", 3, 332, 331, 1},
+    {"CbJobInfoLines", 3, 334, 333, 1},
+    {"CbSwRipDate", 4, 335, 335, 0},
+    {"CbSwJobName", 4, 336, 336, 1},
+    {"CbSwUserName", 4, 337, 337, 0},
+    {"CbSwRomVersion", 4, 338, 338, 1},
+    {"CbSwPrinterName", 4, 340, 340, 0},
+    {"CbSwCalibrationDate", 4, 339, 339, 1},
+    {"CbSwJobComment", 4, 341, 341, 0},
+    {"CbSwRgbConversion", 4, 342, 342, 1},
+    {"CbSwCmykConversion", 4, 343, 343, 0},
+    {"CbSwToneCurve", 4, 344, 344, 1},
+    {"CbSwSpotColor", 4, 345, 345, 0},
+    {"CbSwAlternativeColor", 4, 346, 346, 1},
+    {"CbSwPureBlack", 4, 347, 347, 0},
+    {"CbSwScreen", 4, 348, 348, 1},
+    {"CbSwTonerSave", 4, 349, 349, 0},
+    {"CbSwBlackOverprint", 4, 350, 350, 1},
     {"CbSwColorPatchPrint", 3, 352, 351, 1},
 };
 
 const std::vector<Row> kSetup = {
-    {"MediaType", 3, 101, 100, 1},         {"QZMediaColor", 3, 103, 102, 1},
-    {"Prepunched", 4, 104, 104, 1},        {"QZMediaWeight", 3, 106, 105, 1},
-    {"FeedDirection", 3, 108, 107, 1},     {"PrintMode", 3, 110, 109, 1},
-    {"FrontCoverPage", 3, 112, 111, 1},    {"FrontCoverTray", 3, 114, 113, 1},
-    {"BackCoverPage", 3, 117, 116, 1},     {"BackCoverTray", 3, 119, 118, 1},
-    {"PIFrontCover", 3, 122, 121, 1},      {"PIBackCover", 3, 124, 123, 1},
-    {"PerfectBindMode", 3, 126, 125, 1},   {"PerfectBindTray", 3, 129, 128, 1},
-    {"PerfectBindCrease", 3, 138, 137, 1}, {"PerfectBindDuplex", 4, 130, 130, 0},
-    {"PerfectBindTrim", 4, 131, 131, 1},   {"SquareFold", 4, 139, 139, 1},
+    {"MediaType", 3, 101, 100, 1},          {"QZMediaColor", 3, 103, 102, 1},
+    {"Prepunched", 4, 104, 104, 1},         {"QZMediaWeight", 3, 106, 105, 1},
+    {"FeedDirection", 3, 108, 107, 1},      {"PrintMode", 3, 110, 109, 1},
+    {"FrontCoverPage", 3, 112, 111, 1},     {"FrontCoverTray", 3, 114, 113, 1},
+    {"BackCoverPage", 3, 117, 116, 1},      {"BackCoverTray", 3, 119, 118, 1},
+    {"PIFrontCover", 3, 122, 121, 1},       {"PIBackCover", 3, 124, 123, 1},
+    {"PerfectBindMode", 3, 126, 125, 1},    {"PerfectBindTray", 3, 129, 128, 1},
+    {"PerfectBindCrease", 3, 138, 137, 1},  {"PerfectBindDuplex", 4, 130, 130, 0},
+    {"PerfectBindTrim", 4, 131, 131, 1},    {"SquareFold", 4, 139, 139, 1},
     {"SquareFoldStrength", 3, 141, 140, 1}, {"Crease", 4, 142, 142, 1},
-    {"RingBindMode", 4, 132, 132, 1},      {"RingBindFrontFace", 3, 134, 133, 1},
+    {"RingBindMode", 4, 132, 132, 1},       {"RingBindFrontFace", 3, 134, 133, 1},
     {"RingBindBackFace", 3, 136, 135, 1},
 };
 
@@ -97,8 +116,8 @@ const Pane kPanes[] = {
      &kFinishing, "8B37A021-3E1C-449C-85A9-93170D5C93D1", FinishPPDKeyTable},
     {"Setup", "Setup", PLATFORM_FOURCC('q', 'z', 's', 't'), "SetupPDE", 600, 550, &kSetup,
      "92D2F48F-569B-48F4-8B95-9C40B3A6A1A2", SetupPPDKeyTable},
-    {"ImageLayout", "Image Layout", PLATFORM_FOURCC('q', 'z', 'i', 'm'), "ImageLayoutPDE", 585,
-     595, &kImageLayout, "0D2BCC36-FF93-487F-98C1-A945F271FB83", ImagePPDKeyTable},
+    {"ImageLayout", "Image Layout", PLATFORM_FOURCC('q', 'z', 'i', 'm'), "ImageLayoutPDE", 585, 595,
+     &kImageLayout, "0D2BCC36-FF93-487F-98C1-A945F271FB83", ImagePPDKeyTable},
 };
 
 // Names the pane in test output instead of dumping its bytes.
@@ -137,14 +156,14 @@ struct PlistFile {
     }
     CFDictionaryRef dict() const {
         return root && CFGetTypeID(root) == CFDictionaryGetTypeID() ? (CFDictionaryRef)root
-                                                                     : nullptr;
+                                                                    : nullptr;
     }
     CFPropertyListRef root = nullptr;
     std::string error;
 };
 
 class BundleResourcesTest : public ::testing::TestWithParam<Pane> {
-protected:
+  protected:
     void TearDown() override {
         EXPECT_EQ(PXLiveToolboxObjectCount(), 0);
         char report[512];
@@ -235,10 +254,17 @@ TEST_P(BundleResourcesTest, NibHoldsExactlyTheKeyTableControlsInsideThePane) {
         EXPECT_LE(p.bounds.bottom, pane.height) << p.id;
         SInt16 height = p.bounds.bottom - p.bounds.top;
         switch (p.kind) {
-            case kPXControlKindPopupButton: EXPECT_EQ(height, 20) << p.id; break;
-            case kPXControlKindStaticText: EXPECT_EQ(height, 16) << p.id; break;
-            case kPXControlKindCheckBox: EXPECT_EQ(height, 18) << p.id; break;
-            default: ADD_FAILURE() << "unexpected kind for " << p.id;
+        case kPXControlKindPopupButton:
+            EXPECT_EQ(height, 20) << p.id;
+            break;
+        case kPXControlKindStaticText:
+            EXPECT_EQ(height, 16) << p.id;
+            break;
+        case kPXControlKindCheckBox:
+            EXPECT_EQ(height, 18) << p.id;
+            break;
+        default:
+            ADD_FAILURE() << "unexpected kind for " << p.id;
         }
     }
     EXPECT_EQ(found, expected);
@@ -255,7 +281,7 @@ TEST_P(BundleResourcesTest, NibHoldsExactlyTheKeyTableControlsInsideThePane) {
             if (p.kind == kPXControlKindPopupButton && p.id == row.ctrlID) popup = &p;
             if (p.kind == kPXControlKindStaticText && p.id == row.labelID) label = &p;
         }
-        if (!popup || !label) continue;  // reported above
+        if (!popup || !label) continue; // reported above
         EXPECT_LE(label->bounds.right, popup->bounds.left) << row.keyword;
         EXPECT_GE(label->bounds.top, popup->bounds.top) << row.keyword;
         EXPECT_LE(label->bounds.bottom, popup->bounds.bottom) << row.keyword;
@@ -292,7 +318,7 @@ TEST_P(BundleResourcesTest, CheckboxTitlesAreTheirLabels) {
         if (row.type != kCheckboxRow) continue;
         ControlID id = {pane.signature, row.ctrlID};
         ControlRef box = nullptr;
-        if (GetControlByID(window, &id, &box) != noErr) continue;  // reported elsewhere
+        if (GetControlByID(window, &id, &box) != noErr) continue; // reported elsewhere
         CFStringRef title = nullptr;
         CopyControlTitleAsCFString(box, &title);
         EXPECT_EQ(text(title), text(value(strings.dict(), row.keyword))) << row.keyword;
@@ -326,16 +352,16 @@ TEST_P(BundleResourcesTest, InfoPlistNamesTheBundleAndItsFactory) {
 TEST_P(BundleResourcesTest, TheStagedBundleFindsItsResources) {
     const Pane& pane = GetParam();
     std::string folder = std::string(R4400_PLUGIN_DIR) + "/" + pane.folder + ".plugin";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), true);
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, (const UInt8*)folder.c_str(),
+                                                           (CFIndex)folder.size(), true);
     CFBundleRef bundle = CFBundleCreate(nullptr, url);
     CFRelease(url);
     ASSERT_NE(bundle, nullptr) << PXBundleGetLastError();
 
     EXPECT_EQ(text(CFBundleGetIdentifier(bundle)),
               std::string("com.torvand.print.pde.R4400.") + pane.folder);
-    CFStringRef title = CFBundleCopyLocalizedString(bundle, CFSTR("PDETitle"), CFSTR("PDETitle"),
-                                                    nullptr);
+    CFStringRef title =
+        CFBundleCopyLocalizedString(bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), nullptr);
     EXPECT_EQ(text(title), pane.title);
     if (title) CFRelease(title);
 
@@ -355,4 +381,4 @@ INSTANTIATE_TEST_SUITE_P(Panes, BundleResourcesTest, ::testing::ValuesIn(kPanes)
                              return std::string(info.param.folder);
                          });
 
-}  // namespace
+} // namespace

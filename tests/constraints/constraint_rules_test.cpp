@@ -9,8 +9,11 @@ namespace {
 
 PaneOptions RuleKindsPane() {
     PaneOptions options;
-    options.own = {{"Staple", RowKind::Popup},   {"Punch", RowKind::Popup},        {"Fold", RowKind::Popup},
-                   {"Offset", RowKind::Checkbox}, {"Rotate180", RowKind::Checkbox}};
+    options.own = {{"Staple", RowKind::Popup},
+                   {"Punch", RowKind::Popup},
+                   {"Fold", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox},
+                   {"Rotate180", RowKind::Checkbox}};
     options.other = {"MediaType"};
     return options;
 }
@@ -21,7 +24,9 @@ struct RuleCase {
     SInt16 rotateValue; // the checkbox starts at 1 (True)
 };
 
-void PrintTo(const RuleCase& c, std::ostream* out) { *out << (*c.media ? c.media : "none"); }
+void PrintTo(const RuleCase& c, std::ostream* out) {
+    *out << (*c.media ? c.media : "none");
+}
 
 class RuleKindsTest : public NoLeaksTest, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -36,7 +41,8 @@ TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
         pane.set("MediaType", c.media);
 
         for (SInt32 i = 0; i < context->ctrlCount; i++) {
-            EXPECT_EQ(Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
+            EXPECT_EQ(Common_SetControlConstraint(context, context->constraints,
+                                                  &context->ctrlTable[i],
                                                   &context->otherCtrlTable[0]),
                       1);
         }
@@ -50,18 +56,19 @@ TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MediaTypes, RuleKindsTest,
-    ::testing::Values(
-        // No option and the default option trigger no any-option rule.
-        RuleCase{"", {}, 1}, RuleCase{"Plain", {}, 1},
-        // Whole keyword by any option: item 1 only. A specific rule on a
-        // checkbox at its forbidden option flips it.
-        RuleCase{"Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0},
-        // Whole keyword by one option: every item.
-        RuleCase{"Transparency",
-                 {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold", "Fold:ZFold", "Offset"},
-                 1}));
+INSTANTIATE_TEST_SUITE_P(MediaTypes, RuleKindsTest,
+                         ::testing::Values(
+                             // No option and the default option trigger no any-option rule.
+                             RuleCase{"", {}, 1}, RuleCase{"Plain", {}, 1},
+                             // Whole keyword by any option: item 1 only. A specific rule on a
+                             // checkbox at its forbidden option flips it.
+                             RuleCase{
+                                 "Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0},
+                             // Whole keyword by one option: every item.
+                             RuleCase{"Transparency",
+                                      {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold",
+                                       "Fold:ZFold", "Offset"},
+                                      1}));
 
 TEST_F(NoLeaksTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
@@ -87,7 +94,9 @@ TEST_F(NoLeaksTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
 
 TEST_F(NoLeaksTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     PaneOptions options;
-    options.own = {{"Binding", RowKind::Popup}, {"Offset", RowKind::Checkbox}, {"PileMode", RowKind::Checkbox}};
+    options.own = {{"Binding", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox},
+                   {"PileMode", RowKind::Checkbox}};
     options.other = {"PageSize"};
     TestPane pane(FixturePPD("forced_checkbox.ppd"), options);
     ASSERT_TRUE(pane.ok()) << pane.error();
@@ -151,7 +160,9 @@ TEST_F(NoLeaksTest, OptionKeywordsAreFoundExactly) {
 
 TEST_F(NoLeaksTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
     PaneOptions options;
-    options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}, {"Rotate180", RowKind::Checkbox}};
+    options.own = {{"Staple", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox},
+                   {"Rotate180", RowKind::Checkbox}};
     options.other = {"MediaType"};
     TestPane pane(FixturePPD("rule_kinds.ppd"), options);
     ASSERT_TRUE(pane.ok()) << pane.error();

@@ -9,10 +9,12 @@ namespace {
 // A control-hit event; with a null control it carries no direct object.
 class HitEvent {
   public:
-    explicit HitEvent(ControlRef control, UInt32 eventClass = kEventClassControl, UInt32 kind = kEventControlHit) {
+    explicit HitEvent(ControlRef control, UInt32 eventClass = kEventClassControl,
+                      UInt32 kind = kEventControlHit) {
         CreateEvent(kCFAllocatorDefault, eventClass, kind, 0, 0, &event_);
         if (control)
-            SetEventParameter(event_, kEventParamDirectObject, typeControlRef, sizeof control, &control);
+            SetEventParameter(event_, kEventParamDirectObject, typeControlRef, sizeof control,
+                              &control);
     }
     ~HitEvent() { ReleaseEvent(event_); }
     EventRef get() const { return event_; }
@@ -23,7 +25,9 @@ class HitEvent {
 
 PaneOptions HandlerPane() {
     PaneOptions options;
-    options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}, {"Rotate180", RowKind::Checkbox}};
+    options.own = {{"Staple", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox},
+                   {"Rotate180", RowKind::Checkbox}};
     options.other = {"MediaType"};
     return options;
 }
@@ -51,8 +55,9 @@ TEST_F(NoLeaksTest, AHitRunsThePassAtOnce) {
     pane.set("MediaType", "Heavy");
     PDECTRLTBL& rotate = pane.own("Rotate180");
     const EventTypeSpec hitSpec = {kEventClassControl, kEventControlHit};
-    InstallEventHandler(GetControlEventTarget(rotate.control), NewEventHandlerUPP(Common_PDEEventHandler), 1,
-                        &hitSpec, pane.context(), nullptr);
+    InstallEventHandler(GetControlEventTarget(rotate.control),
+                        NewEventHandlerUPP(Common_PDEEventHandler), 1, &hitSpec, pane.context(),
+                        nullptr);
 
     // As the dialog tracks a click: the value changes, then the hit arrives
     // and, passed on by the pane, reaches the control's own behaviour.
@@ -98,11 +103,14 @@ TEST_F(NoLeaksTest, ThePrintButtonHandlerPassesEveryClickOn) {
     HitEvent onOther(pane.own("Staple").control);
     EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, onOther.get(), context), eventNotHandledErr);
     HitEvent otherKind(print, kEventClassControl, 2);
-    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, otherKind.get(), context), eventNotHandledErr);
+    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, otherKind.get(), context),
+              eventNotHandledErr);
     HitEvent otherClass(print, PLATFORM_FOURCC('m', 'e', 'n', 'u'));
-    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, otherClass.get(), context), eventNotHandledErr);
+    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, otherClass.get(), context),
+              eventNotHandledErr);
     HitEvent noControl(nullptr);
-    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, noControl.get(), context), eventNotHandledErr);
+    EXPECT_EQ(Common_PrintButtonEventHandler(nullptr, noControl.get(), context),
+              eventNotHandledErr);
 }
 
 } // namespace

@@ -28,11 +28,13 @@ PaneOptions OtherPanes() {
 struct StoredCase {
     const char* name;
     std::function<void(CFMutableDictionaryRef)> store; // what the other pane left in the ticket
-    std::vector<UInt8> colorStates;                     // QZMediaColor: White, Blue, Yellow
-    const char* expected;                               // QZMediaColor's option, "" = none
+    std::vector<UInt8> colorStates;                    // QZMediaColor: White, Blue, Yellow
+    const char* expected;                              // QZMediaColor's option, "" = none
 };
 
-void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StoredOptionTest : public NoLeaksTest, public ::testing::WithParamInterface<StoredCase> {};
 
@@ -46,17 +48,18 @@ TEST_P(StoredOptionTest, ReadsTheStoredOptionOrFallsBack) {
             color.optionState[k] = c.colorStates[k];
         CFMutableDictionaryRef ppdDict = nullptr;
         ASSERT_EQ(PMTicketGetPPDDict(pane.settingsTicket(), 0, 0, &ppdDict), noErr);
-        if (c.store)
-            c.store(ppdDict);
+        if (c.store) c.store(ppdDict);
         color.curOption = 99;
 
         auto table = KeyTable({"MediaType", "QZMediaColor", "FeedDirection", "NotInThePPD"});
-        EXPECT_EQ(_MyGetOtherPDEDialogSetting(pane.settingsTicket(), pane.context()->otherCtrlTable, table.data(), 1),
+        EXPECT_EQ(_MyGetOtherPDEDialogSetting(pane.settingsTicket(), pane.context()->otherCtrlTable,
+                                              table.data(), 1),
                   noErr);
 
         EXPECT_EQ(pane.optionName(color, color.curOption), c.expected);
         // The untouched keywords stand at their defaults; the absent one at none.
-        EXPECT_EQ(pane.optionName(pane.other("MediaType"), pane.other("MediaType").curOption), "Plain");
+        EXPECT_EQ(pane.optionName(pane.other("MediaType"), pane.other("MediaType").curOption),
+                  "Plain");
         EXPECT_EQ(pane.other("NotInThePPD").curOption, 0);
     }
 }
@@ -72,15 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"NotStoredDefaultUnavailable", nullptr, {1, 0, 0}, "Yellow"},
         StoredCase{"NotStoredLastAvailableNotFirst", nullptr, {1, 0, 1}, "Blue"},
         StoredCase{"NotStoredNothingAvailable", nullptr, {1, 1, 1}, ""},
-        StoredCase{"Stored", [](CFMutableDictionaryRef d) { Store(d, CFSTR("Blue")); }, {0, 0, 0}, "Blue"},
+        StoredCase{
+            "Stored", [](CFMutableDictionaryRef d) { Store(d, CFSTR("Blue")); }, {0, 0, 0}, "Blue"},
         // What the ticket says wins over the default, even when it names nothing.
-        StoredCase{"StoredNotOffered", [](CFMutableDictionaryRef d) { Store(d, CFSTR("Gold")); }, {0, 0, 0}, ""},
-        StoredCase{"StoredOtherCase", [](CFMutableDictionaryRef d) { Store(d, CFSTR("blue")); }, {0, 0, 0}, ""},
-        StoredCase{"StoredUnavailable", [](CFMutableDictionaryRef d) { Store(d, CFSTR("Blue")); }, {0, 1, 0}, "Blue"},
+        StoredCase{"StoredNotOffered",
+                   [](CFMutableDictionaryRef d) { Store(d, CFSTR("Gold")); },
+                   {0, 0, 0},
+                   ""},
+        StoredCase{"StoredOtherCase",
+                   [](CFMutableDictionaryRef d) { Store(d, CFSTR("blue")); },
+                   {0, 0, 0},
+                   ""},
+        StoredCase{"StoredUnavailable",
+                   [](CFMutableDictionaryRef d) { Store(d, CFSTR("Blue")); },
+                   {0, 1, 0},
+                   "Blue"},
         StoredCase{"StoredNotAString",
                    [](CFMutableDictionaryRef d) {
                        SInt32 n = 2;
-                       CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &n);
+                       CFNumberRef number =
+                           CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &n);
                        Store(d, number);
                        CFRelease(number);
                    },
@@ -88,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         StoredCase{"StoredTooLong",
                    [](CFMutableDictionaryRef d) {
-                       CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, std::string(300, 'B').c_str(),
+                       CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault,
+                                                                    std::string(300, 'B').c_str(),
                                                                     kCFStringEncodingASCII);
                        Store(d, text);
                        CFRelease(text);
@@ -97,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         StoredCase{"StoredNotASCII",
                    [](CFMutableDictionaryRef d) {
-                       CFStringRef text =
-                           CFStringCreateWithCString(kCFAllocatorDefault, "Bl\xc3\xbc", kCFStringEncodingUTF8);
+                       CFStringRef text = CFStringCreateWithCString(
+                           kCFAllocatorDefault, "Bl\xc3\xbc", kCFStringEncodingUTF8);
                        Store(d, text);
                        CFRelease(text);
                    },
@@ -111,13 +126,15 @@ TEST_F(NoLeaksTest, NoDictionaryLeavesEveryRowAsItWas) {
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.other("MediaType").curOption = 7;
     auto table = KeyTable({"MediaType"});
-    EXPECT_NE(_MyGetOtherPDEDialogSetting(PMTicketRef(0x7fff1234), pane.context()->otherCtrlTable, table.data(), 1),
+    EXPECT_NE(_MyGetOtherPDEDialogSetting(PMTicketRef(0x7fff1234), pane.context()->otherCtrlTable,
+                                          table.data(), 1),
               noErr);
     EXPECT_EQ(pane.other("MediaType").curOption, 7);
 
     // A table of only its end row touches nothing.
     auto empty = KeyTable({});
-    EXPECT_EQ(_MyGetOtherPDEDialogSetting(pane.settingsTicket(), pane.context()->otherCtrlTable, empty.data(), 1),
+    EXPECT_EQ(_MyGetOtherPDEDialogSetting(pane.settingsTicket(), pane.context()->otherCtrlTable,
+                                          empty.data(), 1),
               noErr);
     EXPECT_EQ(pane.other("MediaType").curOption, 7);
 }

@@ -36,7 +36,9 @@ struct WalkCase {
     int rounds;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The same random choices for both panes: a position for every pane row, an
 // option or none for every other row.
@@ -46,8 +48,7 @@ void Choose(std::mt19937& random, TestPane& a, TestPane& b) {
     for (SInt32 i = 0; i < ca->ctrlCount; i++) {
         PDECTRLTBL& ra = ca->ctrlTable[i];
         PDECTRLTBL& rb = cb->ctrlTable[i];
-        if (!ra.control)
-            continue;
+        if (!ra.control) continue;
         const SInt16 k = SInt16(std::uniform_int_distribution<int>(0, ra.optionCount - 1)(random));
         for (PDECTRLTBL* row : {&ra, &rb}) {
             SetControlValue(row->control, row->menu ? SInt16(k + 1) : k);
@@ -65,15 +66,13 @@ class ReferenceWalkTest : public NoLeaksTest, public ::testing::WithParamInterfa
 
 TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
     const WalkCase& c = GetParam();
-    if (!std::ifstream(c.ppd))
-        GTEST_SKIP() << c.ppd << " is not there";
+    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
     {
         TestPane indexed(c.ppd, c.layout());
         TestPane reference(c.ppd, c.layout());
         ASSERT_TRUE(indexed.ok()) << indexed.error();
         ASSERT_TRUE(reference.ok()) << reference.error();
-        if (indexed.context()->ctrlCount == 0)
-            GTEST_SKIP() << "the pane has no rows here";
+        if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
         ASSERT_NE(indexed.context()->constraints, nullptr);
 
         std::mt19937 random(4400);
@@ -95,7 +94,8 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     PPDs, ReferenceWalkTest,
-    ::testing::Values(WalkCase{"OrderSensitive", FixturePPD("order_sensitive.ppd"), OrderSensitive, 200},
+    ::testing::Values(WalkCase{"OrderSensitive", FixturePPD("order_sensitive.ppd"), OrderSensitive,
+                               200},
                       WalkCase{"SamplePaneLayout", R4400_SAMPLE_PPD, PaneLayoutOptions, 15},
                       WalkCase{"SampleEveryKeyword", R4400_SAMPLE_PPD, EveryKeyword, 15},
                       WalkCase{"CorpusEveryKeyword", R4400_PRESS_CORPUS_PPD, EveryKeyword, 5}),

@@ -10,16 +10,19 @@
 
 namespace {
 
-const std::vector<std::string> kCommonRows = {"PageSize", "Collate", "Duplex", "InputSlot", "ManualFeed"};
+const std::vector<std::string> kCommonRows = {"PageSize", "Collate", "Duplex", "InputSlot",
+                                              "ManualFeed"};
 
 struct RepairCase {
     const char* media;
-    std::map<std::string, SInt16> values;            // control values after the pass
-    std::map<std::string, std::string> current;      // current options after the pass
+    std::map<std::string, SInt16> values;       // control values after the pass
+    std::map<std::string, std::string> current; // current options after the pass
     std::set<std::string> disabledControls;
 };
 
-void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.media; }
+void PrintTo(const RepairCase& c, std::ostream* out) {
+    *out << c.media;
+}
 
 class RepairTest : public NoLeaksTest, public ::testing::WithParamInterface<RepairCase> {};
 
@@ -80,8 +83,7 @@ TEST_F(NoLeaksTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
         TestPane pane(FixturePPD("no_constraints.ppd"), options);
         ASSERT_TRUE(pane.ok()) << pane.error();
         ASSERT_EQ(pane.context()->constraints, nullptr);
-        if (empty)
-            pane.context()->constraints = static_cast<UIConstraintList*>(std::calloc(1, 10));
+        if (empty) pane.context()->constraints = static_cast<UIConstraintList*>(std::calloc(1, 10));
         pane.choose("Staple", "Dual");
         pane.own("Staple").optionState[2] = 1;
         pane.own("OutputBin").optionState[1] = 1;
@@ -103,7 +105,9 @@ struct TicketCase {
     std::map<std::string, std::string> expected; // common row -> option ("" = none)
 };
 
-void PrintTo(const TicketCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TicketCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommonKeywordsTest : public NoLeaksTest, public ::testing::WithParamInterface<TicketCase> {};
 
@@ -147,41 +151,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TicketCase{"NothingStored",
                    [](PMTicketRef) {},
-                   {{"Collate", "True"}, {"Duplex", "DuplexTumble"}, {"InputSlot", ""}, {"ManualFeed", ""}}},
-        TicketCase{"CollateOff", [](PMTicketRef t) { PMTicketSetBoolean(t, kPMCopyCollateKey, 0); },
+                   {{"Collate", "True"},
+                    {"Duplex", "DuplexTumble"},
+                    {"InputSlot", ""},
+                    {"ManualFeed", ""}}},
+        TicketCase{"CollateOff",
+                   [](PMTicketRef t) { PMTicketSetBoolean(t, kPMCopyCollateKey, 0); },
                    {{"Collate", "False"}}},
-        TicketCase{"DuplexNone", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNone); },
+        TicketCase{"DuplexNone",
+                   [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNone); },
                    {{"Duplex", "No"}}},
         TicketCase{"DuplexLongEdge",
                    [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexNoTumble); },
                    {{"Duplex", "DuplexNoTumble"}}},
-        TicketCase{"DuplexShortEdge", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexTumble); },
+        TicketCase{"DuplexShortEdge",
+                   [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMDuplexTumble); },
                    {{"Duplex", "DuplexTumble"}}},
         TicketCase{"SimplexTumbleIsNo",
                    [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, kPMSimplexTumble); },
                    {{"Duplex", "No"}}},
-        TicketCase{"DuplexUnknown", [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, 9); },
+        TicketCase{"DuplexUnknown",
+                   [](PMTicketRef t) { PMTicketSetSInt32(t, kPMDuplexingKey, 9); },
                    {{"Duplex", ""}}},
-        TicketCase{"FeedSlot", [](PMTicketRef t) { SetFeed(t, CFSTR("Tray1")); },
+        TicketCase{"FeedSlot",
+                   [](PMTicketRef t) { SetFeed(t, CFSTR("Tray1")); },
                    {{"InputSlot", "Tray1"}, {"ManualFeed", ""}}},
         // "True" is both a manual feed and, in this PPD, a slot's name.
-        TicketCase{"FeedTrue", [](PMTicketRef t) { SetFeed(t, CFSTR("True")); },
+        TicketCase{"FeedTrue",
+                   [](PMTicketRef t) { SetFeed(t, CFSTR("True")); },
                    {{"InputSlot", "True"}, {"ManualFeed", "True"}}},
-        TicketCase{"FeedFalse", [](PMTicketRef t) { SetFeed(t, CFSTR("False")); },
+        TicketCase{"FeedFalse",
+                   [](PMTicketRef t) { SetFeed(t, CFSTR("False")); },
                    {{"InputSlot", ""}, {"ManualFeed", "False"}}},
-        TicketCase{"FeedTooShort", [](PMTicketRef t) { SetFeed(t, nullptr); },
+        TicketCase{"FeedTooShort",
+                   [](PMTicketRef t) { SetFeed(t, nullptr); },
                    {{"InputSlot", ""}, {"ManualFeed", ""}}},
         TicketCase{"FeedNotAString",
                    [](PMTicketRef t) {
                        SInt32 n = 1;
-                       CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &n);
+                       CFNumberRef number =
+                           CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &n);
                        SetFeed(t, number);
                        CFRelease(number);
                    },
                    {{"InputSlot", ""}, {"ManualFeed", ""}}},
         TicketCase{"FeedTooLong",
                    [](PMTicketRef t) {
-                       CFStringRef slot = CFStringCreateWithCString(kCFAllocatorDefault, std::string(300, 'T').c_str(),
+                       CFStringRef slot = CFStringCreateWithCString(kCFAllocatorDefault,
+                                                                    std::string(300, 'T').c_str(),
                                                                     kCFStringEncodingASCII);
                        SetFeed(t, slot);
                        CFRelease(slot);
@@ -205,7 +222,9 @@ struct VersionCase {
     bool refreshes;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << std::hex << c.version; }
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << std::hex << c.version;
+}
 
 class SystemVersionTest : public NoLeaksTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -228,7 +247,8 @@ TEST_P(SystemVersionTest, OptionStatesAreReadAgainAfterAPaperChangeFromTenFourOn
 
         // Without a printer-info ticket only a system that refreshes notices.
         PMSessionRemoveDataFromSession(pane.session(), kPDE_PMPrinterInfoRef);
-        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateFromTicket), c.refreshes ? OSStatus(kPDEErrNotSupported) : OSStatus(noErr));
+        EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateFromTicket),
+                  c.refreshes ? OSStatus(kPDEErrNotSupported) : OSStatus(noErr));
         // A click never looks.
         EXPECT_EQ(Common_UpdateControls(pane.context(), kQZUpdateControlsOnly), noErr);
         PXSetSystemVersion(0x1049);

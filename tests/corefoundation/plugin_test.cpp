@@ -19,10 +19,11 @@ class PlugInTest : public LiveObjectCheck {
             dir, "Test",
             "<key>CFBundleIdentifier</key><string>com.r4400.test.plugin</string>"
             "<key>CFBundleExecutable</key><string>TestPlugIn.so</string>"
-            "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
-            "</key><string>" + factoryFunction + "</string></dict>"
-            "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE
-            "</key><array><string>" TEST_PLUGIN_FACTORY "</string></array></dict>");
+            "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY "</key><string>" +
+                factoryFunction +
+                "</string></dict>"
+                "<key>CFPlugInTypes</key><dict><key>" TEST_PLUGIN_TYPE
+                "</key><array><string>" TEST_PLUGIN_FACTORY "</string></array></dict>");
         executable = folder + "/Contents/MacOS/TestPlugIn.so";
         std::filesystem::create_directories(folder + "/Contents/MacOS");
         if (!executableName.empty())
@@ -169,8 +170,7 @@ TEST_F(PlugInTest, DamagedExecutablesAreRefusedBeforeTheyAreMapped) {
         {"segment offset wraps",
          damagedPlugIn([](std::string& b) { firstLoadSegment(b)->p_offset = kFar; }),
          "segment past the end of the file"},
-        {"segment size wraps",
-         damagedPlugIn([](std::string& b) {
+        {"segment size wraps", damagedPlugIn([](std::string& b) {
              firstLoadSegment(b)->p_filesz = std::numeric_limits<Elf64_Xword>::max();
          }),
          "segment past the end of the file"},
@@ -178,11 +178,11 @@ TEST_F(PlugInTest, DamagedExecutablesAreRefusedBeforeTheyAreMapped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir caseDir;
-        std::string folder = makeBundleFolder(
-            caseDir, "Damaged",
-            "<key>CFBundleExecutable</key><string>Damaged.so</string>"
-            "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
-            "</key><string>TestPlugInFactory</string></dict>");
+        std::string folder =
+            makeBundleFolder(caseDir, "Damaged",
+                             "<key>CFBundleExecutable</key><string>Damaged.so</string>"
+                             "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
+                             "</key><string>TestPlugInFactory</string></dict>");
         std::string path = folder + "/Contents/MacOS/Damaged.so";
         writeFile(path, c.bytes);
         Owned<CFURLRef> url(folderURL(folder));
@@ -211,8 +211,7 @@ TEST_F(PlugInTest, NamesDefinedOutsideTheExecutableAreNotFound) {
     // Reachable through the plug-in's dependencies: the C library and the platform.
     for (const char* function : {"getenv", "system", "CFRetain"}) {
         Owned<CFStringRef> name(makeUTF8(function));
-        EXPECT_EQ(CFBundleGetFunctionPointerForName(plugIn.get(), name.get()), nullptr)
-            << function;
+        EXPECT_EQ(CFBundleGetFunctionPointerForName(plugIn.get(), name.get()), nullptr) << function;
         EXPECT_EQ(PXBundleGetLastError(),
                   std::string(function) + " is not defined by the bundle's executable");
     }

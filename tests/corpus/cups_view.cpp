@@ -9,13 +9,18 @@
 namespace corpus {
 namespace {
 
-bool isNothing(const std::string& o) { return o == "None" || o == "False" || o == "Off"; }
+bool isNothing(const std::string& o) {
+    return o == "None" || o == "False" || o == "Off";
+}
 
 const char* uiName(ppd_ui_t ui) {
     switch (ui) {
-    case PPD_UI_BOOLEAN: return "Boolean";
-    case PPD_UI_PICKMANY: return "PickMany";
-    default: return "PickOne";
+    case PPD_UI_BOOLEAN:
+        return "Boolean";
+    case PPD_UI_PICKMANY:
+        return "PickMany";
+    default:
+        return "PickOne";
     }
 }
 
@@ -43,10 +48,12 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
     std::vector<Option> options;
     for (int g = 0; g < ppd->num_groups; ++g) {
         ppd_group_t* group = ppd->groups + g;
-        for (int o = 0; o < group->num_options; ++o) options.push_back({group->options + o, group->name});
+        for (int o = 0; o < group->num_options; ++o)
+            options.push_back({group->options + o, group->name});
         for (int s = 0; s < group->num_subgroups; ++s) {
             ppd_group_t* sub = group->subgroups + s;
-            for (int o = 0; o < sub->num_options; ++o) options.push_back({sub->options + o, group->name});
+            for (int o = 0; o < sub->num_options; ++o)
+                options.push_back({sub->options + o, group->name});
         }
     }
     std::sort(options.begin(), options.end(), [](const Option& a, const Option& b) {
@@ -56,7 +63,8 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
     for (const auto& [o, group] : options) {
         json choices = json::array();
         for (int c = 0; c < o->num_choices; ++c)
-            choices.push_back({{"keyword", o->choices[c].choice}, {"translation", o->choices[c].text}});
+            choices.push_back(
+                {{"keyword", o->choices[c].choice}, {"translation", o->choices[c].text}});
         keywords.push_back({{"keyword", o->keyword},
                             {"translation", o->text},
                             {"ui", uiName(o->ui)},
@@ -91,11 +99,13 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
         if (!target) continue;
         for (int k = 0; k < target->num_choices; ++k) {
             std::string choice = target->choices[k].choice;
-            if (c.choice2[0] ? choice == c.choice2 : !isNothing(choice)) conflicts.emplace(c.option2, choice);
+            if (c.choice2[0] ? choice == c.choice2 : !isNothing(choice))
+                conflicts.emplace(c.option2, choice);
         }
     }
     json ic = json::array();
-    for (const auto& [k, o] : conflicts) ic.push_back({k, o});
+    for (const auto& [k, o] : conflicts)
+        ic.push_back({k, o});
     view["installableConflicts"] = std::move(ic);
     ppdClose(ppd);
     return true;

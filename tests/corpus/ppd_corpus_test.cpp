@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -48,11 +48,14 @@ std::vector<std::string> manifest() {
 
 std::map<std::string, json> byKeyword(const json& keywords) {
     std::map<std::string, json> out;
-    for (const auto& k : keywords) out.emplace(k["keyword"].get<std::string>(), k);
+    for (const auto& k : keywords)
+        out.emplace(k["keyword"].get<std::string>(), k);
     return out;
 }
 
-std::string str(const json& j) { return j.is_string() ? j.get<std::string>() : j.dump(); }
+std::string str(const json& j) {
+    return j.is_string() ? j.get<std::string>() : j.dump();
+}
 
 // Known differences. Each returns true when the pair of values differs only
 // in the way described.
@@ -66,7 +69,8 @@ bool referenceCutTranslation(const std::string& ours, const std::string& theirs)
 }
 // Without a translation the reference parser shows stock texts for a few
 // keywords ("Media Size" for PageSize, ...); the library shows the keyword.
-bool referenceStockText(const std::string& keyword, const std::string& ours, const std::string& theirs) {
+bool referenceStockText(const std::string& keyword, const std::string& ours,
+                        const std::string& theirs) {
     return ours == keyword && theirs != keyword;
 }
 
@@ -97,9 +101,12 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
                                 const std::function<bool(const std::string&)>& isJCL,
                                 bool misdeclaredEncoding, const std::string& text) {
     std::vector<Difference> diffs;
-    auto add = [&](std::string what, std::string detail) { diffs.push_back({std::move(what), std::move(detail)}); };
+    auto add = [&](std::string what, std::string detail) {
+        diffs.push_back({std::move(what), std::move(detail)});
+    };
     for (const char* field : {"manufacturer", "modelName", "languageEncoding"})
-        if (ours[field] != theirs[field]) add(field, str(ours[field]) + " vs " + str(theirs[field]));
+        if (ours[field] != theirs[field])
+            add(field, str(ours[field]) + " vs " + str(theirs[field]));
 
     auto a = byKeyword(ours["keywords"]), b = byKeyword(theirs["keywords"]);
     // A keyword opened twice in different groups is two options to the
@@ -114,32 +121,48 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
     for (const auto& [k, ov] : a) {
         if (!b.count(k)) continue;
         json tv = b.at(k);
-        if (ov["ui"] != tv["ui"]) add("keyword ui", k + ": " + str(ov["ui"]) + " vs " + str(tv["ui"]));
+        if (ov["ui"] != tv["ui"])
+            add("keyword ui", k + ": " + str(ov["ui"]) + " vs " + str(tv["ui"]));
         if (ov["group"] != tv["group"]) {
-            if (tv["group"] == "JCL" && isJCL(k)) add("known: JCL group", k);
-            else if (tv["group"] == "General" && referenceLostGroup(text, k)) add("known: group lost after *JCLCloseUI", k);
-            else if (twice.count(k)) add("known: keyword opened twice", k);
-            else add("keyword group", k + ": " + str(ov["group"]) + " vs " + str(tv["group"]));
+            if (tv["group"] == "JCL" && isJCL(k))
+                add("known: JCL group", k);
+            else if (tv["group"] == "General" && referenceLostGroup(text, k))
+                add("known: group lost after *JCLCloseUI", k);
+            else if (twice.count(k))
+                add("known: keyword opened twice", k);
+            else
+                add("keyword group", k + ": " + str(ov["group"]) + " vs " + str(tv["group"]));
         }
         if (ov["default"] != tv["default"]) {
             bool offered = false;
-            for (const auto& o : tv["options"]) offered = offered || o["keyword"] == tv["default"];
-            if (ov["default"] == "" && !offered) add("known: default naming no option", k + ": " + str(tv["default"]));
-            else add("keyword default", k + ": " + str(ov["default"]) + " vs " + str(tv["default"]));
+            for (const auto& o : tv["options"])
+                offered = offered || o["keyword"] == tv["default"];
+            if (ov["default"] == "" && !offered)
+                add("known: default naming no option", k + ": " + str(tv["default"]));
+            else
+                add("keyword default", k + ": " + str(ov["default"]) + " vs " + str(tv["default"]));
         }
         std::string ot = ov["translation"], tt = tv["translation"];
         if (ot != tt) {
-            if (misdeclaredEncoding) add("known: text not in its declared encoding", k);
-            else if (referenceUnconverted(ot, tt)) add("known: None passed unconverted", k);
-            else if (referenceCutTranslation(ot, tt)) add("known: translation cut at 80 bytes", k);
-            else if (referenceStockText(k, ot, tt)) add("known: stock keyword text", k + ": " + tt);
-            else add("keyword translation", k + ": " + ot + " vs " + tt);
+            if (misdeclaredEncoding)
+                add("known: text not in its declared encoding", k);
+            else if (referenceUnconverted(ot, tt))
+                add("known: None passed unconverted", k);
+            else if (referenceCutTranslation(ot, tt))
+                add("known: translation cut at 80 bytes", k);
+            else if (referenceStockText(k, ot, tt))
+                add("known: stock keyword text", k + ": " + tt);
+            else
+                add("keyword translation", k + ": " + ot + " vs " + tt);
         }
         std::vector<std::string> oo, to;
-        for (const auto& o : ov["options"]) oo.push_back(o["keyword"]);
-        for (const auto& o : tv["options"]) to.push_back(o["keyword"]);
+        for (const auto& o : ov["options"])
+            oo.push_back(o["keyword"]);
+        for (const auto& o : tv["options"])
+            to.push_back(o["keyword"]);
         std::vector<std::string> withoutCustom = to;
-        withoutCustom.erase(std::remove(withoutCustom.begin(), withoutCustom.end(), "Custom"), withoutCustom.end());
+        withoutCustom.erase(std::remove(withoutCustom.begin(), withoutCustom.end(), "Custom"),
+                            withoutCustom.end());
         bool addedCustom = withoutCustom.size() + 1 == to.size() &&
                            std::find(oo.begin(), oo.end(), "Custom") == oo.end();
         if (addedCustom && withoutCustom == oo) {
@@ -151,20 +174,27 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
             add("known: Custom option added", k);
         } else if (oo != to) {
             std::string d = k + ": ";
-            for (auto& s : oo) d += s + " ";
+            for (auto& s : oo)
+                d += s + " ";
             d += "vs ";
-            for (auto& s : to) d += s + " ";
+            for (auto& s : to)
+                d += s + " ";
             add("options", d);
             continue;
         }
         for (size_t i = 0; i < oo.size(); ++i) {
             std::string x = ov["options"][i]["translation"], y = tv["options"][i]["translation"];
             if (x == y) continue;
-            if (misdeclaredEncoding) add("known: text not in its declared encoding", k + " " + oo[i]);
-            else if (referenceUnconverted(x, y)) add("known: None passed unconverted", k + " " + oo[i]);
-            else if (referenceCutTranslation(x, y)) add("known: translation cut at 80 bytes", k + " " + oo[i]);
-            else if (referenceStockText(oo[i], x, y)) add("known: stock option text", k + " " + oo[i] + ": " + y);
-            else add("option translation", k + " " + oo[i] + ": " + x + " vs " + y);
+            if (misdeclaredEncoding)
+                add("known: text not in its declared encoding", k + " " + oo[i]);
+            else if (referenceUnconverted(x, y))
+                add("known: None passed unconverted", k + " " + oo[i]);
+            else if (referenceCutTranslation(x, y))
+                add("known: translation cut at 80 bytes", k + " " + oo[i]);
+            else if (referenceStockText(oo[i], x, y))
+                add("known: stock option text", k + " " + oo[i] + ": " + y);
+            else
+                add("option translation", k + " " + oo[i] + ": " + x + " vs " + y);
         }
     }
     if (ours["constraints"] != theirs["constraints"]) {
@@ -178,11 +208,14 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
         add("constraints", d);
     }
     if (ours["installableConflicts"] != theirs["installableConflicts"])
-        add("installable conflicts", ours["installableConflicts"].dump() + " vs " + theirs["installableConflicts"].dump());
+        add("installable conflicts",
+            ours["installableConflicts"].dump() + " vs " + theirs["installableConflicts"].dump());
     return diffs;
 }
 
-bool known(const Difference& d) { return d.what.rfind("known: ", 0) == 0; }
+bool known(const Difference& d) {
+    return d.what.rfind("known: ", 0) == 0;
+}
 
 TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     auto files = manifest();
@@ -213,11 +246,13 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
         std::string name = file.substr(file.rfind('/') + 1);
         std::ifstream in(file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto diffs = compare(ppdlib::dumpJson(view), theirs, isJCL, kMisdeclaredEncoding.count(name) > 0, text);
+        auto diffs = compare(ppdlib::dumpJson(view), theirs, isJCL,
+                             kMisdeclaredEncoding.count(name) > 0, text);
         if (diffs.empty()) ++identical;
         bool clean = true;
         for (const auto& d : diffs) {
-            if (known(d)) ++knownCounts[d.what];
+            if (known(d))
+                ++knownCounts[d.what];
             else {
                 clean = false;
                 unexplained[d.what].push_back(file.substr(file.rfind('/') + 1) + ": " + d.detail);
@@ -230,13 +265,16 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     }
     std::cout << "corpus: " << files.size() << " files, reference parser opens " << opened << "\n"
               << "identical dumps: " << identical << "/" << opened << "\n"
-              << "agreeing once known differences are set aside: " << agreeing << "/" << opened << "\n"
-              << "compared: " << keywords << " UI keywords, " << constraints << " constraints, " << conflicts
-              << " installable conflicts\n";
-    for (const auto& [what, n] : knownCounts) std::cout << "  " << what << ": " << n << "\n";
+              << "agreeing once known differences are set aside: " << agreeing << "/" << opened
+              << "\n"
+              << "compared: " << keywords << " UI keywords, " << constraints << " constraints, "
+              << conflicts << " installable conflicts\n";
+    for (const auto& [what, n] : knownCounts)
+        std::cout << "  " << what << ": " << n << "\n";
     for (const auto& [what, list] : unexplained) {
         std::cout << "UNEXPLAINED " << what << ": " << list.size() << "\n";
-        for (size_t i = 0; i < std::min<size_t>(list.size(), 8); ++i) std::cout << "    " << list[i] << "\n";
+        for (size_t i = 0; i < std::min<size_t>(list.size(), 8); ++i)
+            std::cout << "    " << list[i] << "\n";
     }
     RecordProperty("agreeing", agreeing);
     RecordProperty("opened", opened);

@@ -31,7 +31,7 @@ DialogItemIndex respond(const PXAlertInfo* alert, void* data) {
 }
 
 class AlertsTest : public ToolboxTest {
-protected:
+  protected:
     void TearDown() override {
         PXSetAlertResponder(nullptr, nullptr);
         ToolboxTest::TearDown();
@@ -93,7 +93,7 @@ TEST_F(AlertsTest, TheResponderSeesTheButtonsAsSetAndPressesOne) {
     ASSERT_EQ(CreateStandardAlert(kAlertStopAlert, CFSTR("Replace the settings?"), nullptr, &params,
                                   &alert),
               noErr);
-    CFRelease(replace);  // the alert keeps what it needs
+    CFRelease(replace); // the alert keeps what it needs
     seen.press = kAlertStdAlertCancelButton;
     PXSetAlertResponder(respond, &seen);
     DialogItemIndex hit = 0;
@@ -124,7 +124,8 @@ TEST_F(AlertsTest, OnlyAButtonThatShowsCanBePressed) {
 TEST_F(AlertsTest, ACreationMadeToFailLeavesNoAlert) {
     PXFailNextAlertCreation(memFullErr);
     DialogRef alert = reinterpret_cast<DialogRef>(1);
-    EXPECT_EQ(CreateStandardAlert(kAlertNoteAlert, CFSTR("x"), nullptr, nullptr, &alert), memFullErr);
+    EXPECT_EQ(CreateStandardAlert(kAlertNoteAlert, CFSTR("x"), nullptr, nullptr, &alert),
+              memFullErr);
     EXPECT_EQ(alert, nullptr);
     DialogItemIndex hit = 7;
     EXPECT_EQ(RunStandardAlert(alert, nullptr, &hit), paramErr);
@@ -134,4 +135,4 @@ TEST_F(AlertsTest, ACreationMadeToFailLeavesNoAlert) {
     EXPECT_EQ(hit, kAlertStdAlertOKButton);
 }
 
-}  // namespace
+} // namespace

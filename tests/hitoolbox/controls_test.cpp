@@ -5,7 +5,7 @@ namespace {
 const OSType kSig = PLATFORM_FOURCC('q', 'z', 't', 't');
 
 class ControlsTest : public ToolboxTest {
-protected:
+  protected:
     void SetUp() override {
         Rect bounds = rect(0, 0, 400, 600);
         ASSERT_EQ(PXCreateWindow(&bounds, CFSTR("Dialog"), &window), noErr);
@@ -43,7 +43,8 @@ TEST_F(ControlsTest, LookupByIDFindsNestedControlsAndReportsAbsentOnes) {
     EXPECT_EQ(found, box);
 
     // Same number, other signature; and a number nobody has.
-    for (ControlID missing : {ControlID{PLATFORM_FOURCC('q', 'z', 'f', 'n'), 300}, ControlID{kSig, 301}}) {
+    for (ControlID missing :
+         {ControlID{PLATFORM_FOURCC('q', 'z', 'f', 'n'), 300}, ControlID{kSig, 301}}) {
         found = box;
         EXPECT_EQ(GetControlByID(window, &missing, &found), errUnknownControl);
         EXPECT_EQ(found, nullptr);
@@ -82,15 +83,15 @@ TEST_F(ControlsTest, ControlMovedToAnotherWindowOutlivesItsFirstWindow) {
     Rect staticBounds = rect(0, 0, 16, 100);
     ControlRef label = nullptr;
     CreateStaticTextControl(nib, &staticBounds, CFSTR("Offset:"), nullptr, &label);
-    ASSERT_EQ(EmbedControl(label, moved), paramErr);  // a checkbox holds nothing
+    ASSERT_EQ(EmbedControl(label, moved), paramErr); // a checkbox holds nothing
 
     ASSERT_EQ(EmbedControl(moved, pane), noErr);
     EXPECT_EQ(GetControlOwner(moved), window);
     EXPECT_EQ(PXLiveControlCount(), 4);
 
     DisposeWindow(nib);
-    EXPECT_EQ(PXLiveControlCount(), 2);  // the pane and the moved checkbox
-    EXPECT_FALSE(IsControlEnabled(leftBehind));  // gone, and known to be gone
+    EXPECT_EQ(PXLiveControlCount(), 2);         // the pane and the moved checkbox
+    EXPECT_FALSE(IsControlEnabled(leftBehind)); // gone, and known to be gone
     SetControlValue(moved, 1);
     EXPECT_EQ(GetControlValue(moved), 1);
     ControlRef found = nullptr;
@@ -110,7 +111,7 @@ TEST_F(ControlsTest, DefaultButtonStaysWithItsWindow) {
 
     WindowRef other = nullptr;
     PXCreateWindow(&bounds, nullptr, &other);
-    EXPECT_EQ(SetWindowDefaultButton(other, print), paramErr);  // not its control
+    EXPECT_EQ(SetWindowDefaultButton(other, print), paramErr); // not its control
     ControlRef otherRoot = nullptr;
     GetRootControl(other, &otherRoot);
     EmbedControl(print, otherRoot);
@@ -132,9 +133,9 @@ struct PinCase {
 
 TEST_F(ControlsTest, ValuesOutsideTheRangePinToTheNearerBound) {
     const PinCase cases[] = {
-        {"inside", 1, 5, 3, 3},         {"above", 1, 5, 9, 5},
-        {"below", 1, 5, 0, 1},          {"far below", 1, 5, -32768, 1},
-        {"single value", 1, 1, 4, 1},   {"negative range", -3, -1, 0, -1},
+        {"inside", 1, 5, 3, 3},       {"above", 1, 5, 9, 5},
+        {"below", 1, 5, 0, 1},        {"far below", 1, 5, -32768, 1},
+        {"single value", 1, 1, 4, 1}, {"negative range", -3, -1, 0, -1},
     };
     Rect bounds = rect(40, 175, 60, 425);
     ControlRef popup = nullptr;
@@ -162,14 +163,14 @@ TEST_F(ControlsTest, NarrowingTheRangeRepinsTheValueAndKeepsMinimumBelowMaximum)
     CreatePopupButtonControl(window, &bounds, nullptr, 0, false, 0, 0, 0, &popup);
     EXPECT_EQ(GetControlValue(popup), 0);
     EXPECT_EQ(GetControlMaximum(popup), 0);
-    SetControlMinimum(popup, 1);  // above the maximum: it rises along
+    SetControlMinimum(popup, 1); // above the maximum: it rises along
     EXPECT_EQ(GetControlMaximum(popup), 1);
     EXPECT_EQ(GetControlValue(popup), 1);
     SetControlMaximum(popup, 7);
     SetControlValue(popup, 7);
     SetControlMaximum(popup, 4);
     EXPECT_EQ(GetControlValue(popup), 4);
-    SetControlMaximum(popup, 0);  // below the minimum: it follows down
+    SetControlMaximum(popup, 0); // below the minimum: it follows down
     EXPECT_EQ(GetControlMinimum(popup), 0);
     EXPECT_EQ(GetControlValue(popup), 0);
 }
@@ -179,7 +180,7 @@ TEST_F(ControlsTest, StatesAreKeptUntilChanged) {
     EXPECT_TRUE(IsControlEnabled(box));
     EXPECT_EQ(DisableControl(box), noErr);
     EXPECT_EQ(DisableControl(box), noErr);
-    SetControlValue(box, 1);  // other changes leave it disabled
+    SetControlValue(box, 1); // other changes leave it disabled
     EXPECT_FALSE(IsControlEnabled(box));
     EnableControl(box);
     EnableControl(box);
@@ -208,7 +209,7 @@ TEST_F(ControlsTest, StaticTextTakesANewStringAndHandsItBackRetained) {
                                  &text),
                   noErr);
     }
-    CFRelease(text);  // the control keeps its own reference
+    CFRelease(text); // the control keeps its own reference
 
     CFStringRef got = nullptr;
     Size actual = 0;
@@ -235,14 +236,15 @@ TEST_F(ControlsTest, ControlDataRefusesWhatItCannotHold) {
               errDataNotSupported);
     EXPECT_EQ(SetControlData(label, 0, kControlStaticTextCFStringTag, 2, &text), paramErr);
     CFStringRef none = nullptr;
-    EXPECT_EQ(SetControlData(label, 0, kControlStaticTextCFStringTag, sizeof none, &none), paramErr);
+    EXPECT_EQ(SetControlData(label, 0, kControlStaticTextCFStringTag, sizeof none, &none),
+              paramErr);
     CFStringRef small[1] = {nullptr};
     EXPECT_EQ(GetControlData(label, 0, kControlStaticTextCFStringTag, 2, small, nullptr), paramErr);
 
-    CFStringRef title = nullptr;  // no text yet: an empty string
+    CFStringRef title = nullptr; // no text yet: an empty string
     ASSERT_EQ(CopyControlTitleAsCFString(label, &title), noErr);
     EXPECT_EQ(CFStringGetLength(title), 0);
     CFRelease(title);
 }
 
-}  // namespace
+} // namespace

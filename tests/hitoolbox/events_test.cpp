@@ -37,7 +37,7 @@ OSStatus record(EventHandlerCallRef, EventRef event, void* data) {
 }
 
 class EventsTest : public ToolboxTest {
-protected:
+  protected:
     void SetUp() override {
         Rect bounds = rect(0, 0, 400, 600);
         ASSERT_EQ(PXCreateWindow(&bounds, nullptr, &window), noErr);
@@ -75,11 +75,11 @@ TEST_F(EventsTest, NewestHandlerRunsFirstAndPassingOnReachesTheNext) {
     install(first);
     install(second);
     install(third);
-    EXPECT_EQ(hit(), eventNotHandledErr);  // nobody took it: the standard behaviour answers
+    EXPECT_EQ(hit(), eventNotHandledErr); // nobody took it: the standard behaviour answers
     EXPECT_EQ(trace.calls, (std::vector<int>{3, 2, 1}));
 
     trace.calls.clear();
-    second.answer = noErr;  // stops the event there
+    second.answer = noErr; // stops the event there
     EXPECT_EQ(hit(), noErr);
     EXPECT_EQ(trace.calls, (std::vector<int>{3, 2}));
 }
@@ -101,11 +101,11 @@ TEST_F(EventsTest, AHandlerMayRemoveItselfOrAnOtherWhileRunning) {
     install(middle);
     install(newest);
     newest.removeSelf = true;
-    newest.victim = middle.self;  // not yet run: it must not run now
+    newest.victim = middle.self; // not yet run: it must not run now
     EXPECT_EQ(hit(), eventNotHandledErr);
     EXPECT_EQ(trace.calls, (std::vector<int>{3, 1}));
     EXPECT_EQ(PXCountEventHandlers(target), 1u);
-    EXPECT_EQ(RemoveEventHandler(middle.self), paramErr);  // already gone
+    EXPECT_EQ(RemoveEventHandler(middle.self), paramErr); // already gone
 }
 
 TEST_F(EventsTest, AHandlerMayDisposeOfItsControl) {
@@ -173,7 +173,8 @@ TEST_F(EventsTest, ClicksOnDisabledOrMissingChoicesChangeNothing) {
     InstallEventHandler(GetControlEventTarget(popup), seeHit, 1, &kHit, &seenPopup, nullptr);
     InstallEventHandler(target, seeHit, 1, &kHit, &seenBox, nullptr);
 
-    for (SInt16 item : {2, 0, 4, -1}) EXPECT_EQ(PXSimulateControlHit(popup, item), paramErr) << item;
+    for (SInt16 item : {2, 0, 4, -1})
+        EXPECT_EQ(PXSimulateControlHit(popup, item), paramErr) << item;
     DisableControl(box);
     EXPECT_EQ(PXSimulateControlHit(box, 1), paramErr);
     DisableControl(popup);
@@ -191,8 +192,8 @@ TEST_F(EventsTest, ParametersAreCheckedForNameTypeAndRoom) {
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassControl, kEventControlHit, 0, 0, &event);
     SInt32 value = 42;
-    SetEventParameter(event, PLATFORM_FOURCC('v', 'a', 'l', 'u'), PLATFORM_FOURCC('l', 'o', 'n', 'g'),
-                      sizeof value, &value);
+    SetEventParameter(event, PLATFORM_FOURCC('v', 'a', 'l', 'u'),
+                      PLATFORM_FOURCC('l', 'o', 'n', 'g'), sizeof value, &value);
     SInt32 out = 0;
     UInt32 size = 0;
     EXPECT_EQ(GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof out,
@@ -203,11 +204,12 @@ TEST_F(EventsTest, ParametersAreCheckedForNameTypeAndRoom) {
               paramErr);
     SInt16 tooSmall = 0;
     EXPECT_EQ(GetEventParameter(event, PLATFORM_FOURCC('v', 'a', 'l', 'u'),
-                                PLATFORM_FOURCC('l', 'o', 'n', 'g'), nullptr, sizeof tooSmall, &size,
-                                &tooSmall),
+                                PLATFORM_FOURCC('l', 'o', 'n', 'g'), nullptr, sizeof tooSmall,
+                                &size, &tooSmall),
               paramErr);
     EXPECT_EQ(GetEventParameter(event, PLATFORM_FOURCC('v', 'a', 'l', 'u'),
-                                PLATFORM_FOURCC('l', 'o', 'n', 'g'), nullptr, sizeof out, &size, &out),
+                                PLATFORM_FOURCC('l', 'o', 'n', 'g'), nullptr, sizeof out, &size,
+                                &out),
               noErr);
     EXPECT_EQ(out, 42);
     EXPECT_EQ(size, sizeof out);
@@ -224,4 +226,4 @@ TEST_F(EventsTest, HandlersGoWithTheirControl) {
     EXPECT_EQ(PXCountEventHandlers(target), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,7 @@
 namespace {
 
 class GestaltTest : public ToolboxTest {
-protected:
+  protected:
     void TearDown() override {
         PXSetSystemVersion(0x1049);
         ToolboxTest::TearDown();
@@ -27,13 +27,27 @@ TEST_F(GestaltTest, ParsesDottedVersionsIntoBCD) {
         const char* text;
         SInt32 bcd;
     } cases[] = {
-        {"10.4.11", 0x1049}, {"10.3.9", 0x1039}, {"10.4", 0x1040},  {"10.4.0", 0x1040},
-        {"10.12.3", 0x1093}, {"9.2.2", 0x0922},  {"10.3.99999999999", 0x1039},
-        {"", -1},            {"10", -1},         {"ten.four", -1},  {"10.4.1.2", -1},
-        {"10..4", -1},       {"10.4.", -1},      {" 10.4", -1},     {"10.4 ", -1},
-        {"-10.4", -1},       {"0.4", -1},        {"100.4", -1},
+        {"10.4.11", 0x1049},
+        {"10.3.9", 0x1039},
+        {"10.4", 0x1040},
+        {"10.4.0", 0x1040},
+        {"10.12.3", 0x1093},
+        {"9.2.2", 0x0922},
+        {"10.3.99999999999", 0x1039},
+        {"", -1},
+        {"10", -1},
+        {"ten.four", -1},
+        {"10.4.1.2", -1},
+        {"10..4", -1},
+        {"10.4.", -1},
+        {" 10.4", -1},
+        {"10.4 ", -1},
+        {"-10.4", -1},
+        {"0.4", -1},
+        {"100.4", -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(PXParseSystemVersion(c.text), c.bcd) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(PXParseSystemVersion(c.text), c.bcd) << c.text;
     EXPECT_EQ(PXParseSystemVersion(nullptr), -1);
 }
 
@@ -49,8 +63,8 @@ TEST_F(GestaltTest, ConvertsBetweenLengthPrefixedAndTerminatedText) {
 
     std::string longText(300, 'x');
     c2pstrcpy(p, longText.c_str());
-    EXPECT_EQ(p[0], 255);  // cut to what a length byte can say
+    EXPECT_EQ(p[0], 255); // cut to what a length byte can say
     EXPECT_EQ(std::strlen(p2cstrcpy(c, p)), 255u);
 }
 
-}  // namespace
+} // namespace

@@ -3,13 +3,14 @@
 namespace {
 
 class MenusTest : public ToolboxTest {
-protected:
+  protected:
     void SetUp() override {
         Rect bounds = rect(0, 0, 400, 600);
         ASSERT_EQ(PXCreateWindow(&bounds, nullptr, &window), noErr);
         Rect popupBounds = rect(40, 175, 60, 425);
-        ASSERT_EQ(CreatePopupButtonControl(window, &popupBounds, nullptr, 0, false, 0, 0, 0, &popup),
-                  noErr);
+        ASSERT_EQ(
+            CreatePopupButtonControl(window, &popupBounds, nullptr, 0, false, 0, 0, 0, &popup),
+            noErr);
         menu = GetControlPopupMenuHandle(popup);
         ASSERT_NE(menu, nullptr);
     }
@@ -22,7 +23,7 @@ protected:
         for (const char* t : texts) {
             CFStringRef s = string(t);
             ASSERT_EQ(AppendMenuItemTextWithCFString(menu, s, 0, 0, nullptr), noErr);
-            CFRelease(s);  // the menu holds its own reference
+            CFRelease(s); // the menu holds its own reference
         }
     }
 
@@ -43,7 +44,7 @@ TEST_F(MenusTest, RebuildingTheMenuReplacesEveryItem) {
     fill({"Placeholder 1", "Placeholder 2"});
     ASSERT_EQ(DeleteMenuItems(menu, 1, CountMenuItems(menu)), noErr);
     EXPECT_EQ(CountMenuItems(menu), 0);
-    EXPECT_EQ(DeleteMenuItems(menu, 1, CountMenuItems(menu)), noErr);  // empty: nothing to do
+    EXPECT_EQ(DeleteMenuItems(menu, 1, CountMenuItems(menu)), noErr); // empty: nothing to do
 
     fill({"Off", "Top Left", "Dual Left"});
     MenuItemIndex added = 0;
@@ -65,14 +66,15 @@ TEST_F(MenusTest, ADisabledItemStaysDisabledUntilEveryItemIsEnabled) {
     fill({"Off", "Top Left", "Dual Left"});
     DisableMenuItem(menu, 2);
     DisableMenuItem(menu, 2);
-    EnableMenuItem(menu, 3);  // another item: no effect on 2
+    EnableMenuItem(menu, 3); // another item: no effect on 2
     SetControlValue(popup, 1);
     EXPECT_TRUE(IsMenuItemEnabled(menu, 1));
     EXPECT_FALSE(IsMenuItemEnabled(menu, 2));
     EXPECT_TRUE(IsMenuItemEnabled(menu, 3));
 
     EnableAllMenuItems(menu);
-    for (MenuItemIndex i = 1; i <= 3; ++i) EXPECT_TRUE(IsMenuItemEnabled(menu, i)) << i;
+    for (MenuItemIndex i = 1; i <= 3; ++i)
+        EXPECT_TRUE(IsMenuItemEnabled(menu, i)) << i;
     EnableMenuItem(menu, 2);
     DisableMenuItem(menu, 2);
     EnableMenuItem(menu, 2);
@@ -103,8 +105,8 @@ TEST_F(MenusTest, ItemTextsAreRetainedNotCopied) {
     DeleteMenuItems(menu, 1, 1);
     EXPECT_EQ(CFGetRetainCount(text), before);
     AppendMenuItemTextWithCFString(menu, text, 0, 0, nullptr);
-    CFRelease(text);  // the window's disposal releases the menu's reference
+    CFRelease(text); // the window's disposal releases the menu's reference
     EXPECT_EQ(AppendMenuItemTextWithCFString(menu, nullptr, 0, 0, nullptr), paramErr);
 }
 
-}  // namespace
+} // namespace

@@ -18,14 +18,13 @@ std::string plist(const std::string& body) {
 
 // A window "Window" around the given control descriptions.
 std::string nibWith(const std::string& controls) {
-    return plist(
-        "<dict><key>windows</key><dict><key>Window</key><dict>"
-        "<key>bounds</key><array><integer>0</integer><integer>0</integer>"
-        "<integer>300</integer><integer>645</integer></array>"
-        "<key>title</key><string>Finishing</string>"
-        "<key>signature</key><string>qzfn</string>"
-        "<key>controls</key><array>" +
-        controls + "</array></dict></dict></dict>");
+    return plist("<dict><key>windows</key><dict><key>Window</key><dict>"
+                 "<key>bounds</key><array><integer>0</integer><integer>0</integer>"
+                 "<integer>300</integer><integer>645</integer></array>"
+                 "<key>title</key><string>Finishing</string>"
+                 "<key>signature</key><string>qzfn</string>"
+                 "<key>controls</key><array>" +
+                 controls + "</array></dict></dict></dict>");
 }
 
 const char* const kPopup =
@@ -52,7 +51,7 @@ const char* const kPane =
     "</array></dict>";
 
 class NibTest : public ToolboxTest {
-protected:
+  protected:
     std::string write(const std::string& name, const std::string& content) {
         std::string path = ::testing::TempDir() + "nib_test_" + name;
         std::ofstream(path) << content;
@@ -135,29 +134,35 @@ TEST_F(NibTest, EveryFaultFailsTheCallAndNamesTheFile) {
         {"no such window", nibWith(kPopup), "Dialog", kIBCarbonRuntimeCantFindObject,
          "no window \"Dialog\""},
         {"unknown kind",
-         nibWith(std::string(kPopup) + "<dict><key>kind</key><string>slider</string><key>bounds</key><array>"
+         nibWith(std::string(kPopup) +
+                 "<dict><key>kind</key><string>slider</string><key>bounds</key><array>"
                  "<integer>0</integer><integer>0</integer><integer>1</integer><integer>1</integer>"
                  "</array></dict>"),
          "Window", kIBCarbonRuntimeObjectNotOfRequestedType, "unknown kind \"slider\""},
         {"id as text",
-         nibWith(std::string(kPopup) + "<dict><key>kind</key><string>checkbox</string><key>id</key><string>300</string>"
-                 "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>1</integer>"
-                 "<integer>1</integer></array></dict>"),
+         nibWith(
+             std::string(kPopup) +
+             "<dict><key>kind</key><string>checkbox</string><key>id</key><string>300</string>"
+             "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>1</integer>"
+             "<integer>1</integer></array></dict>"),
          "Window", kIBCarbonRuntimeObjectNotOfRequestedType, "\"id\" is not an integer"},
         {"short bounds",
-         nibWith(std::string(kPopup) + "<dict><key>kind</key><string>checkbox</string><key>bounds</key><array>"
+         nibWith(std::string(kPopup) +
+                 "<dict><key>kind</key><string>checkbox</string><key>bounds</key><array>"
                  "<integer>0</integer><integer>0</integer></array></dict>"),
          "Window", kIBCarbonRuntimeObjectNotOfRequestedType, "\"bounds\""},
         {"misspelt field",
-         nibWith(std::string(kPopup) + "<dict><key>kind</key><string>checkbox</string><key>titel</key><string>x</string>"
-                 "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>1</integer>"
-                 "<integer>1</integer></array></dict>"),
+         nibWith(
+             std::string(kPopup) +
+             "<dict><key>kind</key><string>checkbox</string><key>titel</key><string>x</string>"
+             "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>1</integer>"
+             "<integer>1</integer></array></dict>"),
          "Window", kIBCarbonRuntimeObjectNotOfRequestedType, "unknown field \"titel\""},
     };
     for (const auto& c : cases) {
         // A good control ahead of the fault: what was built goes again.
-        std::string path = write(std::string("bad_") + std::to_string(&c - cases) + ".nib",
-                                 c.content);
+        std::string path =
+            write(std::string("bad_") + std::to_string(&c - cases) + ".nib", c.content);
         WindowRef window = nullptr;
         std::string why;
         EXPECT_EQ(load(path, c.window, &window, &why), c.status) << c.what;
@@ -185,8 +190,8 @@ TEST_F(NibTest, FindsTheNibInTheBundleResources) {
         << plist("<dict><key>CFBundleIdentifier</key><string>com.example.nibtest</string></dict>");
     std::ofstream(lproj + "/PanePDE.nib") << nibWith(kPopup);
 
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, (const UInt8*)root.c_str(), (CFIndex)root.size(), true);
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, (const UInt8*)root.c_str(),
+                                                           (CFIndex)root.size(), true);
     CFBundleRef bundle = CFBundleCreate(nullptr, url);
     CFRelease(url);
     ASSERT_NE(bundle, nullptr) << PXBundleGetLastError();
@@ -208,4 +213,4 @@ TEST_F(NibTest, FindsTheNibInTheBundleResources) {
     CFRelease(bundle);
 }
 
-}  // namespace
+} // namespace

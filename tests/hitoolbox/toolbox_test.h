@@ -9,7 +9,7 @@
 #include <string>
 
 class ToolboxTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         EXPECT_EQ(PXLiveToolboxObjectCount(), 0);
         EXPECT_EQ(PXLiveWindowCount(), 0);

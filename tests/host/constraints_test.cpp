@@ -19,7 +19,8 @@ bool itemEnabled(const ControlView& popup, const std::string& text) {
 }
 
 // Whether the item can be chosen: its control is enabled and so is it.
-bool choosable(PrintDialog& dialog, const std::string& pane, const std::string& id, const std::string& item) {
+bool choosable(PrintDialog& dialog, const std::string& pane, const std::string& id,
+               const std::string& item) {
     dialog.switchTo(pane);
     const ControlView popup = control(dialog.show(), id);
     return popup.enabled && itemEnabled(popup, item);
@@ -89,14 +90,24 @@ TEST_F(PaneConstraintsTest, TheDialogsPaperDuplexCollationAndFeedConstrainThePan
         std::string pane, id, item;
     };
     const std::vector<Case> cases{
-        {"paper", [](DialogSetup& s) { s.paper = "A6"; }, "finishing", "qzfn:314", "1 Staple (Top Left)"},
-        {"paper by name", [](DialogSetup& s) { s.paper = "Envelope DL"; }, "finishing", "qzfn:314", "1 Staple (Top Left)"},
-        {"scaled paper wins", [](DialogSetup& s) { s.paper = "A4"; s.scaleToPaper = "A6"; }, "finishing", "qzfn:314",
+        {"paper", [](DialogSetup& s) { s.paper = "A6"; }, "finishing", "qzfn:314",
          "1 Staple (Top Left)"},
-        {"collation", [](DialogSetup& s) { s.collate = false; }, "finishing", "qzfn:314", "1 Staple (Top Left)"},
-        {"duplex", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "setup", "qzst:101", "Transparency"},
-        {"duplex edge", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "finishing", "qzfn:309", "Short Edge"},
-        {"manual feed", [](DialogSetup& s) { s.feed = "manual"; }, "setup", "qzst:101", "Tab Stock"},
+        {"paper by name", [](DialogSetup& s) { s.paper = "Envelope DL"; }, "finishing", "qzfn:314",
+         "1 Staple (Top Left)"},
+        {"scaled paper wins",
+         [](DialogSetup& s) {
+             s.paper = "A4";
+             s.scaleToPaper = "A6";
+         },
+         "finishing", "qzfn:314", "1 Staple (Top Left)"},
+        {"collation", [](DialogSetup& s) { s.collate = false; }, "finishing", "qzfn:314",
+         "1 Staple (Top Left)"},
+        {"duplex", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "setup", "qzst:101",
+         "Transparency"},
+        {"duplex edge", [](DialogSetup& s) { s.duplex = kPMDuplexNoTumble; }, "finishing",
+         "qzfn:309", "Short Edge"},
+        {"manual feed", [](DialogSetup& s) { s.feed = "manual"; }, "setup", "qzst:101",
+         "Tab Stock"},
         {"input slot", [](DialogSetup& s) { s.feed = "Tray1"; }, "setup", "qzst:101", "Envelope"},
     };
     for (const Case& c : cases) {
@@ -131,7 +142,8 @@ TEST_F(PaneConstraintsTest, EquipmentStillRulesOutOptionsAfterTheDialogChangesTh
     // The page setup picks another paper while the dialog is open; the pane
     // reads its option states again when it next opens.
     PMTicketRef paperInfo = kPMNoTicket;
-    ASSERT_EQ(PMTicketGetTicket(dialog.pageFormatTicket(), kPMPaperInfoTicketType, 0, &paperInfo), noErr);
+    ASSERT_EQ(PMTicketGetTicket(dialog.pageFormatTicket(), kPMPaperInfoTicketType, 0, &paperInfo),
+              noErr);
     ASSERT_EQ(PMTicketSetCFString(paperInfo, kPMPPDPaperNameKey, CFSTR("A3")), noErr);
     dialog.switchTo("setup");
 

@@ -27,13 +27,19 @@ struct Deliverable {
 
 const std::vector<Deliverable> kDeliverables{
     {"Finishing", "qzfn", "Offset", "True", "qzfn:301", "[x]", "Binding", "qzfn:303", "qzfn:305"},
-    {"Setup", "qzst", "QZMediaColor", "Ivory", "qzst:103", "Ivory", "QZMediaWeight", "qzst:106", "qzst:108"},
-    {"ImageLayout", "qzim", "PrintPosition", "Center", "qzim:201", "Centre", "Resolution", "qzim:206", "qzim:208"},
+    {"Setup", "qzst", "QZMediaColor", "Ivory", "qzst:103", "Ivory", "QZMediaWeight", "qzst:106",
+     "qzst:108"},
+    {"ImageLayout", "qzim", "PrintPosition", "Center", "qzim:201", "Centre", "Resolution",
+     "qzim:206", "qzim:208"},
 };
 
-void PrintTo(const Deliverable& d, std::ostream* out) { *out << d.bundle; }
+void PrintTo(const Deliverable& d, std::ostream* out) {
+    *out << d.bundle;
+}
 
-std::string nameOf(const ::testing::TestParamInfo<Deliverable>& info) { return info.param.bundle; }
+std::string nameOf(const ::testing::TestParamInfo<Deliverable>& info) {
+    return info.param.bundle;
+}
 
 std::string keywordOf(const KEYTABLE_PPD& row) {
     return std::string(reinterpret_cast<const char*>(row.keyword + 1), row.keyword[0]);
@@ -51,14 +57,16 @@ std::vector<KEYTABLE_PPD> keyTableOf(const std::string& bundlePath) {
     auto table = static_cast<const KEYTABLE_PPD* const*>(
         CFBundleGetDataPointerForName(bundle, CFSTR("kCurrentPPDKeyTable")));
     if (table != nullptr && *table != nullptr)
-        for (const KEYTABLE_PPD* row = *table; row->index != -1; ++row) rows.push_back(*row);
+        for (const KEYTABLE_PPD* row = *table; row->index != -1; ++row)
+            rows.push_back(*row);
     CFRelease(bundle);
     return rows;
 }
 
 // The control IDs the pane should show: one per key-table row whose
 // keyword the dialog's PPD offers options for.
-std::set<std::string> expectedControls(const PrintDialog& dialog, const std::vector<KEYTABLE_PPD>& table,
+std::set<std::string> expectedControls(const PrintDialog& dialog,
+                                       const std::vector<KEYTABLE_PPD>& table,
                                        const std::string& signature) {
     std::set<std::string> ids;
     PPDContextViel* ppd = nullptr;
@@ -75,7 +83,8 @@ std::set<std::string> expectedControls(const PrintDialog& dialog, const std::vec
 
 std::set<std::string> shownControls(const PaneView& view) {
     std::set<std::string> ids;
-    for (const ControlView& c : view.controls()) ids.insert(c.id);
+    for (const ControlView& c : view.controls())
+        ids.insert(c.id);
     return ids;
 }
 
@@ -106,8 +115,10 @@ TEST_P(PaneBundleTest, ShowsAControlForEveryKeywordThePPDOffers) {
 TEST_P(PaneBundleTest, KeepsItsOwnEntriesOfThePPDDictionaryAndNoOthers) {
     const Deliverable& d = GetParam();
     const std::string seeded = dir_.file("seeded.plist");
-    const std::map<std::string, std::string> foreign{
-        {"QZNotAPaneKeyword", "Whatever"}, {"Staple", "DualLeft"}, {"MediaType", "Recycled"}, {"Resolution", "600dpi"}};
+    const std::map<std::string, std::string> foreign{{"QZNotAPaneKeyword", "Whatever"},
+                                                     {"Staple", "DualLeft"},
+                                                     {"MediaType", "Recycled"},
+                                                     {"Resolution", "600dpi"}};
     {
         PMPrintSession session = nullptr;
         PMTicketRef ticket = kPMNoTicket;
@@ -117,12 +128,14 @@ TEST_P(PaneBundleTest, KeepsItsOwnEntriesOfThePPDDictionaryAndNoOthers) {
         ASSERT_EQ(PMTicketGetPPDDict(ticket, 0, 0, &ppd), noErr);
         auto put = [&](const std::string& key, const std::string& value) {
             CFStringRef k = CFStringCreateWithCString(nullptr, key.c_str(), kCFStringEncodingUTF8);
-            CFStringRef v = CFStringCreateWithCString(nullptr, value.c_str(), kCFStringEncodingUTF8);
+            CFStringRef v =
+                CFStringCreateWithCString(nullptr, value.c_str(), kCFStringEncodingUTF8);
             CFDictionarySetValue(ppd, k, v);
             CFRelease(k);
             CFRelease(v);
         };
-        for (const auto& [key, value] : foreign) put(key, value);
+        for (const auto& [key, value] : foreign)
+            put(key, value);
         put(d.seedKeyword, d.seedOption);
         ASSERT_EQ(PXTicketWriteToFile(ticket, seeded.c_str(), nullptr), noErr);
         PMRelease(session);
@@ -142,17 +155,20 @@ TEST_P(PaneBundleTest, KeepsItsOwnEntriesOfThePPDDictionaryAndNoOthers) {
     std::map<std::string, std::string> printed = dialog.print().ppd;
     // Its own keywords are all there, with what it loaded; no other entry changed.
     std::vector<KEYTABLE_PPD> table = keyTableOf(dialog.panes()[0].bundlePath);
-    for (const KEYTABLE_PPD& row : table) EXPECT_EQ(printed.count(keywordOf(row)), 1u) << keywordOf(row);
+    for (const KEYTABLE_PPD& row : table)
+        EXPECT_EQ(printed.count(keywordOf(row)), 1u) << keywordOf(row);
     EXPECT_EQ(printed[d.seedKeyword], d.seedOption);
     std::set<std::string> own;
-    for (const KEYTABLE_PPD& row : table) own.insert(keywordOf(row));
+    for (const KEYTABLE_PPD& row : table)
+        own.insert(keywordOf(row));
     for (const auto& [key, value] : foreign) {
         if (own.count(key) == 0) {
             EXPECT_EQ(printed[key], value) << key;
         }
     }
     for (const auto& entry : printed)
-        EXPECT_TRUE(own.count(entry.first) != 0 || foreign.count(entry.first) != 0) << entry.first << " written by the pane";
+        EXPECT_TRUE(own.count(entry.first) != 0 || foreign.count(entry.first) != 0)
+            << entry.first << " written by the pane";
 }
 
 TEST_P(PaneBundleTest, GivesASummaryPairForEachControl) {
@@ -188,7 +204,8 @@ TEST_P(PaneBundleTest, KeywordsThePPDLacksTakeNoRoom) {
     {
         PrintDialog full(alone());
         ASSERT_TRUE(full.hasPanes());
-        for (const ControlView& c : full.show().controls()) fullTops[c.id] = c.bounds.top;
+        for (const ControlView& c : full.show().controls())
+            fullTops[c.id] = c.bounds.top;
         ASSERT_TRUE(fullTops.count(d.droppedId) && fullTops.count(d.nextId));
         dropped.top = fullTops[d.droppedId];
         next.top = fullTops[d.nextId];
@@ -215,8 +232,8 @@ const char* kCorpusPPD = "openprinting-ppds:0/ppd/openprinting/Canon/cnadvc9065x
 TEST(PaneBundleCorpusTest, EachPaneShowsExactlyTheKeywordsItSharesWithAProductionPPD) {
     TempDir dir;
     const std::string raw = dir.file("corpus.ppd");
-    const std::string command =
-        std::string("/usr/lib/cups/driver/openprinting-ppds cat '") + kCorpusPPD + "' > '" + raw + "' 2>/dev/null";
+    const std::string command = std::string("/usr/lib/cups/driver/openprinting-ppds cat '") +
+                                kCorpusPPD + "' > '" + raw + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0 || host_test::readFile(raw).empty())
         GTEST_SKIP() << "the PPD corpus is not installed";
     const std::string ppdPath = dir.file("press.ppd");

@@ -17,14 +17,16 @@ namespace {
 RunResult pdehost(std::vector<std::string> args, const std::string& dir = "") {
     args.insert(args.begin(), "--check-leaks");
     RunResult result = host_test::runPdehost(args, dir);
-    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"), std::string::npos)
+    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
+              std::string::npos)
         << result.err;
     return result;
 }
 
 std::vector<json> jsonLines(const std::string& out) {
     std::vector<json> views;
-    for (const std::string& line : host_test::lines(out)) views.push_back(json::parse(line));
+    for (const std::string& line : host_test::lines(out))
+        views.push_back(json::parse(line));
     return views;
 }
 
@@ -43,10 +45,12 @@ const json& controlOf(const json& view, const std::string& id) {
 }
 
 std::string shown(const json& control) {
-    if (control["kind"] == "checkbox") return control["label"].get<std::string>() + (control["value"] == 1 ? " [x]" : " [ ]");
+    if (control["kind"] == "checkbox")
+        return control["label"].get<std::string>() + (control["value"] == 1 ? " [x]" : " [ ]");
     const json& items = control["items"];
     const int value = control["value"];
-    return control["label"].get<std::string>() + ": " + items.at(static_cast<size_t>(value - 1))["text"].get<std::string>();
+    return control["label"].get<std::string>() + ": " +
+           items.at(static_cast<size_t>(value - 1))["text"].get<std::string>();
 }
 
 TEST(PdehostTest, WithoutActionsShowsEveryPaneThenTheSummary) {
@@ -57,7 +61,8 @@ TEST(PdehostTest, WithoutActionsShowsEveryPaneThenTheSummary) {
     std::vector<json> parsed = jsonLines(views.out);
     ASSERT_EQ(parsed.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NE(text.out.find(parsed[i]["pane"].get<std::string>() + " (" + parsed[i]["bundle"].get<std::string>() + ")"),
+        EXPECT_NE(text.out.find(parsed[i]["pane"].get<std::string>() + " (" +
+                                parsed[i]["bundle"].get<std::string>() + ")"),
                   std::string::npos);
         EXPECT_FALSE(parsed[i]["controls"].empty());
     }
@@ -74,7 +79,8 @@ TEST(PdehostTest, JsonViewsSayWhatTheTextViewsSay) {
         std::vector<json> parsed = jsonLines(views.out);
         ASSERT_EQ(parsed.size(), 2u);
         const json& view = parsed[0];
-        for (const char* key : {"pane", "bundle", "width", "height", "controls"}) EXPECT_TRUE(view.contains(key)) << key;
+        for (const char* key : {"pane", "bundle", "width", "height", "controls"})
+            EXPECT_TRUE(view.contains(key)) << key;
         // Each control appears in the text, in the same order.
         size_t at = 0;
         for (const json& c : view["controls"]) {
@@ -87,7 +93,8 @@ TEST(PdehostTest, JsonViewsSayWhatTheTextViewsSay) {
         }
         for (const json& p : parsed[1]["panes"])
             for (const json& item : p["items"])
-                EXPECT_NE(text.out.find("    " + item["title"].get<std::string>() + ": " + item["value"].get<std::string>()),
+                EXPECT_NE(text.out.find("    " + item["title"].get<std::string>() + ": " +
+                                        item["value"].get<std::string>()),
                           std::string::npos);
     }
 }
@@ -102,9 +109,10 @@ TEST(PdehostTest, ItemsAreListedWhenAsked) {
 TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     TempDir dir;
     const std::string settings = dir.file("job.plist");
-    RunResult printed = pdehost({"--collate", "on", "--duplex", "long-edge", "--settings", settings, "--save", "--json",
-                                 "pane", "setup", "set", "qzst:101=Recycled", "set", "qzst:104=on",
-                                 "pane", "finishing", "set", "qzfn:314=2", "print"});
+    RunResult printed =
+        pdehost({"--collate", "on", "--duplex", "long-edge", "--settings", settings, "--save",
+                 "--json", "pane", "setup", "set", "qzst:101=Recycled", "set", "qzst:104=on",
+                 "pane", "finishing", "set", "qzfn:314=2", "print"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     json result = json::parse(printed.out);
     EXPECT_EQ(result["saved"], settings);
@@ -114,11 +122,13 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     ASSERT_TRUE(std::filesystem::exists(settings));
     EXPECT_FALSE(std::filesystem::exists(settings + ".pdehost-new"));
 
-    RunResult again = pdehost({"--settings", settings, "--json", "pane", "setup", "show", "pane", "finishing", "show", "print"});
+    RunResult again = pdehost({"--settings", settings, "--json", "pane", "setup", "show", "pane",
+                               "finishing", "show", "print"});
     ASSERT_EQ(again.status, 0) << again.err;
     std::vector<json> views = jsonLines(again.out);
     ASSERT_EQ(views.size(), 3u);
-    EXPECT_EQ(shown(controlOf(views[0], "qzst:101")), controlOf(views[0], "qzst:101")["label"].get<std::string>() + ": Recycled");
+    EXPECT_EQ(shown(controlOf(views[0], "qzst:101")),
+              controlOf(views[0], "qzst:101")["label"].get<std::string>() + ": Recycled");
     EXPECT_EQ(controlOf(views[0], "qzst:104")["value"], 1);
     EXPECT_EQ(controlOf(views[1], "qzfn:314")["value"], 2);
     EXPECT_EQ(views[2]["ppd"], result["ppd"]);
@@ -130,7 +140,8 @@ TEST(PdehostTest, InstalledEquipmentTakesOneValueEachAndLeavesTheActions) {
     for (const std::string last : {"--installed", "--installed=Finisher=StapleFinisher"}) {
         std::vector<std::string> args{"--json", "--installed", "HolePunchUnit=2_3Hole", last};
         if (last == "--installed") args.push_back("Finisher=StapleFinisher");
-        for (const char* word : {"pane", "finishing", "set", "qzfn:316=3 Holes", "print"}) args.push_back(word);
+        for (const char* word : {"pane", "finishing", "set", "qzfn:316=3 Holes", "print"})
+            args.push_back(word);
         RunResult result = pdehost(args);
         ASSERT_EQ(result.status, 0) << last << ": " << result.err;
         EXPECT_EQ(json::parse(result.out)["ppd"]["Punch"], "3Hole");
@@ -151,7 +162,8 @@ TEST(PdehostTest, RefusedChoicesEndWithStatusThreeAndSaveNothing) {
         {{"pane", "finishing", "set", "qzfn:314=Twelve"}, "no item \"Twelve\" (Off, "},
         {{"pane", "laminator"}, "no such pane (finishing, image-layout, setup)"},
         // Through the ticket: transparencies are not stapled.
-        {{"pane", "setup", "set", "qzst:101=Transparency", "pane", "finishing", "set", "qzfn:314=1 Staple (Top Left)"},
+        {{"pane", "setup", "set", "qzst:101=Transparency", "pane", "finishing", "set",
+          "qzfn:314=1 Staple (Top Left)"},
          "is disabled"},
     };
     for (const Case& c : cases) {
@@ -175,7 +187,8 @@ TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     std::vector<std::string> lines = errors(result);
     ASSERT_EQ(lines.size(), 4u) << result.err;
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400"), std::string::npos)
+        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400"),
+                  std::string::npos)
             << lines[i];
     EXPECT_EQ(lines[3], "pdehost: no pane could be initialised");
 }
@@ -185,13 +198,15 @@ TEST(PdehostTest, ABundleThatDoesNotLoadFailsTheRunButNotTheOtherPanes) {
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() / "Broken.plugin/Contents");
     host_test::writeFile(dir.file("Broken.plugin/Contents/Info.plist"), "<plist><dict>");
-    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin", dir.path() / "Finishing.plugin");
+    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin",
+                                 dir.path() / "Finishing.plugin");
     RunResult result = pdehost({"--plugins", dir.path().string(), "show"});
     EXPECT_EQ(result.status, 1);
     std::vector<std::string> lines = errors(result);
     ASSERT_EQ(lines.size(), 1u) << result.err;
     EXPECT_NE(lines[0].find("bundle Broken.plugin does not load: "), std::string::npos) << lines[0];
-    EXPECT_EQ(result.out.rfind("Finishing (com.torvand.print.pde.R4400.Finishing)\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Finishing (com.torvand.print.pde.R4400.Finishing)\n", 0), 0u)
+        << result.out;
 }
 
 // Saved settings come from anywhere: a short paper-feed array, a duplex
@@ -211,7 +226,8 @@ TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
   </dict>
 </dict></plist>
 )");
-    RunResult result = pdehost({"--settings", odd, "--json", "pane", "setup", "pane", "finishing", "print"});
+    RunResult result =
+        pdehost({"--settings", odd, "--json", "pane", "setup", "pane", "finishing", "print"});
     ASSERT_EQ(result.status, 0) << result.err;
     json ppd = json::parse(result.out)["ppd"];
     EXPECT_EQ(ppd["Staple"], "None");
@@ -220,7 +236,8 @@ TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
 
 TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
-    host_test::writeFile(dir.file("damaged.plist"), "<plist><dict><key>PMDuplexing</key><integer>x");
+    host_test::writeFile(dir.file("damaged.plist"),
+                         "<plist><dict><key>PMDuplexing</key><integer>x");
     const std::string missing = dir.file("missing.ppd");
     const std::string notPPD = dir.file("accounts.ppd");
     host_test::writeFile(notPPD, "root:x:0:0:root:/root:/bin/bash\n");
@@ -237,7 +254,8 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--duplex", "sideways"}, "--duplex"},
         {{"--collate", "sometimes"}, "--collate"},
         {{"--installed", "Finisher"}, "expected KEY=OPTION"},
-        {{"--installed", "Finisher=Robot"}, "Finisher offers no such option (None, StapleFinisher, BookletFinisher)"},
+        {{"--installed", "Finisher=Robot"},
+         "Finisher offers no such option (None, StapleFinisher, BookletFinisher)"},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},
@@ -272,19 +290,22 @@ json savedPPD(const std::string& path) {
     json entries = json::object();
     CFPropertyListRef plist = PXPropertyListCreateFromFile(path.c_str(), nullptr);
     if (plist == nullptr) return entries;
-    auto ppd = static_cast<CFDictionaryRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), kPXPPDDictKey));
+    auto ppd = static_cast<CFDictionaryRef>(
+        CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), kPXPPDDictKey));
     CFIndex count = ppd != nullptr ? CFDictionaryGetCount(ppd) : 0;
     std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
     if (count > 0) CFDictionaryGetKeysAndValues(ppd, keys.data(), values.data());
     for (size_t i = 0; i < keys.size(); ++i)
-        entries[PXStringGetUTF8(static_cast<CFStringRef>(keys[i]))] = PXStringGetUTF8(static_cast<CFStringRef>(values[i]));
+        entries[PXStringGetUTF8(static_cast<CFStringRef>(keys[i]))] =
+            PXStringGetUTF8(static_cast<CFStringRef>(values[i]));
     CFRelease(plist);
     return entries;
 }
 
 TEST(PdehostTest, TheSampleSettingsLoadAndPrintAsSaved) {
     size_t samples = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(R4400_SOURCE_DIR "/samples/settings")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(R4400_SOURCE_DIR "/samples/settings")) {
         if (entry.path().extension() != ".plist") continue;
         ++samples;
         RunResult result = pdehost({"--settings", entry.path().string(), "--json", "print"});

@@ -50,7 +50,8 @@ TEST_F(PrintDialogTest, LoadsThePanesAndShowsEachOfThem) {
         // Rows read top to bottom, and a row's controls left to right.
         for (size_t i = 1; i < view.lines.size(); ++i)
             EXPECT_LT(view.lines[i - 1].front().bounds.top, view.lines[i].front().bounds.top);
-        for (const ControlView& c : view.controls()) EXPECT_FALSE(c.label.empty() || c.label == c.id) << c.id;
+        for (const ControlView& c : view.controls())
+            EXPECT_FALSE(c.label.empty() || c.label == c.id) << c.id;
     }
 }
 
@@ -58,8 +59,9 @@ TEST_F(PrintDialogTest, PanesAreFoundByNameTitleOrBundle) {
     PrintDialog dialog(host_test::sampleSetup());
     ASSERT_EQ(dialog.panes().size(), 3u);
     const std::string setupTitle = dialog.panes()[2].title;
-    for (const std::string& name : {std::string("setup"), setupTitle, std::string("com.torvand.print.pde.R4400.Setup"),
-                                    std::string("SETUP")}) {
+    for (const std::string& name :
+         {std::string("setup"), setupTitle, std::string("com.torvand.print.pde.R4400.Setup"),
+          std::string("SETUP")}) {
         dialog.switchTo("finishing");
         dialog.switchTo(name);
         EXPECT_EQ(dialog.currentPane(), 2) << name;
@@ -69,7 +71,8 @@ TEST_F(PrintDialogTest, PanesAreFoundByNameTitleOrBundle) {
         FAIL() << "an unknown pane was accepted";
     } catch (const HarnessError& e) {
         EXPECT_EQ(e.outcome(), Outcome::Refused);
-        EXPECT_NE(std::string(e.what()).find("finishing, image-layout, setup"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("finishing, image-layout, setup"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -77,10 +80,10 @@ TEST_F(PrintDialogTest, ChoicesReachTheControlsAndTheTicket) {
     PrintDialog dialog(host_test::sampleSetup());
     dialog.switchTo("setup");
     const std::string paperType = control(dialog.show(), "qzst:101").label;
-    dialog.choose(paperType, "Recycled");       // a popup by its label and item text
-    dialog.choose("qzst:104", "on");            // a checkbox by its id
+    dialog.choose(paperType, "Recycled"); // a popup by its label and item text
+    dialog.choose("qzst:104", "on");      // a checkbox by its id
     dialog.switchTo("finishing");
-    dialog.choose("qzfn:314", "2");             // a popup item by number
+    dialog.choose("qzfn:314", "2"); // a popup item by number
     PaneView finishing = dialog.show();
     EXPECT_EQ(control(finishing, "qzfn:314").value, 2);
 
@@ -121,14 +124,17 @@ TEST_F(PrintDialogTest, RefusesWhatCannotBeChosenAndChangesNothing) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
         PaneView after = dialog.show();
-        for (const ControlView& was : before.controls()) EXPECT_EQ(control(after, was.id).value, was.value) << was.id;
+        for (const ControlView& was : before.controls())
+            EXPECT_EQ(control(after, was.id).value, was.value) << was.id;
     }
     // An unknown label lists the labels there are.
     dialog.switchTo("finishing");
     try {
         dialog.choose("No Such Control", "1");
     } catch (const HarnessError& e) {
-        EXPECT_NE(std::string(e.what()).find(control(dialog.show(), "qzfn:314").label), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(control(dialog.show(), "qzfn:314").label),
+                  std::string::npos)
+            << e.what();
     }
 }
 
@@ -138,7 +144,8 @@ TEST_F(PrintDialogTest, SummaryHasEveryPaneWithWhatItsControlsShow) {
     dialog.choose("qzst:101", "Recycled");
     std::vector<PaneSummary> summary = dialog.summary();
     ASSERT_EQ(summary.size(), 3u);
-    for (const PaneSummary& pane : summary) EXPECT_FALSE(pane.items.empty()) << pane.title;
+    for (const PaneSummary& pane : summary)
+        EXPECT_FALSE(pane.items.empty()) << pane.title;
     const std::string paperType = control(dialog.show(), "qzst:101").label;
     const auto& setupItems = summary[2].items;
     auto found = std::find_if(setupItems.begin(), setupItems.end(),
@@ -167,7 +174,8 @@ TEST_F(PrintDialogTest, SavedSettingsComeBackInTheNextDialog) {
     PrintDialog dialog(again);
     EXPECT_EQ(dialog.ppdDictionary(), printedPPD);
     SInt32 duplex = 0;
-    EXPECT_EQ(PMTicketGetSInt32(dialog.printSettingsTicket(), 0, 0, kPMDuplexingKey, &duplex), noErr);
+    EXPECT_EQ(PMTicketGetSInt32(dialog.printSettingsTicket(), 0, 0, kPMDuplexingKey, &duplex),
+              noErr);
     EXPECT_EQ(duplex, kPMDuplexNoTumble);
     EXPECT_EQ(control(dialog.show(), "qzfn:314").value, 2);
     dialog.switchTo("setup");
@@ -258,8 +266,10 @@ TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
     namespace fs = std::filesystem;
     const fs::path plugins = dir.path() / "PlugIns";
     fs::create_directories(plugins / "Broken.plugin");
-    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin", plugins / "Finishing.plugin");
-    fs::copy(fs::path(R4400_PLUGIN_DIR) / "Setup.plugin", plugins / "Setup.plugin", fs::copy_options::recursive);
+    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin",
+                                 plugins / "Finishing.plugin");
+    fs::copy(fs::path(R4400_PLUGIN_DIR) / "Setup.plugin", plugins / "Setup.plugin",
+             fs::copy_options::recursive);
     fs::remove(plugins / "Setup.plugin/Contents/Resources/English.lproj/SetupPDE.nib");
 
     DialogSetup setup = host_test::sampleSetup();
@@ -268,10 +278,12 @@ TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
     ASSERT_EQ(dialog.failures().size(), 2u);
     EXPECT_NE(dialog.failures()[0].find("bundle Broken.plugin does not load: "), std::string::npos)
         << dialog.failures()[0];
-    EXPECT_NE(dialog.failures()[1].find("pane cannot be used: the pane's nib file cannot be found (-10960)"),
+    EXPECT_NE(dialog.failures()[1].find(
+                  "pane cannot be used: the pane's nib file cannot be found (-10960)"),
               std::string::npos)
         << dialog.failures()[1];
-    EXPECT_NE(dialog.failures()[1].find("SetupPDE.nib"), std::string::npos) << "the nib names itself";
+    EXPECT_NE(dialog.failures()[1].find("SetupPDE.nib"), std::string::npos)
+        << "the nib names itself";
     ASSERT_EQ(dialog.panes().size(), 2u);
     EXPECT_TRUE(dialog.panes()[0].initialized);
     EXPECT_FALSE(dialog.panes()[1].initialized);
@@ -286,14 +298,16 @@ TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
     EXPECT_FALSE(dialog.print().ppd.empty());
 }
 
-OSStatus stopEverything(EventHandlerCallRef, EventRef, void*) { return noErr; }
+OSStatus stopEverything(EventHandlerCallRef, EventRef, void*) {
+    return noErr;
+}
 
 TEST_F(PrintDialogTest, AHandlerOnThePrintButtonCanStopThePrint) {
     PrintDialog dialog(host_test::sampleSetup());
     const EventTypeSpec hit{kEventClassControl, kEventControlHit};
     EventHandlerRef handler = nullptr;
-    ASSERT_EQ(InstallEventHandler(GetControlEventTarget(dialog.printButton()), NewEventHandlerUPP(stopEverything), 1,
-                                  &hit, nullptr, &handler),
+    ASSERT_EQ(InstallEventHandler(GetControlEventTarget(dialog.printButton()),
+                                  NewEventHandlerUPP(stopEverything), 1, &hit, nullptr, &handler),
               noErr);
     try {
         dialog.print();

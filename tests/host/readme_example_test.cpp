@@ -12,7 +12,8 @@ struct Step {
 };
 
 std::vector<Step> workedExample() {
-    std::vector<std::string> readme = host_test::lines(host_test::readFile(R4400_SOURCE_DIR "/README.md"));
+    std::vector<std::string> readme =
+        host_test::lines(host_test::readFile(R4400_SOURCE_DIR "/README.md"));
     std::vector<Step> steps;
     bool inSection = false, inBlock = false, continued = false;
     for (const std::string& line : readme) {

@@ -8,7 +8,7 @@ namespace {
 using pdetest::OneRowTable;
 
 class ControlTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = dir_.Write("staple.ppd", pdetest::StapleWithFinisherPPD());
         session_ = std::make_unique<pdetest::PrintSession>(path_);
@@ -66,7 +66,8 @@ TEST_F(ControlTable, MissingAndEmptyKeywordsAreNotUsed) {
     OneRowTable punch("Punch");
     OneRowTable fold("Fold");
     Boolean walked = TRUE;
-    EXPECT_EQ(Common_FillCtrlRowFromPPD(ppd(), &punch.rows[0], &context_->ctrlTable[0], &walked), 0);
+    EXPECT_EQ(Common_FillCtrlRowFromPPD(ppd(), &punch.rows[0], &context_->ctrlTable[0], &walked),
+              0);
     EXPECT_FALSE(walked);
     EXPECT_EQ(context_->ctrlTable[0].mainIndex, 0);
     EXPECT_EQ(context_->ctrlTable[0].optionList, nullptr);
@@ -82,9 +83,11 @@ TEST_F(ControlTable, MissingAndEmptyKeywordsAreNotUsed) {
 
 TEST_F(ControlTable, NoPrinterInfoTicketTouchesNoRow) {
     PMSessionRemoveDataFromSession(session_->session(), kPDE_PMPrinterInfoRef);
-    EXPECT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), CommonPPDKeyTable, 0), -30891);
+    EXPECT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), CommonPPDKeyTable, 0),
+              -30891);
     OneRowTable staple("Staple");
-    EXPECT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), staple.rows, 0), -30891);
+    EXPECT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), staple.rows, 0),
+              -30891);
     EXPECT_EQ(context_->otherCtrlTable[0].mainIndex, 0);
     EXPECT_EQ(context_->otherCtrlTable[0].optionList, nullptr);
 }

@@ -9,16 +9,17 @@ namespace pdetest {
 // Staple offers four options; without the finisher "Dual" is ruled out.
 // Fold is opened but offers nothing.
 inline std::string StapleWithFinisherPPD() {
-    return FixturePPD("*OpenGroup: InstallableOptions/Options Installed\n"
-                      "*OpenUI *Finisher/Finisher: Boolean\n"
-                      "*DefaultFinisher: False\n"
-                      "*Finisher True/Installed: \"\"\n"
-                      "*Finisher False/Not Installed: \"\"\n"
-                      "*CloseUI: *Finisher\n"
-                      "*CloseGroup: InstallableOptions\n" +
-                      PickOne("Staple", "Right", {"None/Off", "Left/Left", "Dual/Dual", "Right/Right"}) +
-                      "*OpenUI *Fold: PickOne\n*DefaultFold: None\n*CloseUI: *Fold\n"
-                      "*UIConstraints: *Finisher False *Staple Dual\n");
+    return FixturePPD(
+        "*OpenGroup: InstallableOptions/Options Installed\n"
+        "*OpenUI *Finisher/Finisher: Boolean\n"
+        "*DefaultFinisher: False\n"
+        "*Finisher True/Installed: \"\"\n"
+        "*Finisher False/Not Installed: \"\"\n"
+        "*CloseUI: *Finisher\n"
+        "*CloseGroup: InstallableOptions\n" +
+        PickOne("Staple", "Right", {"None/Off", "Left/Left", "Dual/Dual", "Right/Right"}) +
+        "*OpenUI *Fold: PickOne\n*DefaultFold: None\n*CloseUI: *Fold\n"
+        "*UIConstraints: *Finisher False *Staple Dual\n");
 }
 
 // A one-row key table (and its end row) for keyword.

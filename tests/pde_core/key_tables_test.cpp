@@ -13,7 +13,7 @@ TEST(KeyTables, RowCountsStopAtTheEndRow) {
         const KEYTABLE_PPD* table;
         SInt32 rows;
     } cases[] = {
-        {"Finishing", FinishPPDKeyTable, 39}, {"Setup", SetupPPDKeyTable, 23},
+        {"Finishing", FinishPPDKeyTable, 39},  {"Setup", SetupPPDKeyTable, 23},
         {"ImageLayout", ImagePPDKeyTable, 29}, {"Common", CommonPPDKeyTable, 5},
         {"end row only", onlyEnd, 0},
     };
@@ -24,7 +24,8 @@ TEST(KeyTables, RowCountsStopAtTheEndRow) {
 // Every keyword is length-prefixed and zero-padded, every index its
 // position, and the end row all zero.
 TEST(KeyTables, RowsAreWellFormed) {
-    for (const KEYTABLE_PPD* table : {FinishPPDKeyTable, SetupPPDKeyTable, ImagePPDKeyTable, CommonPPDKeyTable}) {
+    for (const KEYTABLE_PPD* table :
+         {FinishPPDKeyTable, SetupPPDKeyTable, ImagePPDKeyTable, CommonPPDKeyTable}) {
         SInt32 rows = Common_GetPPDKeyTableSize(table);
         for (SInt32 i = 0; i < rows; ++i) {
             const KEYTABLE_PPD& row = table[i];

@@ -13,8 +13,8 @@ using pdetest::Str;
 
 CFBundleRef CreatePaneBundle() {
     std::string folder = std::string(R4400_PLUGIN_DIR) + "/Finishing.plugin";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, (const UInt8*)folder.c_str(),
-                                                          (CFIndex)folder.size(), TRUE);
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), TRUE);
     CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
     CFRelease(url);
     return bundle;
@@ -35,7 +35,9 @@ struct Dialog {
         SetWindowDefaultButton(window, printButton);
     }
     ~Dialog() { DisposeWindow(window); }
-    ItemCount PrintHandlers() const { return PXCountEventHandlers(GetControlEventTarget(printButton)); }
+    ItemCount PrintHandlers() const {
+        return PXCountEventHandlers(GetControlEventTarget(printButton));
+    }
     UInt16 Embedded() const {
         UInt16 count = 0;
         CountSubControls(pane, &count);
@@ -45,8 +47,7 @@ struct Dialog {
         std::vector<ControlRef> controls;
         for (UInt16 i = 1; i <= Embedded(); ++i) {
             ControlRef control = nullptr;
-            if (GetIndexedSubControl(pane, i, &control) == 0)
-                controls.push_back(control);
+            if (GetIndexedSubControl(pane, i, &control) == 0) controls.push_back(control);
         }
         return controls;
     }
@@ -54,21 +55,21 @@ struct Dialog {
 
 void SendHit(ControlRef control) {
     EventRef hit = nullptr;
-    ASSERT_EQ(CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &hit), 0);
+    ASSERT_EQ(CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &hit),
+              0);
     SetEventParameter(hit, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &control);
     SendEventToEventTarget(hit, GetControlEventTarget(control));
     ReleaseEvent(hit);
 }
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bundle_ = CreatePaneBundle();
         ASSERT_NE(bundle_, nullptr) << PXBundleGetLastError();
     }
     void TearDown() override {
-        if (bundle_ != nullptr)
-            CFRelease(bundle_);
+        if (bundle_ != nullptr) CFRelease(bundle_);
         EXPECT_NOTHING_ALIVE();
     }
     // Prologue, with its out-parameters checked.
@@ -98,7 +99,8 @@ TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
         Dialog dialog;
         MyContextBlock* context = Begin();
         PMPDEFlags flags = 0x5A;
-        ASSERT_EQ(Initialize((PMPDEContext)context, &flags, nullptr, dialog.pane, session.session()), 0);
+        ASSERT_EQ(
+            Initialize((PMPDEContext)context, &flags, nullptr, dialog.pane, session.session()), 0);
         EXPECT_EQ(flags, 0x5Au);
         EXPECT_EQ(context->printSession, session.session());
         EXPECT_EQ(context->settingsTicket, session.printSettings());
@@ -117,7 +119,8 @@ TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
         EXPECT_NE(context->otherCtrlTable[0].mainIndex, 0);
 
         for (Boolean direction : {0, 1, 2})
-            EXPECT_EQ(Sync((PMPDEContext)context, session.session(), direction), 0) << int(direction);
+            EXPECT_EQ(Sync((PMPDEContext)context, session.session(), direction), 0)
+                << int(direction);
         EXPECT_EQ(Open((PMPDEContext)context), 0);
         EXPECT_EQ(Close((PMPDEContext)context), 0);
         CFArrayRef titles = nullptr, summaries = nullptr;
@@ -134,13 +137,16 @@ TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
 
 TEST_F(Lifecycle, AnotherMakersPPDBuildsNothing) {
     pdetest::TempDir dir;
-    std::string path = dir.Write("other.ppd", pdetest::FixturePPD(pdetest::PickOne("Staple", "None", {"None/Off"}),
-                                                                    "OTHERMAKER", "OTHERMAKER Laser 1"));
+    std::string path =
+        dir.Write("other.ppd", pdetest::FixturePPD(pdetest::PickOne("Staple", "None", {"None/Off"}),
+                                                   "OTHERMAKER", "OTHERMAKER Laser 1"));
     {
         pdetest::PrintSession session(path);
         Dialog dialog;
         MyContextBlock* context = Begin();
-        EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()), -30891);
+        EXPECT_EQ(
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            -30891);
         EXPECT_EQ(context->ctrlTable, nullptr);
         EXPECT_EQ(context->otherCtrlTable, nullptr);
         EXPECT_EQ(context->constraints, nullptr);
@@ -159,7 +165,9 @@ TEST_F(Lifecycle, TerminateRemovesThePrintHandler) {
         PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);
         Dialog dialog;
         MyContextBlock* context = Begin();
-        EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()), -30891);
+        EXPECT_EQ(
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            -30891);
         EXPECT_EQ(dialog.PrintHandlers(), 1u);
         EXPECT_EQ(Terminate((PMPDEContext)context, -30891), 0);
         EXPECT_EQ(dialog.PrintHandlers(), 0u);
@@ -176,18 +184,18 @@ TEST_F(Lifecycle, TerminateRemovesTheControlHandlers) {
         PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);
         Dialog dialog;
         MyContextBlock* context = Begin();
-        EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()), -30891);
+        EXPECT_EQ(
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            -30891);
         const std::vector<ControlRef> controls = dialog.EmbeddedControls();
         ASSERT_FALSE(controls.empty());
         ControlRef popup = nullptr;
         ItemCount handlers = 0;
         for (SInt32 i = 0; i < context->ctrlCount; ++i) {
             const PDECTRLTBL& row = context->ctrlTable[i];
-            if (row.control == nullptr)
-                continue;
+            if (row.control == nullptr) continue;
             handlers += PXCountEventHandlers(GetControlEventTarget(row.control));
-            if (row.menu != nullptr && popup == nullptr)
-                popup = row.control;
+            if (row.menu != nullptr && popup == nullptr) popup = row.control;
         }
         EXPECT_GT(handlers, 0u);
         ASSERT_NE(popup, nullptr);

@@ -39,9 +39,11 @@ CFArrayRef MakeInfo(const char* main, const char* option) {
 
 TEST(KeyPairsMatch, FirstExactMatchOrMinusOne) {
     {
-        CFMutableArrayRef list = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFMutableArrayRef list =
+            CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
         EXPECT_EQ(Common_FindPPDKeyPairsMatch(list, Str("Staple"), Str("Left")), -1);
-        const char* pairs[][2] = {{"Staple", "None"}, {"Staple", "Left"}, {"Punch", "Left"}, {"Staple", "Left"}};
+        const char* pairs[][2] = {
+            {"Staple", "None"}, {"Staple", "Left"}, {"Punch", "Left"}, {"Staple", "Left"}};
         for (auto& pair : pairs) {
             CFArrayRef info = MakeInfo(pair[0], pair[1]);
             CFArrayAppendValue(list, info);
@@ -52,7 +54,7 @@ TEST(KeyPairsMatch, FirstExactMatchOrMinusOne) {
             const char* option;
             SInt32 position;
         } cases[] = {
-            {"Staple", "None", 0}, {"Staple", "Left", 1}, {"Punch", "Left", 2},
+            {"Staple", "None", 0},  {"Staple", "Left", 1},  {"Punch", "Left", 2},
             {"Staple", "left", -1}, {"staple", "Left", -1}, {"Punch", "None", -1},
         };
         for (const Case& c : cases)
@@ -64,7 +66,7 @@ TEST(KeyPairsMatch, FirstExactMatchOrMinusOne) {
 }
 
 class OptionWalk : public ::testing::Test {
-protected:
+  protected:
     void Open(const std::string& body) {
         path_ = dir_.Write("walk.ppd", pdetest::FixturePPD(body));
         session_ = std::make_unique<pdetest::PrintSession>(path_);
@@ -78,7 +80,8 @@ protected:
     }
     // Walks keyword into a fresh list; the list is released by the caller.
     CFMutableArrayRef Walk(const char* keyword, OSStatus* status) {
-        CFMutableArrayRef list = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFMutableArrayRef list =
+            CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
         Str255 key;
         c2pstrcpy(key, keyword);
         count_ = -7;
@@ -129,7 +132,8 @@ TEST_F(OptionWalk, MissingKeywordOrListGivesNothing) {
 
     CFMutableArrayRef none = nullptr;
     count_ = 5;
-    EXPECT_EQ(Common_GetUIListFromPPD(ppd(), (ConstStr255Param) "\x06Staple", &none, &count_, index_), 0);
+    EXPECT_EQ(
+        Common_GetUIListFromPPD(ppd(), (ConstStr255Param) "\x06Staple", &none, &count_, index_), 0);
     EXPECT_EQ(count_, 0);
 }
 
@@ -144,7 +148,9 @@ TEST_F(OptionWalk, StopsAtTheLastPosition) {
     std::vector<SInt16> indexes(kPDEMaxPositions);
     CFMutableArrayRef list = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     SInt16 count = 0;
-    EXPECT_EQ(Common_GetUIListFromPPD(ppd(), (ConstStr255Param) "\x09MediaType", &list, &count, indexes.data()), 0);
+    EXPECT_EQ(Common_GetUIListFromPPD(ppd(), (ConstStr255Param) "\x09MediaType", &list, &count,
+                                      indexes.data()),
+              0);
     EXPECT_EQ(count, kPDEMaxPositions);
     EXPECT_EQ(CFArrayGetCount(list), kPDEMaxPositions);
     EXPECT_EQ(InfoText(list, 255, 1), "M255");
@@ -160,8 +166,12 @@ TEST_F(OptionWalk, KeywordInfoTranslationFallsBackToTheSystemEncoding) {
         const char* alias;
         CFStringEncoding readAs;
     } cases[] = {
-        {"\x05" "caf\xC3\xA9", kCFStringEncodingUTF8}, // valid UTF-8
-        {"\x04" "caf\xE9", kCFStringEncodingMacRoman}, // not UTF-8
+        {"\x05"
+         "caf\xC3\xA9",
+         kCFStringEncodingUTF8}, // valid UTF-8
+        {"\x04"
+         "caf\xE9",
+         kCFStringEncodingMacRoman}, // not UTF-8
     };
     for (const Case& c : cases) {
         CFArrayRef info = nullptr;
@@ -169,8 +179,8 @@ TEST_F(OptionWalk, KeywordInfoTranslationFallsBackToTheSystemEncoding) {
                                                     (ConstStr255Param)c.alias, &info),
                   0);
         ASSERT_NE(info, nullptr);
-        CFStringRef expected =
-            CFStringCreateWithPascalString(kCFAllocatorDefault, (ConstStr255Param)c.alias, c.readAs);
+        CFStringRef expected = CFStringCreateWithPascalString(kCFAllocatorDefault,
+                                                              (ConstStr255Param)c.alias, c.readAs);
         EXPECT_EQ(CFArrayGetCount(info), 3);
         EXPECT_EQ(pdetest::Utf8(CFArrayGetValueAtIndex(info, 0)), "Staple");
         EXPECT_EQ(pdetest::Utf8(CFArrayGetValueAtIndex(info, 1)), "None");

@@ -20,14 +20,41 @@ struct Expected {
 };
 
 #if defined(PANE_FINISHING)
-const Expected kExpected = {"com.torvand.print.pde.R4400.Finishing", "FinishingPDE", PLATFORM_FOURCC('q', 'z', 'f', 'n'), 645, 653,
-                            FinishPPDKeyTable, SetupPPDKeyTable, ImagePPDKeyTable, 39, 57, 28};
+const Expected kExpected = {"com.torvand.print.pde.R4400.Finishing",
+                            "FinishingPDE",
+                            PLATFORM_FOURCC('q', 'z', 'f', 'n'),
+                            645,
+                            653,
+                            FinishPPDKeyTable,
+                            SetupPPDKeyTable,
+                            ImagePPDKeyTable,
+                            39,
+                            57,
+                            28};
 #elif defined(PANE_SETUP)
-const Expected kExpected = {"com.torvand.print.pde.R4400.Setup", "SetupPDE", PLATFORM_FOURCC('q', 'z', 's', 't'), 600, 550,
-                            SetupPPDKeyTable, FinishPPDKeyTable, ImagePPDKeyTable, 23, 73, 44};
+const Expected kExpected = {"com.torvand.print.pde.R4400.Setup",
+                            "SetupPDE",
+                            PLATFORM_FOURCC('q', 'z', 's', 't'),
+                            600,
+                            550,
+                            SetupPPDKeyTable,
+                            FinishPPDKeyTable,
+                            ImagePPDKeyTable,
+                            23,
+                            73,
+                            44};
 #elif defined(PANE_IMAGE_LAYOUT)
-const Expected kExpected = {"com.torvand.print.pde.R4400.ImageLayout", "ImageLayoutPDE", PLATFORM_FOURCC('q', 'z', 'i', 'm'), 585, 595,
-                            ImagePPDKeyTable, SetupPPDKeyTable, FinishPPDKeyTable, 29, 67, 28};
+const Expected kExpected = {"com.torvand.print.pde.R4400.ImageLayout",
+                            "ImageLayoutPDE",
+                            PLATFORM_FOURCC('q', 'z', 'i', 'm'),
+                            585,
+                            595,
+                            ImagePPDKeyTable,
+                            SetupPPDKeyTable,
+                            FinishPPDKeyTable,
+                            29,
+                            67,
+                            28};
 #endif
 
 std::string Keyword(const KEYTABLE_PPD& row) {
@@ -70,9 +97,12 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
         EXPECT_EQ(context->ctrlCount, kExpected.ctrlRows);
         EXPECT_EQ(context->otherCtrlCount, kExpected.otherRows);
 
-        EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0), 0);
+        EXPECT_EQ(
+            Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0),
+            0);
         EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other0, 5), 0);
-        EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other1, kExpected.secondOtherRow),
+        EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other1,
+                                          kExpected.secondOtherRow),
                   0);
 
         struct Row {

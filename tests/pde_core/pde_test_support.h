@@ -14,7 +14,7 @@
 namespace pdetest {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pde_core_XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
@@ -33,7 +33,7 @@ public:
         return file.string();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -47,18 +47,26 @@ inline std::string FixturePPD(const std::string& body, const std::string& maker 
            "*LanguageVersion: English\n"
            "*LanguageEncoding: ISOLatin1\n"
            "*PCFileName: \"R4400.PPD\"\n"
-           "*Manufacturer: \"" + maker + "\"\n"
+           "*Manufacturer: \"" +
+           maker +
+           "\"\n"
            "*Product: \"(R4400)\"\n"
            "*PSVersion: \"(3010) 0\"\n"
-           "*ModelName: \"" + model + "\"\n"
-           "*NickName: \"" + model + "\"\n"
-           "*ShortNickName: \"" + model + "\"\n" + body;
+           "*ModelName: \"" +
+           model +
+           "\"\n"
+           "*NickName: \"" +
+           model +
+           "\"\n"
+           "*ShortNickName: \"" +
+           model + "\"\n" + body;
 }
 
 // A PickOne keyword with the given options ("Keyword/Translation" each).
 inline std::string PickOne(const std::string& keyword, const std::string& defaultOption,
                            std::initializer_list<std::string> options) {
-    std::string text = "*OpenUI *" + keyword + ": PickOne\n*Default" + keyword + ": " + defaultOption + "\n";
+    std::string text =
+        "*OpenUI *" + keyword + ": PickOne\n*Default" + keyword + ": " + defaultOption + "\n";
     for (const std::string& option : options)
         text += "*" + keyword + " " + option + ": \"\"\n";
     return text + "*CloseUI: *" + keyword + "\n";
@@ -71,11 +79,12 @@ inline CFStringRef Str(const char* text) {
 // A print session as the dialog builds it: printer info naming the PPD,
 // print settings, and a page format with one paper-info ticket.
 class PrintSession {
-public:
+  public:
     explicit PrintSession(const std::string& ppdPath) {
         PMCreateSession(&session_);
         PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &printerInfo_);
-        CFStringRef path = CFStringCreateWithCString(kCFAllocatorDefault, ppdPath.c_str(), kCFStringEncodingUTF8);
+        CFStringRef path =
+            CFStringCreateWithCString(kCFAllocatorDefault, ppdPath.c_str(), kCFStringEncodingUTF8);
         PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, path);
         CFRelease(path);
         PXSessionCreateTicket(session_, kPMPrintSettingsTicketType, &printSettings_);
@@ -95,7 +104,7 @@ public:
     PMTicketRef printerInfo() const { return printerInfo_; }
     PMTicketRef printSettings() const { return printSettings_; }
 
-private:
+  private:
     PMPrintSession session_ = nullptr;
     PMTicketRef printerInfo_ = kPMNoTicket;
     PMTicketRef printSettings_ = kPMNoTicket;
@@ -104,13 +113,12 @@ private:
 
 // The PPD of a session, open for the life of the object.
 class OpenPPD {
-public:
+  public:
     explicit OpenPPD(const PrintSession& session) {
         status_ = ppdOpenCompiledPPDFromTicket(session.printerInfo(), &ppd_, &file_);
     }
     ~OpenPPD() {
-        if (ppd_ != nullptr)
-            ppdCloseCompiledPPDFromTicket(ppd_, &file_);
+        if (ppd_ != nullptr) ppdCloseCompiledPPDFromTicket(ppd_, &file_);
     }
     OpenPPD(const OpenPPD&) = delete;
     OpenPPD& operator=(const OpenPPD&) = delete;
@@ -122,7 +130,7 @@ public:
         return ppdGetMainIndex(ppd_, pascal);
     }
 
-private:
+  private:
     PPDContextViel* ppd_ = nullptr;
     PPDFileRecord file_{};
     OSStatus status_ = 0;

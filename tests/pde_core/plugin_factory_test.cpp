@@ -10,7 +10,7 @@ const char* kFactoryID = "6E1F3A52-0C4B-4D2E-9A71-5B8C2F3D4E60";
 // A plug-in folder with the Finishing pane's identifier, its factory and
 // the given "CFPlugInTypes" entry (a property-list fragment, or nothing).
 class PaneBundle {
-public:
+  public:
     explicit PaneBundle(const std::string& plugInTypes) {
         std::string plist =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -20,32 +20,34 @@ public:
             "<key>CFBundleIdentifier</key><string>com.torvand.print.pde.R4400.Finishing</string>\n"
             "<key>CFBundleExecutable</key><string>Finishing</string>\n"
             "<key>CFPlugInFactories</key><dict><key>" +
-            std::string(kFactoryID) + "</key><string>PDEPluginFactory</string></dict>\n" + plugInTypes + "</dict></plist>\n";
+            std::string(kFactoryID) + "</key><string>PDEPluginFactory</string></dict>\n" +
+            plugInTypes + "</dict></plist>\n";
         dir_.Write("Finishing.plugin/Contents/Info.plist", plist);
         std::string folder = dir_.path() + "/Finishing.plugin";
-        CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, (const UInt8*)folder.c_str(),
-                                                              (CFIndex)folder.size(), TRUE);
+        CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+            kCFAllocatorDefault, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), TRUE);
         bundle_ = CFPlugInCreate(kCFAllocatorDefault, url);
         CFRelease(url);
     }
     ~PaneBundle() {
-        if (bundle_ != nullptr)
-            CFRelease(bundle_);
+        if (bundle_ != nullptr) CFRelease(bundle_);
     }
     PaneBundle(const PaneBundle&) = delete;
     PaneBundle& operator=(const PaneBundle&) = delete;
     CFBundleRef get() const { return bundle_; }
 
-private:
+  private:
     pdetest::TempDir dir_;
     CFBundleRef bundle_ = nullptr;
 };
 
 std::string TypesEntry(const std::string& array) {
-    return "<key>CFPlugInTypes</key><dict><key>" kPDE_PlugInTypeIDStr "</key>" + array + "</dict>\n";
+    return "<key>CFPlugInTypes</key><dict><key>" kPDE_PlugInTypeIDStr "</key>" + array +
+           "</dict>\n";
 }
 
-const std::string kGoodTypes = TypesEntry(std::string("<array><string>") + kFactoryID + "</string></array>");
+const std::string kGoodTypes =
+    TypesEntry(std::string("<array><string>") + kFactoryID + "</string></array>");
 
 CFUUIDRef Uuid(const char* text) {
     return CFUUIDCreateFromString(kCFAllocatorDefault, pdetest::Str(text));
@@ -68,7 +70,8 @@ TEST(PluginFactory, ReturnsNullWithoutAUsableFactory) {
         {"no CFPlugInTypes", "", kPDE_PlugInTypeIDStr},
         {"no entry for the type", "<key>CFPlugInTypes</key><dict/>\n", kPDE_PlugInTypeIDStr},
         {"empty factory array", TypesEntry("<array/>"), kPDE_PlugInTypeIDStr},
-        {"factory is no string", TypesEntry("<array><integer>3</integer></array>"), kPDE_PlugInTypeIDStr},
+        {"factory is no string", TypesEntry("<array><integer>3</integer></array>"),
+         kPDE_PlugInTypeIDStr},
     };
     for (const Case& c : cases) {
         PaneBundle bundle(c.types);
@@ -101,14 +104,17 @@ TEST(PluginFactory, InterfacesAndReferenceCounts) {
 
         // IUnknown: the same instance, one more reference.
         void* same = nullptr;
-        EXPECT_EQ(iunknown->QueryInterface(instance, CFUUIDGetUUIDBytes(IUnknownUUID), &same), S_OK);
+        EXPECT_EQ(iunknown->QueryInterface(instance, CFUUIDGetUUIDBytes(IUnknownUUID), &same),
+                  S_OK);
         EXPECT_EQ(same, instance);
         EXPECT_EQ(instance->refCount, 2u);
 
         // The PDE interface: a new object each time, each with a table of its own.
         PDEInterfaceInstance* pde[2] = {};
         for (auto*& object : pde) {
-            EXPECT_EQ(iunknown->QueryInterface(instance, Bytes(kPDE_InterfaceIDStr), (LPVOID*)&object), S_OK);
+            EXPECT_EQ(
+                iunknown->QueryInterface(instance, Bytes(kPDE_InterfaceIDStr), (LPVOID*)&object),
+                S_OK);
             ASSERT_NE(object, nullptr);
             EXPECT_EQ(object->refCount, 1u);
         }
@@ -125,7 +131,8 @@ TEST(PluginFactory, InterfacesAndReferenceCounts) {
         EXPECT_EQ(table->Terminate, &Terminate);
 
         void* other = (void*)0x1;
-        EXPECT_EQ(iunknown->QueryInterface(instance, Bytes(kFactoryID), &other), (HRESULT)0x80000004);
+        EXPECT_EQ(iunknown->QueryInterface(instance, Bytes(kFactoryID), &other),
+                  (HRESULT)0x80000004);
         EXPECT_EQ(other, nullptr);
 
         PMPlugInAPIVersion version = {9, 9, 9, 9};

@@ -14,7 +14,8 @@
 #include <set>
 
 extern "C" {
-Boolean __real_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias);
+Boolean __real_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
+                                 StringPtr alias);
 Handle __real_getUIConstraintListH(PPDContextViel* context);
 Boolean __real_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
 
@@ -24,16 +25,20 @@ static std::set<SInt16> gMissingAliases;
 static std::set<SInt16> gNonAsciiKeywords;
 static Handle gConstraintHandle = nullptr;
 
-Boolean __wrap_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex, StringPtr alias) {
-    if (gMissingAliases.count(optionIndex) != 0)
-        return FALSE;
+Boolean __wrap_ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
+                                 StringPtr alias) {
+    if (gMissingAliases.count(optionIndex) != 0) return FALSE;
     return __real_ppdGetOptionAlias(context, mainIndex, optionIndex, alias);
 }
 
 Boolean __wrap_ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword) {
     if (gNonAsciiKeywords.count(optionIndex) == 0)
         return __real_ppdGetOptionString(context, optionIndex, keyword);
-    memcpy(keyword, "\x04" "D\xFC" "al", 5);
+    memcpy(keyword,
+           "\x04"
+           "D\xFC"
+           "al",
+           5);
     return TRUE;
 }
 
@@ -46,8 +51,7 @@ namespace {
 
 SInt16 OptionIndexNamed(const PDECTRLTBL& row, const char* keyword) {
     for (SInt16 k = 0; k < row.optionCount; ++k)
-        if (pdetest::InfoText(row.optionList, k, 1) == keyword)
-            return row.optionIndex[k];
+        if (pdetest::InfoText(row.optionList, k, 1) == keyword) return row.optionIndex[k];
     return 0;
 }
 
@@ -58,8 +62,9 @@ SInt16 OptionIndexNamed(const PDECTRLTBL& row, const char* keyword) {
 // refresh after a change of paper.
 TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
     pdetest::TempDir dir;
-    std::string path = dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD() +
-                                                   pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
+    std::string path =
+        dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD() +
+                                    pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
     enum { kNoAlias, kNotAscii };
     enum { kStapleRow = 5 }; // after the common rows
     struct Case {
@@ -86,10 +91,16 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
             ASSERT_EQ(Common_CreateMyContext(&context), 0);
             ASSERT_EQ(Common_CreatePDECtrlTable(context, ppd.get(), session.session()), 0);
             pdetest::OneRowTable staple("Staple");
-            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0), 0);
-            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, kStapleRow), 0);
+            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(),
+                                              kCommonPPDKeyTable, 0),
+                      0);
+            EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows,
+                                              kStapleRow),
+                      0);
             // The pane's own Staple row, filled as Initialize fills it.
-            EXPECT_EQ(Common_FillCtrlRowFromPPD(ppd.get(), &staple.rows[0], &context->ctrlTable[0], nullptr), 0);
+            EXPECT_EQ(Common_FillCtrlRowFromPPD(ppd.get(), &staple.rows[0], &context->ctrlTable[0],
+                                                nullptr),
+                      0);
             gMissingAliases.clear();
             gNonAsciiKeywords.clear();
 
@@ -99,7 +110,8 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
             for (int k = 0; k < 3 && k < row.optionCount; ++k) {
                 SInt16 position = (SInt16)(k < c.leftOut ? k : k + 1);
                 EXPECT_EQ(pdetest::InfoText(row.optionList, k, 1), c.kept[k]) << k;
-                EXPECT_EQ(row.optionIndex[k], pdetest::OptionIndexAt(ppd.get(), main, position)) << k;
+                EXPECT_EQ(row.optionIndex[k], pdetest::OptionIndexAt(ppd.get(), main, position))
+                    << k;
                 EXPECT_EQ(row.optionState[k], c.states[k]) << k;
             }
             EXPECT_EQ(row.optionIndex[3], 0);
@@ -118,11 +130,13 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
 
             // The pass last saw Letter; the refresh must put the finisher's
             // mark on Dual, and on nothing else, where Dual is in the list.
-            context->otherCtrlTable[0].curOption = OptionIndexNamed(context->otherCtrlTable[0], "Letter");
+            context->otherCtrlTable[0].curOption =
+                OptionIndexNamed(context->otherCtrlTable[0], "Letter");
             for (int k = 0; k < 3; ++k)
                 own.optionState[k] = 1;
             EXPECT_EQ(Common_UpdateControls(context, kQZUpdateFromTicket), 0);
-            EXPECT_EQ(context->otherCtrlTable[0].curOption, OptionIndexNamed(context->otherCtrlTable[0], "A4"));
+            EXPECT_EQ(context->otherCtrlTable[0].curOption,
+                      OptionIndexNamed(context->otherCtrlTable[0], "A4"));
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(own.optionState[k], c.states[k]) << "paper refresh, " << k;
             Common_TerminateMyContext(context);

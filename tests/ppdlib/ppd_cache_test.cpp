@@ -17,7 +17,8 @@ namespace {
 const char* kPpd = "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"TORVAND\"\n*Include: \"part.ppd\"\n"
                    "*OpenUI *A/Alpha: PickOne\n*DefaultA: X\n*A X/Ex: \"\"\n*A Y/Why: \"\"\n"
                    "*CloseUI: *A\n*UIConstraints: *A X *B On\n";
-const char* kPart = "*OpenUI *B: Boolean\n*DefaultB: Off\n*B On: \"\"\n*B Off: \"\"\n*CloseUI: *B\n";
+const char* kPart =
+    "*OpenUI *B: Boolean\n*DefaultB: Off\n*B On: \"\"\n*B Off: \"\"\n*CloseUI: *B\n";
 
 class Cache : public PpdTest {
   protected:
@@ -67,7 +68,8 @@ TEST_F(Cache, ChangedPpdOrIncludedFileIsRebuilt) {
     ASSERT_TRUE(out.ppd);
     EXPECT_EQ(out.ppd->view().constraintCount(), 2);
 
-    writeFile(path("part.ppd"), std::string(kPart) + "*OpenUI *C: Boolean\n*C On: \"\"\n*CloseUI: *C\n");
+    writeFile(path("part.ppd"),
+              std::string(kPart) + "*OpenUI *C: Boolean\n*C On: \"\"\n*CloseUI: *C\n");
     touchLater(path("part.ppd"));
     out = open();
     EXPECT_TRUE(out.rebuilt) << "a changed include makes the image stale";

@@ -21,7 +21,11 @@ TEST(PpdEncoding, EachDeclaredEncodingMapsItsHighBytes) {
         {"MacStandard", "\x8E\xA5\xD2\xDB", "\xC3\xA9\xE2\x80\xA2\xE2\x80\x9C\xE2\x82\xAC"},
         {"UTF-8", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
         // Invalid UTF-8 in a UTF-8 file is read byte by byte, never passed on.
-        {"UTF-8", "A\xE9" "B\xC3", "A\xC3\xA9" "B\xC3\x83"},
+        {"UTF-8",
+         "A\xE9"
+         "B\xC3",
+         "A\xC3\xA9"
+         "B\xC3\x83"},
         // Read through the C library's converters.
         {"JIS83-RKSJ", "\x83\x65\x83\x58\x83\x67", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
         {"ISOLatin2", "\xB1", "\xC4\x85"},
@@ -37,7 +41,8 @@ TEST(PpdEncoding, EachDeclaredEncodingMapsItsHighBytes) {
 
 TEST(PpdEncoding, CutsKeepWholeCharacters) {
     std::string euros;
-    for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC"; // 3 bytes each
+    for (int i = 0; i < 100; ++i)
+        euros += "\xE2\x82\xAC"; // 3 bytes each
     EXPECT_EQ(cutUTF8(euros, 255).size(), 255u);
     EXPECT_EQ(cutUTF8(euros, 254).size(), 252u);
     EXPECT_EQ(cutUTF8("ab\xC3\xA9", 3), "ab");
@@ -49,8 +54,10 @@ class LongTranslation : public PpdTest {};
 TEST_F(LongTranslation, StoredTranslationsFitALengthPrefixedString) {
     // 130 e-acute in ISOLatin1 become 260 bytes of UTF-8: the cut keeps 127 whole characters.
     std::string file = write("long.ppd", "*PPD-Adobe: \"4.3\"\n*LanguageEncoding: ISOLatin1\n"
-                                         "*OpenUI *A/" + std::string(130, '\xE9') + ": PickOne\n"
-                                         "*A X: \"\"\n*CloseUI: *A\n");
+                                         "*OpenUI *A/" +
+                                             std::string(130, '\xE9') +
+                                             ": PickOne\n"
+                                             "*A X: \"\"\n*CloseUI: *A\n");
     PPDContextViel* ppd = nullptr;
     ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
     SInt16 a = ppdGetMainIndex(ppd, pstr("A"));

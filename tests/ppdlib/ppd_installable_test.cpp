@@ -81,7 +81,11 @@ TEST_F(Installable, EquipmentRulesOutWhatItsConstraintsName) {
         {"defaults: no tray, no folding unit", {}, {{"Fold", "Half"}, {"Fold", "Tri"}}},
         {"small tray and folding unit",
          {{"Tray", "Small"}, {"Unit", "True"}},
-         {{"Out", "Side"}, {"Out", "Bottom"}, {"Fold", "Half"}, {"Fold", "Tri"}, {"Tray", "Large"}}},
+         {{"Out", "Side"},
+          {"Out", "Bottom"},
+          {"Fold", "Half"},
+          {"Fold", "Tri"},
+          {"Tray", "Large"}}},
         {"large tray: only the any-option rules",
          {{"Tray", "Large"}, {"Unit", "True"}},
          {{"Out", "Bottom"}, {"Fold", "Half"}, {"Fold", "Tri"}, {"Tray", "Large"}}},
@@ -92,7 +96,8 @@ TEST_F(Installable, EquipmentRulesOutWhatItsConstraintsName) {
          {{"Out", "Top"}, {"Unit", "True"}},
          {{"Tray", "Large"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ruledOut(c.installed), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(ruledOut(c.installed), c.expected) << c.what;
 }
 
 TEST_F(Installable, DumpListsConflictsOutsideTheInstallableGroupSorted) {

@@ -14,7 +14,7 @@ struct BadCase {
     const char* name;
     std::string text;
     OSStatus status;
-    std::string where; // expected start of the error: "file:line:"
+    std::string where;  // expected start of the error: "file:line:"
     const char* reason; // a word of the reason
 };
 
@@ -35,14 +35,17 @@ class MalformedPpd : public PpdTest {
 TEST_F(MalformedPpd, SyntaxErrorsNameFileAndLine) {
     std::string longKeyword(300, 'K');
     const BadCase cases[] = {
-        {"unterminated.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"never\nclosed\n", kPPDLibSyntaxErr, ":2:",
-         "unterminated"},
-        {"binary.ppd", std::string("*PPD-Adobe: \"4.3\"\n\x7f" "ELF\x02\x01\x00\x00", 27), kPPDLibSyntaxErr,
-         ":2:", "binary"},
-        {"longkey.ppd", "*PPD-Adobe: \"4.3\"\n\n*" + longKeyword + ": \"x\"\n", kPPDLibSyntaxErr, ":3:",
-         "longer than 255"},
-        {"noinclude.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"absent.ppd\"\n", kPPDLibSyntaxErr, ":2:",
-         "absent.ppd"},
+        {"unterminated.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"never\nclosed\n", kPPDLibSyntaxErr,
+         ":2:", "unterminated"},
+        {"binary.ppd",
+         std::string("*PPD-Adobe: \"4.3\"\n\x7f"
+                     "ELF\x02\x01\x00\x00",
+                     27),
+         kPPDLibSyntaxErr, ":2:", "binary"},
+        {"longkey.ppd", "*PPD-Adobe: \"4.3\"\n\n*" + longKeyword + ": \"x\"\n", kPPDLibSyntaxErr,
+         ":3:", "longer than 255"},
+        {"noinclude.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"absent.ppd\"\n", kPPDLibSyntaxErr,
+         ":2:", "absent.ppd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,16 +61,19 @@ TEST_F(MalformedPpd, FilesWithoutTheHeaderAreNoPpd) {
     const BadCase cases[] = {
         {"empty.ppd", "", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
         {"blanks-only.ppd", "\n  \n\t\n", kPPDLibSyntaxErr, ":3: ", noHeader.c_str()},
-        {"passwd.ppd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
+        {"passwd.ppd",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
          kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
-        {"comment-first.ppd", "*% made by hand\n*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n", kPPDLibSyntaxErr,
+        {"comment-first.ppd", "*% made by hand\n*PPD-Adobe: \"4.3\"\n*ModelName: \"X\"\n",
+         kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"header-later.ppd", "*ModelName: \"X\"\n*PPD-Adobe: \"4.3\"\n", kPPDLibSyntaxErr,
          ":1: ", noHeader.c_str()},
-        {"header-later.ppd", "*ModelName: \"X\"\n*PPD-Adobe: \"4.3\"\n", kPPDLibSyntaxErr, ":1: ",
-         noHeader.c_str()},
         {"indented.ppd", "\n *PPD-Adobe: \"4.3\"\n", kPPDLibSyntaxErr, ":2: ", noHeader.c_str()},
-        {"longer-keyword.ppd", "*PPD-AdobeX: \"4.3\"\n", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"longer-keyword.ppd", "*PPD-AdobeX: \"4.3\"\n", kPPDLibSyntaxErr,
+         ":1: ", noHeader.c_str()},
         {"no-colon.ppd", "*PPD-Adobe \"4.3\"\n", kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
-        {"binary.ppd", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kPPDLibSyntaxErr, ":1: ", noHeader.c_str()},
+        {"binary.ppd", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kPPDLibSyntaxErr,
+         ":1: ", noHeader.c_str()},
         {"version-3.ppd", "*PPD-Adobe: \"3.0\"\n", kPPDLibSyntaxErr, ":1: ", "\"3.0\" is not read"},
         {"version-empty.ppd", "\r\n*PPD-Adobe: \"\"\r\n", kPPDLibSyntaxErr, ":2: ", "4.x expected"},
     };
@@ -89,7 +95,8 @@ TEST_F(MalformedPpd, TheHeaderMayFollowBlankLinesAndAByteOrderMark) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         std::string file = write("t.ppd", text);
-        for (const auto& d : ppdlib::checkPpd(file)) ADD_FAILURE() << d.text();
+        for (const auto& d : ppdlib::checkPpd(file))
+            ADD_FAILURE() << d.text();
         PPDContextViel* ppd = nullptr;
         ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
         EXPECT_NE(ppdGetMainIndex(ppd, pstr("ModelName")), 0);
@@ -108,7 +115,8 @@ TEST_F(MalformedPpd, IncludeLoopsAndDeepNestingAreRefused) {
     // Only the top file carries the header; the included ones are fragments.
     write("n0.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"n1.ppd\"\n");
     for (int i = 1; i < 12; ++i)
-        write("n" + std::to_string(i) + ".ppd", "*Include: \"n" + std::to_string(i + 1) + ".ppd\"\n");
+        write("n" + std::to_string(i) + ".ppd",
+              "*Include: \"n" + std::to_string(i + 1) + ".ppd\"\n");
     write("n12.ppd", "*A: \"x\"\n");
     expectRefused(path("n0.ppd"), kPPDLibSyntaxErr, path("n8.ppd") + ":1:", "deeper");
 }
@@ -129,12 +137,14 @@ TEST_F(MalformedPpd, UnreadableAndHugeFilesAreRefused) {
 
 TEST_F(MalformedPpd, MoreKeywordsOrOptionsThanIndexesCanNumberIsAClearError) {
     std::string keywords = "*PPD-Adobe: \"4.3\"\n";
-    for (int i = 0; i < 33000; ++i) keywords += "*K" + std::to_string(i) + ": \"v\"\n";
+    for (int i = 0; i < 33000; ++i)
+        keywords += "*K" + std::to_string(i) + ": \"v\"\n";
     std::string file = write("keywords.ppd", keywords);
     expectRefused(file, kPPDLibTooLargeErr, file + ":32768:", "16-bit");
 
     std::string options = "*PPD-Adobe: \"4.3\"\n*OpenUI *Big: PickOne\n";
-    for (int i = 0; i < 33000; ++i) options += "*Big O" + std::to_string(i) + ": \"\"\n";
+    for (int i = 0; i < 33000; ++i)
+        options += "*Big O" + std::to_string(i) + ": \"\"\n";
     options += "*CloseUI: *Big\n";
     file = write("options.ppd", options);
     expectRefused(file, kPPDLibTooLargeErr, file + ":", "too many");

@@ -54,8 +54,9 @@ class FixturePpd : public PpdTest {
 };
 
 TEST_F(FixturePpd, MainKeywordsRoundTripThroughTheirIndexes) {
-    for (const char* k : {"PPD-Adobe", "Manufacturer", "ModelName", "OpenUI", "PageSize", "Staple",
-                          "ImageableArea", "JCLHold", "Duplex", "DefaultPageSize", "UIConstraints"}) {
+    for (const char* k :
+         {"PPD-Adobe", "Manufacturer", "ModelName", "OpenUI", "PageSize", "Staple", "ImageableArea",
+          "JCLHold", "Duplex", "DefaultPageSize", "UIConstraints"}) {
         SInt16 m = main(k);
         ASSERT_GT(m, 0) << k;
         Str255 s{};
@@ -73,14 +74,16 @@ TEST_F(FixturePpd, MainKeywordsRoundTripThroughTheirIndexes) {
 TEST_F(FixturePpd, OptionsComeInPpdOrderWithTheirTranslations) {
     EXPECT_EQ(options("PageSize"), (std::vector<std::string>{"A4", "Letter", "Tabloid"}));
     EXPECT_EQ(options("Staple"), (std::vector<std::string>{"Off", "TopLeft", "Dual"}));
-    EXPECT_EQ(options("Duplex"), (std::vector<std::string>{"None", "DuplexNoTumble", "DuplexTumble"}))
+    EXPECT_EQ(options("Duplex"),
+              (std::vector<std::string>{"None", "DuplexNoTumble", "DuplexTumble"}))
         << "options of an included file belong to the keyword";
     EXPECT_EQ(alias("PageSize", "Letter"), "US Letter");
     EXPECT_EQ(alias("Staple", "Dual"), "Dual") << "an option without translation shows its keyword";
     // WindowsANSI bytes given as hex substrings, stored as UTF-8.
     EXPECT_EQ(alias("Punch", "2Hole"), "2 Holes \xE2\x80\x93 Left");
     EXPECT_EQ(alias("Punch", "3Hole"), "3 Holes \xE2\x80\x9CUS\xE2\x80\x9D");
-    EXPECT_EQ(alias("PageSize", "Tabloid"), "11\xC3\x97" "17 in");
+    EXPECT_EQ(alias("PageSize", "Tabloid"), "11\xC3\x97"
+                                            "17 in");
     // One option-keyword namespace: "None" of Finisher and of Punch is one index.
     EXPECT_EQ(option("Finisher", "None"), option("Punch", "None"));
     EXPECT_EQ(ppdCountUIOptions(ppd_, main("Manufacturer")), 0);
@@ -125,7 +128,8 @@ TEST_F(FixturePpd, InvocationStringsGiveValuesCutToTheBuffer) {
     EXPECT_EQ(pascalToString(buf), "TORVAND quellix PRESS R4400");
     ASSERT_EQ(ppdGetInvocationString(ppd_, main("DefaultColorSpace"), 0, buf, 256), noErr);
     EXPECT_EQ(pascalToString(buf), "CMYK") << "symbol values lose their ^";
-    ASSERT_EQ(ppdGetInvocationString(ppd_, main("Punch"), option("Punch", "2Hole"), buf, 256), noErr);
+    ASSERT_EQ(ppdGetInvocationString(ppd_, main("Punch"), option("Punch", "2Hole"), buf, 256),
+              noErr);
     EXPECT_EQ(pascalToString(buf), "\n  << /Punch 2 >> setpagedevice\n") << "a value over lines";
     SInt16 a4 = option("PageSize", "A4");
     ASSERT_EQ(ppdGetInvocationString(ppd_, main("ImageableArea"), a4, buf, 256), noErr)
@@ -147,10 +151,12 @@ TEST_F(FixturePpd, ConstraintListKeepsFileOrderWithZeroForMissingOptions) {
         const SInt16* r = list->rules + 4 * i;
         return std::vector<SInt16>{r[0], r[1], r[2], r[3]};
     };
-    EXPECT_EQ(rule(0), (std::vector<SInt16>{main("Finisher"), option("Finisher", "None"), main("Staple"),
-                                            option("Staple", "TopLeft")}));
-    EXPECT_EQ(rule(2), (std::vector<SInt16>{main("Duplexer"), option("Duplexer", "False"), main("Duplex"), 0}));
-    EXPECT_EQ(rule(3), (std::vector<SInt16>{main("Staple"), 0, main("PageSize"), option("PageSize", "Tabloid")}))
+    EXPECT_EQ(rule(0), (std::vector<SInt16>{main("Finisher"), option("Finisher", "None"),
+                                            main("Staple"), option("Staple", "TopLeft")}));
+    EXPECT_EQ(rule(2), (std::vector<SInt16>{main("Duplexer"), option("Duplexer", "False"),
+                                            main("Duplex"), 0}));
+    EXPECT_EQ(rule(3), (std::vector<SInt16>{main("Staple"), 0, main("PageSize"),
+                                            option("PageSize", "Tabloid")}))
         << "*NonUIConstraints are in the same list";
     // A keyword the file lacks is given an index of its own so the rule stays meaningful.
     SInt16 cutter = main("CutterUnit");

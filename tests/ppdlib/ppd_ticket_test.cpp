@@ -26,8 +26,8 @@ class TicketPpd : public PpdTest {
         CFRelease(s);
     }
     void setInstalled(const std::map<std::string, std::string>& installed) {
-        CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                             &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef d = CFDictionaryCreateMutable(
+            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         for (const auto& [k, v] : installed) {
             CFStringRef ks = CFStringCreateWithCString(nullptr, k.c_str(), kCFStringEncodingUTF8);
             CFStringRef vs = CFStringCreateWithCString(nullptr, v.c_str(), kCFStringEncodingUTF8);
@@ -48,8 +48,10 @@ class TicketPpd : public PpdTest {
                 EXPECT_TRUE(ppdGetIndUIOption(ppd, m, i, &rec));
                 Str255 s{};
                 ppdGetOptionString(ppd, rec.optionIndex, s);
-                if (rec.state == 1) out.push_back(std::string(k) + " " + pascalToString(s));
-                else EXPECT_EQ(rec.state, 0);
+                if (rec.state == 1)
+                    out.push_back(std::string(k) + " " + pascalToString(s));
+                else
+                    EXPECT_EQ(rec.state, 0);
             }
         }
         return out;
@@ -66,8 +68,8 @@ TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
     ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &b, &fileB), noErr);
     // The ticket is silent: no finisher and no duplexer, as the PPD's defaults
     // say; a context opened from the ticket reports that at once.
-    const std::vector<std::string> defaults = {"Staple TopLeft", "Staple Dual", "Duplex DuplexNoTumble",
-                                               "Duplex DuplexTumble"};
+    const std::vector<std::string> defaults = {"Staple TopLeft", "Staple Dual",
+                                               "Duplex DuplexNoTumble", "Duplex DuplexTumble"};
     EXPECT_EQ(ruledOut(a), defaults);
     EXPECT_EQ(setInstallableOptions(a, ticket_), noErr);
     EXPECT_EQ(ruledOut(a), defaults);
@@ -79,7 +81,8 @@ TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
 
     setInstalled({{"Finisher", "Stapler"}});
     EXPECT_EQ(setInstallableOptions(b, ticket_), noErr);
-    EXPECT_EQ(ruledOut(b), (std::vector<std::string>{"Duplex DuplexNoTumble", "Duplex DuplexTumble"}))
+    EXPECT_EQ(ruledOut(b),
+              (std::vector<std::string>{"Duplex DuplexNoTumble", "Duplex DuplexTumble"}))
         << "every state is set afresh, the duplexer falls back to its default";
 
     EXPECT_EQ(ppdCloseCompiledPPDFromTicket(a, &fileA), noErr);
@@ -93,11 +96,13 @@ TEST_F(TicketPpd, FailuresGiveAStatusAndSayWhere) {
     EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibNoPPDErr);
     EXPECT_EQ(ppd, nullptr);
     EXPECT_STRNE(PXPPDGetLastError(), "");
-    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(0xDEADu, &ppd, &file), kPPDLibNoPPDErr) << "unknown ticket";
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(0xDEADu, &ppd, &file), kPPDLibNoPPDErr)
+        << "unknown ticket";
 
     setPath(path("absent.ppd"));
     EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibOpenErr);
-    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ": cannot read file", 0), 0u);
+    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ": cannot read file", 0),
+              0u);
 
     std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
     setPath(bad);
@@ -112,9 +117,11 @@ TEST_F(TicketPpd, ThePressPpdNamesItsMakerAndModel) {
     PPDContextViel* ppd = nullptr;
     ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), noErr) << PXPPDGetLastError();
     Str255 buf{};
-    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("Manufacturer")), 0, buf, 256), noErr);
+    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("Manufacturer")), 0, buf, 256),
+              noErr);
     EXPECT_EQ(pascalToString(buf), "TORVAND");
-    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("ModelName")), 0, buf, 256), noErr);
+    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("ModelName")), 0, buf, 256),
+              noErr);
     EXPECT_EQ(pascalToString(buf), "TORVAND quellix PRESS R4400");
     EXPECT_NE(getUIConstraintListH(ppd), nullptr);
     EXPECT_EQ(setInstallableOptions(ppd, ticket_), noErr);

@@ -23,7 +23,8 @@ ToolRun ppdtool(const std::string& args) {
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
@@ -39,9 +40,10 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
     EXPECT_EQ(got, expected) << got.dump(1);
     // The field order is part of the format.
     std::vector<std::string> keys;
-    for (auto it = got.begin(); it != got.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"manufacturer", "modelName", "languageEncoding", "keywords",
-                                              "constraints", "installableConflicts"}));
+    for (auto it = got.begin(); it != got.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"manufacturer", "modelName", "languageEncoding",
+                                              "keywords", "constraints", "installableConflicts"}));
 }
 
 TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
@@ -60,12 +62,14 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
     for (const std::string& expected :
          {file + ":6: warning: option Late of *Media outside its *OpenUI",
           file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
-          file + ":10: warning: text outside a statement", file + ":2: warning: *DefaultMedia Glossy",
-          file + ":8: warning: constraint names Matte", file + ":8: warning: constraint names *Other"})
+          file + ":10: warning: text outside a statement",
+          file + ":2: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
+          file + ":8: warning: constraint names *Other"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
 
-    std::string clean = write("clean.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *A: Boolean\n*DefaultA: True\n"
-                                           "*A True: \"\"\n*A False: \"\"\n*CloseUI: *A\n");
+    std::string clean =
+        write("clean.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *A: Boolean\n*DefaultA: True\n"
+                           "*A True: \"\"\n*A False: \"\"\n*CloseUI: *A\n");
     r = ppdtool("check " + clean);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");

@@ -17,22 +17,26 @@ bool offers(const PPDOffer& offer, const std::string& keyword, const std::string
 
 void checkPaper(const PPDOffer& offer, const std::string& what, const std::string& paper) {
     if (!offer.has("PageSize"))
-        throw HarnessError(Outcome::BadInput, what + " " + paper + ": the PPD offers no paper sizes");
+        throw HarnessError(Outcome::BadInput,
+                           what + " " + paper + ": the PPD offers no paper sizes");
     if (!offers(offer, "PageSize", paper, true))
-        throw HarnessError(Outcome::BadInput, what + " " + paper + ": the PPD offers no such paper (" +
+        throw HarnessError(Outcome::BadInput, what + " " + paper +
+                                                  ": the PPD offers no such paper (" +
                                                   offer.list("PageSize") + ")");
 }
 
 void check(OSStatus status, const std::string& what) {
     if (status != noErr)
-        throw HarnessError(Outcome::PaneFailed, "cannot set " + what + ": " + describeStatus(status));
+        throw HarnessError(Outcome::PaneFailed,
+                           "cannot set " + what + ": " + describeStatus(status));
 }
 
 } // namespace
 
 std::vector<std::string> dialogKeywords(const DialogSetup& setup) {
     std::vector<std::string> keywords{"PageSize", "InputSlot", "ManualFeed"};
-    for (const auto& [key, option] : setup.installed) keywords.push_back(key);
+    for (const auto& [key, option] : setup.installed)
+        keywords.push_back(key);
     return keywords;
 }
 
@@ -43,7 +47,8 @@ void checkDialogSettings(const DialogSetup& setup, const PPDOffer& offer) {
                                                       ": the PPD has no keyword " + key);
         if (!offers(offer, key, option, false))
             throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option + ": " + key +
-                                                      " offers no such option (" + offer.list(key) + ")");
+                                                      " offers no such option (" + offer.list(key) +
+                                                      ")");
     }
     if (setup.paper) checkPaper(offer, "paper", *setup.paper);
     if (setup.scaleToPaper) checkPaper(offer, "scale-to-paper", *setup.scaleToPaper);
@@ -87,9 +92,12 @@ void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup) {
     }
 }
 
-void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo, const DialogSetup& setup) {
-    if (setup.collate) check(PMTicketSetBoolean(printSettings, kPMCopyCollateKey, *setup.collate), "collation");
-    if (setup.duplex) check(PMTicketSetSInt32(printSettings, kPMDuplexingKey, *setup.duplex), "duplex");
+void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
+                         const DialogSetup& setup) {
+    if (setup.collate)
+        check(PMTicketSetBoolean(printSettings, kPMCopyCollateKey, *setup.collate), "collation");
+    if (setup.duplex)
+        check(PMTicketSetSInt32(printSettings, kPMDuplexingKey, *setup.duplex), "duplex");
     if (setup.feed) {
         // Element 1 is what the panes read: the slot's option keyword, or
         // "True" for the manual feed.
@@ -97,14 +105,18 @@ void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo, const
         CFHolder<CFStringRef> kind(makeString(manual ? "ManualFeed" : "InputSlot"));
         CFHolder<CFStringRef> value(makeString(manual ? "True" : *setup.feed));
         const void* elements[2] = {kind.get(), value.get()};
-        CFHolder<CFArrayRef> feed(CFArrayCreate(kCFAllocatorDefault, elements, 2, &kCFTypeArrayCallBacks));
-        check(PMTicketSetCFArray(printSettings, kPMPrimaryPaperFeedKey, feed.get()), "the paper feed");
+        CFHolder<CFArrayRef> feed(
+            CFArrayCreate(kCFAllocatorDefault, elements, 2, &kCFTypeArrayCallBacks));
+        check(PMTicketSetCFArray(printSettings, kPMPrimaryPaperFeedKey, feed.get()),
+              "the paper feed");
     }
     if (setup.scaleToPaper) {
         SInt32 scaleToPaper = 2;
-        CFHolder<CFNumberRef> type(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &scaleToPaper));
+        CFHolder<CFNumberRef> type(
+            CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &scaleToPaper));
         CFHolder<CFStringRef> media(makeString(*setup.scaleToPaper));
-        check(PMTicketSetItem(printSettings, kPMPageToPaperMappingTypeKey, type.get()), "the page scaling");
+        check(PMTicketSetItem(printSettings, kPMPageToPaperMappingTypeKey, type.get()),
+              "the page scaling");
         check(PMTicketSetCFString(printSettings, kPMPageToPaperMappingMediaNameKey, media.get()),
               "the page scaling");
     }

@@ -15,7 +15,8 @@ std::vector<std::string> dialogKeywords(const DialogSetup& setup);
 void checkDialogSettings(const DialogSetup& setup, const PPDOffer& offer);
 void writeInstalledOptions(PMTicketRef printerInfo, const DialogSetup& setup);
 void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup);
-void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo, const DialogSetup& setup);
+void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
+                         const DialogSetup& setup);
 
 } // namespace pane_harness
 

@@ -21,8 +21,10 @@ std::string LeakReport::describe() const {
     if (clean()) return "no objects, windows or controls left alive";
     std::string line = "left alive: " + std::to_string(objects) + " objects";
     std::string types;
-    for (char c : detail) types += c == '\n' ? ';' : c;
-    while (!types.empty() && types.back() == ';') types.pop_back();
+    for (char c : detail)
+        types += c == '\n' ? ';' : c;
+    while (!types.empty() && types.back() == ';')
+        types.pop_back();
     if (!types.empty()) line += " (" + types + ")";
     line += ", " + std::to_string(windows) + " windows, " + std::to_string(controls) + " controls";
     return line;

@@ -10,15 +10,15 @@ namespace {
 // Immortal UUIDs, so that the dialog's own identifiers never show up in a
 // leak count.
 CFUUIDRef constantUUID(const char* text) {
-    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII);
+    CFStringRef string =
+        CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII);
     CFUUIDRef made = CFUUIDCreateFromString(kCFAllocatorDefault, string);
     CFRelease(string);
     CFUUIDBytes b = CFUUIDGetUUIDBytes(made);
     CFRelease(made);
-    return CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, b.byte0, b.byte1, b.byte2, b.byte3,
-                                          b.byte4, b.byte5, b.byte6, b.byte7, b.byte8, b.byte9,
-                                          b.byte10, b.byte11, b.byte12, b.byte13, b.byte14,
-                                          b.byte15);
+    return CFUUIDGetConstantUUIDWithBytes(
+        kCFAllocatorDefault, b.byte0, b.byte1, b.byte2, b.byte3, b.byte4, b.byte5, b.byte6, b.byte7,
+        b.byte8, b.byte9, b.byte10, b.byte11, b.byte12, b.byte13, b.byte14, b.byte15);
 }
 
 CFUUIDRef pdeType() {
@@ -87,7 +87,8 @@ bool PanePlugIn::load(std::string& error) {
     }
     auto unknown = static_cast<IUnknownVTbl**>(instance_);
     LPVOID found = nullptr;
-    HRESULT result = (*unknown)->QueryInterface(instance_, CFUUIDGetUUIDBytes(pdeInterface()), &found);
+    HRESULT result =
+        (*unknown)->QueryInterface(instance_, CFUUIDGetUUIDBytes(pdeInterface()), &found);
     if (result != S_OK || found == nullptr) {
         error = "bundle " + name + " does not offer the print dialog extension interface";
         return false;
@@ -135,9 +136,13 @@ OSStatus PanePlugIn::sync(PMPrintSession session, bool paneToTicket) {
     return table()->Sync(context_, session, paneToTicket ? 0 : 1);
 }
 
-OSStatus PanePlugIn::open() { return table()->Open(context_); }
+OSStatus PanePlugIn::open() {
+    return table()->Open(context_);
+}
 
-OSStatus PanePlugIn::close() { return table()->Close(context_); }
+OSStatus PanePlugIn::close() {
+    return table()->Close(context_);
+}
 
 OSStatus PanePlugIn::summary(PaneSummary& out) {
     CFArrayRef titles = nullptr;

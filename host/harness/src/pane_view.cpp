@@ -37,7 +37,8 @@ std::string titleOf(ControlRef control) {
 
 // Labels carry a ":" for display; people name them without it.
 std::string bareLabel(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
+        text.pop_back();
     return text;
 }
 
@@ -52,7 +53,9 @@ void collect(ControlRef parent, std::vector<ControlRef>& out) {
     }
 }
 
-bool overlapsVertically(const Rect& a, const Rect& b) { return a.top < b.bottom && b.top < a.bottom; }
+bool overlapsVertically(const Rect& a, const Rect& b) {
+    return a.top < b.bottom && b.top < a.bottom;
+}
 
 // A popup's label is the static text on its line that ends nearest to its
 // left edge; failing that, any static text on its line.
@@ -98,7 +101,8 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
             PlacedControl entry;
             entry.control = control;
             entry.view.id = controlIdText(control);
-            entry.view.kind = kind == kPXControlKindPopupButton ? ControlKind::Popup : ControlKind::Checkbox;
+            entry.view.kind =
+                kind == kPXControlKindPopupButton ? ControlKind::Popup : ControlKind::Checkbox;
             entry.view.value = GetControlValue(control);
             entry.view.enabled = IsControlEnabled(control) != 0;
             entry.view.bounds = bounds;
@@ -109,16 +113,19 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
         if (entry.view.kind == ControlKind::Checkbox) {
             entry.view.label = bareLabel(titleOf(entry.control));
         } else {
-            if (auto label = labelFor(entry.view.bounds, texts)) entry.view.label = bareLabel(titleOf(label->first));
+            if (auto label = labelFor(entry.view.bounds, texts))
+                entry.view.label = bareLabel(titleOf(label->first));
             readMenu(entry.control, entry.view);
         }
         if (entry.view.label.empty()) entry.view.label = entry.view.id;
     }
 
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedControl& a, const PlacedControl& b) {
-        if (a.view.bounds.top != b.view.bounds.top) return a.view.bounds.top < b.view.bounds.top;
-        return a.view.bounds.left < b.view.bounds.left;
-    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedControl& a, const PlacedControl& b) {
+                         if (a.view.bounds.top != b.view.bounds.top)
+                             return a.view.bounds.top < b.view.bounds.top;
+                         return a.view.bounds.left < b.view.bounds.left;
+                     });
     // Controls of one row sit at slightly different tops (a checkbox lies
     // two pixels below a popup): a row is whatever overlaps its first control.
     std::vector<std::vector<PlacedControl>> lines;
@@ -131,9 +138,10 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
         lines.back().push_back(entry);
     }
     for (auto& line : lines)
-        std::stable_sort(line.begin(), line.end(), [](const PlacedControl& a, const PlacedControl& b) {
-            return a.view.bounds.left < b.view.bounds.left;
-        });
+        std::stable_sort(line.begin(), line.end(),
+                         [](const PlacedControl& a, const PlacedControl& b) {
+                             return a.view.bounds.left < b.view.bounds.left;
+                         });
     return lines;
 }
 

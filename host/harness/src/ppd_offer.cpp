@@ -61,7 +61,8 @@ const std::vector<PPDOption>& PPDOffer::options(const std::string& keyword) cons
 
 std::string PPDOffer::list(const std::string& keyword) const {
     std::string text;
-    for (const PPDOption& option : options(keyword)) text += (text.empty() ? "" : ", ") + option.keyword;
+    for (const PPDOption& option : options(keyword))
+        text += (text.empty() ? "" : ", ") + option.keyword;
     return text.empty() ? "none" : text;
 }
 

@@ -14,7 +14,8 @@ namespace pane_harness {
 namespace {
 
 std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -24,31 +25,37 @@ void checkSession(OSStatus status, const std::string& what) {
                                                     describeStatus(status));
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
     return text;
 }
 
 // The alert responder for the panes' standard alerts: nobody is at the
 // screen, so the default button answers.
 DialogItemIndex answerAlert(const PXAlertInfo* alert, void*) {
-    return alert != nullptr && alert->defaultButton != 0 ? alert->defaultButton
-                                                         : static_cast<DialogItemIndex>(kAlertStdAlertOKButton);
+    return alert != nullptr && alert->defaultButton != 0
+               ? alert->defaultButton
+               : static_cast<DialogItemIndex>(kAlertStdAlertOKButton);
 }
 
 } // namespace
 
 std::string ControlView::chosenText() const {
-    if (kind != ControlKind::Popup || value < 1 || static_cast<size_t>(value) > items.size()) return {};
+    if (kind != ControlKind::Popup || value < 1 || static_cast<size_t>(value) > items.size())
+        return {};
     return items[static_cast<size_t>(value) - 1].text;
 }
 
 std::vector<ControlView> PaneView::controls() const {
     std::vector<ControlView> all;
-    for (const auto& line : lines) all.insert(all.end(), line.begin(), line.end());
+    for (const auto& line : lines)
+        all.insert(all.end(), line.begin(), line.end());
     return all;
 }
 
@@ -72,18 +79,24 @@ PrintDialog::PrintDialog(const DialogSetup& setup) {
     }
 }
 
-PrintDialog::~PrintDialog() { close(); }
+PrintDialog::~PrintDialog() {
+    close();
+}
 
 void PrintDialog::buildSession(const DialogSetup& setup) {
     checkSession(PMCreateSession(&session_), "session");
-    checkSession(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &printerInfo_), "printer info");
-    checkSession(PXSessionCreateTicket(session_, kPMPrintSettingsTicketType, &printSettings_), "print settings");
-    checkSession(PXSessionCreateTicket(session_, kPMPageFormatTicketType, &pageFormat_), "page format");
+    checkSession(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &printerInfo_),
+                 "printer info");
+    checkSession(PXSessionCreateTicket(session_, kPMPrintSettingsTicketType, &printSettings_),
+                 "print settings");
+    checkSession(PXSessionCreateTicket(session_, kPMPageFormatTicketType, &pageFormat_),
+                 "page format");
     PMTicketRef paperInfo = kPMNoTicket;
     checkSession(PXSessionCreateTicket(session_, kPMPaperInfoTicketType, &paperInfo), "paper info");
 
     CFHolder<CFStringRef> ppdPath(makeString(setup.ppdPath));
-    checkSession(PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, ppdPath.get()), "PPD path");
+    checkSession(PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, ppdPath.get()),
+                 "PPD path");
     writeInstalledOptions(printerInfo_, setup);
     {
         PPDOffer offer(printerInfo_, setup.ppdPath, dialogKeywords(setup));
@@ -94,7 +107,8 @@ void PrintDialog::buildSession(const DialogSetup& setup) {
     checkSession(PMTicketSetTicket(pageFormat_, paperInfo, 0), "paper info");
 
     checkSession(PXSessionSetTicket(session_, kPDE_PMPrinterInfoRef, printerInfo_), "printer info");
-    checkSession(PXSessionSetTicket(session_, kPDE_PMPrintSettingsRef, printSettings_), "print settings");
+    checkSession(PXSessionSetTicket(session_, kPDE_PMPrintSettingsRef, printSettings_),
+                 "print settings");
     checkSession(PXSessionSetTicket(session_, kPDE_PMPageFormatRef, pageFormat_), "page format");
 }
 
@@ -102,7 +116,8 @@ void PrintDialog::buildWindow() {
     const Rect windowBounds{0, 0, 720, 700};
     checkSession(PXCreateWindow(&windowBounds, CFSTR("Print"), &window_), "dialog window");
     const Rect buttonBounds{680, 600, 700, 680};
-    checkSession(CreatePushButtonControl(window_, &buttonBounds, CFSTR("Print"), &printButton_), "Print button");
+    checkSession(CreatePushButtonControl(window_, &buttonBounds, CFSTR("Print"), &printButton_),
+                 "Print button");
     checkSession(SetWindowDefaultButton(window_, printButton_), "Print button");
 }
 
@@ -112,7 +127,8 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
     for (const auto& entry : std::filesystem::directory_iterator(pluginDir, error))
         if (entry.path().extension() == ".plugin") bundles.push_back(entry.path().string());
     if (error)
-        throw HarnessError(Outcome::BadInput, "plug-in folder " + pluginDir + ": " + error.message());
+        throw HarnessError(Outcome::BadInput,
+                           "plug-in folder " + pluginDir + ": " + error.message());
     std::sort(bundles.begin(), bundles.end());
 
     ItemCount printHandlers = PXCountEventHandlers(GetControlEventTarget(printButton_));
@@ -129,13 +145,15 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message = "the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status);
+            std::string message =
+                "the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status);
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
                                    status == kIBCarbonRuntimeCantFindObject;
             const char* nibError = PXNibGetLastError();
-            if (nibFailed && nibError != nullptr && *nibError != '\0') message += " (" + std::string(nibError) + ")";
+            if (nibFailed && nibError != nullptr && *nibError != '\0')
+                message += " (" + std::string(nibError) + ")";
             failures_.push_back(message);
             plugIn->terminate();
             // A pane that installed its Print handler before failing must
@@ -148,8 +166,7 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         panes_.push_back(std::move(plugIn));
     }
-    if (panes_.empty() && failures_.empty())
-        failures_.push_back("no pane plug-in in " + pluginDir);
+    if (panes_.empty() && failures_.empty()) failures_.push_back("no pane plug-in in " + pluginDir);
     for (size_t i = 0; i < panes_.size(); ++i)
         if (panes_[i]->initialized()) {
             openPane(static_cast<int>(i));
@@ -159,15 +176,22 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
 
 std::vector<PaneInfo> PrintDialog::panes() const {
     std::vector<PaneInfo> infos;
-    for (const auto& plugIn : panes_) infos.push_back(plugIn->info());
+    for (const auto& plugIn : panes_)
+        infos.push_back(plugIn->info());
     return infos;
 }
 
-bool PrintDialog::hasPanes() const { return current_ >= 0; }
+bool PrintDialog::hasPanes() const {
+    return current_ >= 0;
+}
 
-PanePlugIn& PrintDialog::pane(size_t index) const { return *panes_.at(index); }
+PanePlugIn& PrintDialog::pane(size_t index) const {
+    return *panes_.at(index);
+}
 
-ControlRef PrintDialog::userPane(size_t paneIndex) const { return pane(paneIndex).userPane(); }
+ControlRef PrintDialog::userPane(size_t paneIndex) const {
+    return pane(paneIndex).userPane();
+}
 
 void PrintDialog::openPane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
@@ -175,15 +199,16 @@ void PrintDialog::openPane(int index) {
     current_ = index;
     OSStatus status = plugIn.open();
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title + " pane failed to open: " + describeStatus(status));
+        failures_.push_back("the " + plugIn.info().title +
+                            " pane failed to open: " + describeStatus(status));
 }
 
 void PrintDialog::leavePane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
     OSStatus status = plugIn.sync(session_, true);
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title + " pane failed to store its settings: " +
-                            describeStatus(status));
+        failures_.push_back("the " + plugIn.info().title +
+                            " pane failed to store its settings: " + describeStatus(status));
     plugIn.close();
     SetControlVisibility(plugIn.userPane(), false, false);
 }
@@ -204,14 +229,16 @@ void PrintDialog::switchTo(const std::string& name) {
     int index = findPane(name);
     if (index < 0) {
         std::vector<std::string> names;
-        for (const auto& plugIn : panes_) names.push_back(plugIn->info().name);
+        for (const auto& plugIn : panes_)
+            names.push_back(plugIn->info().name);
         throw HarnessError(Outcome::Refused, "pane " + quoted(name) + ": no such pane (" +
                                                  (names.empty() ? "none" : joined(names)) + ")");
     }
     const PaneInfo& info = pane(static_cast<size_t>(index)).info();
     if (!info.initialized)
-        throw HarnessError(Outcome::PaneFailed, "pane " + quoted(name) + ": the " + info.title +
-                                                    " pane cannot be used: " + describeStatus(info.initStatus));
+        throw HarnessError(Outcome::PaneFailed,
+                           "pane " + quoted(name) + ": the " + info.title +
+                               " pane cannot be used: " + describeStatus(info.initStatus));
     if (index == current_) return;
     if (current_ >= 0) leavePane(current_);
     openPane(index);
@@ -226,7 +253,8 @@ PaneView PrintDialog::view(size_t paneIndex) const {
     view.height = plugIn.height();
     for (const auto& line : readPaneControls(plugIn.userPane())) {
         view.lines.emplace_back();
-        for (const PlacedControl& placed : line) view.lines.back().push_back(placed.view);
+        for (const PlacedControl& placed : line)
+            view.lines.back().push_back(placed.view);
     }
     return view;
 }
@@ -255,35 +283,44 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
             if (lower(c.view.label) == lower(label)) matches.push_back(&c);
     if (matches.empty()) {
         std::vector<std::string> labels;
-        for (const PlacedControl& c : controls) labels.push_back(c.view.label);
+        for (const PlacedControl& c : controls)
+            labels.push_back(c.view.label);
         throw HarnessError(Outcome::Refused, "set " + quoted(label) + ": " + where +
                                                  " has no such control (" +
                                                  (labels.empty() ? "none" : joined(labels)) + ")");
     }
     if (matches.size() > 1) {
         std::vector<std::string> ids;
-        for (const PlacedControl* c : matches) ids.push_back(c->view.id);
-        throw HarnessError(Outcome::Refused, "set " + quoted(label) + ": " + where +
-                                                 " has several controls of that label; name one by id (" +
-                                                 joined(ids) + ")");
+        for (const PlacedControl* c : matches)
+            ids.push_back(c->view.id);
+        throw HarnessError(Outcome::Refused,
+                           "set " + quoted(label) + ": " + where +
+                               " has several controls of that label; name one by id (" +
+                               joined(ids) + ")");
     }
     const PlacedControl& target = *matches.front();
     const std::string what = "set " + quoted(target.view.label) + " in " + where;
-    if (!target.view.enabled) throw HarnessError(Outcome::Refused, what + ": the control is disabled");
+    if (!target.view.enabled)
+        throw HarnessError(Outcome::Refused, what + ": the control is disabled");
 
     SInt16 value = 0;
     if (target.view.kind == ControlKind::Checkbox) {
         const std::string state = lower(item);
-        if (state == "on" || state == "1") value = 1;
-        else if (state == "off" || state == "0") value = 0;
-        else throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + " is not a checkbox state (on, off)");
+        if (state == "on" || state == "1")
+            value = 1;
+        else if (state == "off" || state == "0")
+            value = 0;
+        else
+            throw HarnessError(Outcome::Refused,
+                               what + ": " + quoted(item) + " is not a checkbox state (on, off)");
     } else {
         const auto& items = target.view.items;
         size_t chosen = 0;
         for (size_t i = 0; i < items.size() && chosen == 0; ++i)
             if (items[i].text == item) chosen = i + 1;
         if (chosen == 0 && !item.empty() &&
-            std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+            std::all_of(item.begin(), item.end(),
+                        [](unsigned char c) { return std::isdigit(c); }) &&
             item.size() < 6) {
             size_t number = std::stoul(item);
             if (number >= 1 && number <= items.size()) chosen = number;
@@ -292,17 +329,21 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
             if (lower(items[i].text) == lower(item)) chosen = i + 1;
         if (chosen == 0) {
             std::vector<std::string> texts;
-            for (const MenuItemView& i : items) texts.push_back(i.text);
+            for (const MenuItemView& i : items)
+                texts.push_back(i.text);
             throw HarnessError(Outcome::Refused, what + ": no item " + quoted(item) + " (" +
-                                                     (texts.empty() ? "none" : joined(texts)) + ")");
+                                                     (texts.empty() ? "none" : joined(texts)) +
+                                                     ")");
         }
         if (!items[chosen - 1].enabled)
-            throw HarnessError(Outcome::Refused, what + ": the item " + quoted(items[chosen - 1].text) +
+            throw HarnessError(Outcome::Refused, what + ": the item " +
+                                                     quoted(items[chosen - 1].text) +
                                                      " is disabled");
         value = static_cast<SInt16>(chosen);
     }
     OSStatus status = PXSimulateControlHit(target.control, value);
-    if (status == paramErr) throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
+    if (status == paramErr)
+        throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
     if (status != noErr && status != eventNotHandledErr)
         throw HarnessError(Outcome::PaneFailed, what + ": " + describeStatus(status));
 }
@@ -315,35 +356,42 @@ std::vector<PaneSummary> PrintDialog::summary() {
         summary.title = plugIn->info().title;
         OSStatus status = plugIn->summary(summary);
         if (status != noErr)
-            failures_.push_back("the " + summary.title + " pane gave no summary: " + describeStatus(status));
+            failures_.push_back("the " + summary.title +
+                                " pane gave no summary: " + describeStatus(status));
         all.push_back(std::move(summary));
     }
     return all;
 }
 
 PrintResult PrintDialog::print() {
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "print: no pane could be initialised");
+    if (current_ < 0)
+        throw HarnessError(Outcome::PaneFailed, "print: no pane could be initialised");
     if (!printLocked_.empty())
-        throw HarnessError(Outcome::PaneFailed, "print: the " + printLocked_ +
-                                                    " pane failed but left its handler on the Print button");
+        throw HarnessError(Outcome::PaneFailed,
+                           "print: the " + printLocked_ +
+                               " pane failed but left its handler on the Print button");
     EventRef event = nullptr;
-    checkSession(CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &event),
-                 "the Print click");
+    checkSession(
+        CreateEvent(kCFAllocatorDefault, kEventClassControl, kEventControlHit, 0, 0, &event),
+        "the Print click");
     ControlRef button = printButton_;
-    OSStatus status = SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof button, &button);
-    if (status == noErr) status = SendEventToEventTarget(event, GetControlEventTarget(printButton_));
+    OSStatus status =
+        SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof button, &button);
+    if (status == noErr)
+        status = SendEventToEventTarget(event, GetControlEventTarget(printButton_));
     ReleaseEvent(event);
     if (status == noErr) throw HarnessError(Outcome::PaneFailed, "print: a pane stopped the print");
     if (status != eventNotHandledErr)
-        throw HarnessError(Outcome::PaneFailed, "print: the Print click failed: " + describeStatus(status));
+        throw HarnessError(Outcome::PaneFailed,
+                           "print: the Print click failed: " + describeStatus(status));
 
     std::vector<std::string> failed;
     for (const auto& plugIn : panes_) {
         if (!plugIn->initialized()) continue;
         OSStatus synced = plugIn->sync(session_, true);
         if (synced != noErr)
-            failed.push_back("the " + plugIn->info().title + " pane failed to store its settings: " +
-                             describeStatus(synced));
+            failed.push_back("the " + plugIn->info().title +
+                             " pane failed to store its settings: " + describeStatus(synced));
     }
     if (!failed.empty()) throw HarnessError(Outcome::PaneFailed, "print: " + joined(failed));
     return PrintResult{ppdDictionary()};
@@ -369,8 +417,11 @@ std::map<std::string, std::string> PrintDialog::ppdDictionary() const {
     std::vector<const void*> values(static_cast<size_t>(count));
     CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() || CFGetTypeID(values[i]) != CFStringGetTypeID()) continue;
-        entries[toString(static_cast<CFStringRef>(keys[i]))] = toString(static_cast<CFStringRef>(values[i]));
+        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
+            CFGetTypeID(values[i]) != CFStringGetTypeID())
+            continue;
+        entries[toString(static_cast<CFStringRef>(keys[i]))] =
+            toString(static_cast<CFStringRef>(values[i]));
     }
     return entries;
 }
@@ -380,13 +431,15 @@ void PrintDialog::close() {
     closed_ = true;
     if (current_ >= 0) pane(static_cast<size_t>(current_)).close();
     current_ = -1;
-    for (auto& plugIn : panes_) plugIn->terminate();
+    for (auto& plugIn : panes_)
+        plugIn->terminate();
     // The window takes its controls, and the panes' handlers on them, along;
     // the plug-ins' code must stay loaded until then.
     if (window_ != nullptr) DisposeWindow(window_);
     window_ = nullptr;
     printButton_ = nullptr;
-    for (auto& plugIn : panes_) plugIn->release();
+    for (auto& plugIn : panes_)
+        plugIn->release();
     panes_.clear();
     if (session_ != nullptr) PMRelease(session_);
     session_ = nullptr;

@@ -10,8 +10,8 @@ PLATFORM_EXTERN_C_BEGIN
 void _MyApplyFixedConstraints(PDECTRLTBL* row);
 SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PDECTRLTBL* constrained, PDECTRLTBL* constraining);
-void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules, PPDContextViel* ppd,
-                                   PDECTRLTBL* changed, PDECTRLTBL* firstRow);
+void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
+                                   PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow);
 SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeyword);
 __attribute__((visibility("default"))) OSStatus
 _MyGetOtherPDEDialogSetting(PMTicketRef ticket, PDECTRLTBL* firstRow, const KEYTABLE_PPD* keyTable,

@@ -11,7 +11,8 @@ PLATFORM_EXTERN_C_BEGIN
 
 /* Statuses of the panes' own. */
 enum {
-    kPDEErrNoContext = -9530,  /* null context or session, no memory for a context, no constraint list */
+    kPDEErrNoContext =
+        -9530, /* null context or session, no memory for a context, no constraint list */
     kPDEErrNoMemory = -108,
     kPDEErrNotSupported = -30891, /* a ticket missing from the session, or a PPD of another model */
     kPDEErrNoPaper = -9589,
@@ -31,12 +32,12 @@ typedef struct {
     PMTicketRef settingsTicket;  /* not owned */
     PDECTRLTBL* ctrlTable;       /* owned */
     SInt32 ctrlCount;
-    PDECTRLTBL* otherCtrlTable;  /* owned */
+    PDECTRLTBL* otherCtrlTable; /* owned */
     SInt32 otherCtrlCount;
-    UIConstraintList* constraints; /* owned */
-    WindowRef window;            /* not owned */
-    ControlRef userPane;         /* not owned */
-    ControlRef printButton;      /* not owned */
+    UIConstraintList* constraints;       /* owned */
+    WindowRef window;                    /* not owned */
+    ControlRef userPane;                 /* not owned */
+    ControlRef printButton;              /* not owned */
     MyCustomContextBlock* customContext; /* owned */
     /* Derived from constraints by the update pass; owned, freed with the
      * context. Holds nothing the rules do not already say. */

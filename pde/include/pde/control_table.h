@@ -13,13 +13,13 @@ enum { kPDEMaxPositions = 256 };
  * optionList, optionIndex and optionState, menu item k + 1 of a popup and
  * value k of a checkbox. */
 typedef struct {
-    SInt16 mainIndex;  /* 0: the keyword takes part in nothing */
-    SInt16 curOption;  /* option index chosen now, 0 = none */
-    SInt16 defOption;  /* the PPD's default option index */
-    SInt16 defValue;   /* control value that shows the default */
+    SInt16 mainIndex; /* 0: the keyword takes part in nothing */
+    SInt16 curOption; /* option index chosen now, 0 = none */
+    SInt16 defOption; /* the PPD's default option index */
+    SInt16 defValue;  /* control value that shows the default */
     ControlRef control;
-    ControlRef label;  /* the checkbox itself for a checkbox row */
-    MenuRef menu;      /* null for a checkbox row */
+    ControlRef label;             /* the checkbox itself for a checkbox row */
+    MenuRef menu;                 /* null for a checkbox row */
     CFMutableArrayRef optionList; /* keyword-info arrays, owned by the row */
     SInt16 optionCount;
     SInt16 optionIndex[kPDEMaxPositions];

@@ -11,12 +11,12 @@ PLATFORM_EXTERN_C_BEGIN
 /* One row of a key table. The keyword is length-prefixed and zero-padded:
  * code that copies it stops at the first zero byte. */
 typedef struct {
-    SInt32 index;          /* position in its table; -1 ends the table */
+    SInt32 index; /* position in its table; -1 ends the table */
     unsigned char keyword[256];
-    SInt32 ctrlType;       /* 3 popup, 4 checkbox, 0 no control */
+    SInt32 ctrlType; /* 3 popup, 4 checkbox, 0 no control */
     SInt32 ctrlID;
-    SInt32 labelID;        /* equals ctrlID for a checkbox */
-    UInt32 rowAdvance;     /* low byte 1: the next row starts a new line */
+    SInt32 labelID;    /* equals ctrlID for a checkbox */
+    UInt32 rowAdvance; /* low byte 1: the next row starts a new line */
 } KEYTABLE_PPD;
 
 enum { kPDECtrlTypeNone = 0, kPDECtrlTypePopup = 3, kPDECtrlTypeCheckbox = 4 };

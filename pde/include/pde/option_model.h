@@ -6,8 +6,9 @@
 
 PLATFORM_EXTERN_C_BEGIN
 
-OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex, SInt16 optionIndex,
-                                           ConstStr255Param alias, CFArrayRef* info);
+OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex,
+                                           SInt16 optionIndex, ConstStr255Param alias,
+                                           CFArrayRef* info);
 OSStatus Common_GetUIListFromPPD(PPDContextViel* ppd, ConstStr255Param mainKeyword,
                                  CFMutableArrayRef* optionList, SInt16* optionCount,
                                  SInt16 optionIndex[kPDEMaxPositions]);
@@ -17,9 +18,11 @@ OSStatus Common_GetUIConstraintsFromPPD(PPDContextViel* ppd, UIConstraintList** 
 /* The dash rule: strips the marks of an alias that begins with '-'. */
 void Common_ApplyDashRule(StringPtr alias);
 
-OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session);
-OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
-                                 const KEYTABLE_PPD* keyTable, SInt32 firstRow);
+OSStatus Common_CreatePDECtrlTable(MyContextBlock* context, PPDContextViel* ppd,
+                                   PMPrintSession session);
+OSStatus Common_InitPDECtrlTable(MyContextBlock* context, PPDContextViel* ppd,
+                                 PMPrintSession session, const KEYTABLE_PPD* keyTable,
+                                 SInt32 firstRow);
 /* Fills one row's mainIndex, optionList, optionCount and optionIndex from the
  * key row's keyword. *walked (when given) tells whether the PPD has the
  * keyword, so that the options were walked and the status is theirs. */

@@ -16,7 +16,8 @@ OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, voi
 /* The one routine installed on every placed control, for every pane
  * instance, so that the handlers can be found again and removed. */
 EventHandlerUPP Common_GetControlHitUPP(void);
-OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
+OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event,
+                                        void* userData);
 
 OSStatus Common_MessageBox(SInt16 alertType, CFStringRef message, CFStringRef explanation);
 SInt16 Common_MessageBoxEx(SInt16 alertType, CFStringRef message, CFStringRef explanation,

@@ -31,8 +31,10 @@ PDE_EXPORT OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef
                              CFStringRef* title, UInt32* maxH, UInt32* maxV);
 PDE_EXPORT OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref,
                                ControlRef parentUserPane, PMPrintSession printSession);
-PDE_EXPORT OSStatus Sync(PMPDEContext context, PMPrintSession printSession, Boolean reinitializePlugin);
-PDE_EXPORT OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray, CFArrayRef* summaryArray);
+PDE_EXPORT OSStatus Sync(PMPDEContext context, PMPrintSession printSession,
+                         Boolean reinitializePlugin);
+PDE_EXPORT OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray,
+                                   CFArrayRef* summaryArray);
 PDE_EXPORT OSStatus Open(PMPDEContext context);
 PDE_EXPORT OSStatus Close(PMPDEContext context);
 PDE_EXPORT OSStatus Terminate(PMPDEContext context, OSStatus status);

@@ -10,9 +10,11 @@ OSStatus Common_LoadTicketSettings(MyContextBlock* context, CFMutableDictionaryR
                                    const KEYTABLE_PPD* keyTable);
 OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
 OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session);
-OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session,
-                                     SInt16* paperMainIndex, SInt16* paperOptionIndex);
-Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session);
+OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* ppd,
+                                     PMPrintSession session, SInt16* paperMainIndex,
+                                     SInt16* paperOptionIndex);
+Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
+                               PMPrintSession session);
 OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles,
                                   CFMutableArrayRef summaries, const KEYTABLE_PPD* keyTable);
 

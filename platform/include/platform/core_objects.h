@@ -45,7 +45,11 @@ static inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
     return r;
 }
 
-typedef enum { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 } CFComparisonResult;
+typedef enum {
+    kCFCompareLessThan = -1,
+    kCFCompareEqualTo = 0,
+    kCFCompareGreaterThan = 1
+} CFComparisonResult;
 
 /* The default allocator is the system allocator; NULL means the default. */
 #define kCFAllocatorDefault ((CFAllocatorRef)0)
@@ -219,7 +223,8 @@ enum {
     kCFNumberCGFloatType = 16
 };
 PLATFORM_API CFTypeID CFNumberGetTypeID(void);
-PLATFORM_API CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType type, const void* valuePtr);
+PLATFORM_API CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType type,
+                                        const void* valuePtr);
 /* False when the value does not fit the asked type exactly (it is then
  * truncated into valuePtr, as the platform does). */
 PLATFORM_API Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr);
@@ -340,7 +345,7 @@ typedef struct IUnknownVTbl {
     ULONG (*Release)(void* thisPointer);
 } IUnknownVTbl;
 #define IUnknownUUID                                                                               \
-    CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, \
+    CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  \
                                    0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 
 /* ---- Property lists ---------------------------------------------------- */
@@ -350,7 +355,8 @@ typedef struct IUnknownVTbl {
  * above; dates and data are refused. */
 /* NULL on failure, with *errorString (if given) a one-line reason that
  * names the file; the caller releases whichever it gets. */
-PLATFORM_API CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString);
+PLATFORM_API CFPropertyListRef PXPropertyListCreateFromFile(const char* path,
+                                                            CFStringRef* errorString);
 PLATFORM_API CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
                                                            CFStringRef* errorString);
 /* Writes a temporary file beside path and renames it over path, so that a

@@ -39,8 +39,9 @@ struct PMPlugInHeader {
     OSStatus (*GetAPIVersion)(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr);
 };
 
-typedef OSStatus (*PDEPrologueProcPtr)(PMPDEContext* context, OSType* creator, CFStringRef* paneKind,
-                                       CFStringRef* title, UInt32* maxH, UInt32* maxV);
+typedef OSStatus (*PDEPrologueProcPtr)(PMPDEContext* context, OSType* creator,
+                                       CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
+                                       UInt32* maxV);
 typedef OSStatus (*PDEInitializeProcPtr)(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref,
                                          ControlRef parentUserPane, PMPrintSession printSession);
 typedef OSStatus (*PDESyncProcPtr)(PMPDEContext context, PMPrintSession printSession,

@@ -33,7 +33,7 @@ typedef struct {
 typedef struct {
     SInt16 defaultOption; /* option index of *Default<Keyword>, 0 when none or unknown */
     SInt16 optionCount;
-    UInt8 uiType;         /* kPPDUIPickOne, kPPDUIBoolean, kPPDUIPickMany */
+    UInt8 uiType; /* kPPDUIPickOne, kPPDUIBoolean, kPPDUIPickMany */
     UInt8 isJCL;
     UInt8 reserved[2];
 } PPDUIHeader;
@@ -47,16 +47,16 @@ typedef struct {
 } UIConstraintList;
 
 enum {
-    kPPDLibNoPPDErr = -30890,       /* the ticket names no PPD file */
-    kPPDLibOpenErr = -30893,        /* the PPD file cannot be read */
-    kPPDLibSyntaxErr = -30894,      /* the PPD is malformed */
-    kPPDLibTooLargeErr = -30895     /* more keywords or options than 16-bit indexes number */
+    kPPDLibNoPPDErr = -30890,   /* the ticket names no PPD file */
+    kPPDLibOpenErr = -30893,    /* the PPD file cannot be read */
+    kPPDLibSyntaxErr = -30894,  /* the PPD is malformed */
+    kPPDLibTooLargeErr = -30895 /* more keywords or options than 16-bit indexes number */
 };
 
 /* The context starts with the state bytes of the ticket's installed equipment,
  * as after setInstallableOptions. */
-PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** context,
-                                                   PPDFileRecord* file);
+PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo,
+                                                   PPDContextViel** context, PPDFileRecord* file);
 PLATFORM_API OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file);
 /* Sets the state byte of every option that the ticket's installed equipment
  * (the PPD's *Default where the ticket is silent) rules out to 1, and of
@@ -66,12 +66,14 @@ PLATFORM_API SInt16 ppdGetMainIndex(PPDContextViel* context, ConstStr255Param ma
 PLATFORM_API SInt16 ppdCountUIOptions(PPDContextViel* context, SInt16 mainIndex);
 PLATFORM_API Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
                                        PPDOptionRecord* option);
-PLATFORM_API Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 optionIndex,
-                                       StringPtr alias);
+PLATFORM_API Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex,
+                                       SInt16 optionIndex, StringPtr alias);
 PLATFORM_API Boolean ppdGetMainString(PPDContextViel* context, SInt16 mainIndex, StringPtr keyword);
-PLATFORM_API Boolean ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex, StringPtr keyword);
+PLATFORM_API Boolean ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex,
+                                        StringPtr keyword);
 /* For an unknown main index the header is all zero and the status paramErr. */
-PLATFORM_API OSStatus ppdGetUIHeader(PPDContextViel* context, SInt16 mainIndex, PPDUIHeader* header);
+PLATFORM_API OSStatus ppdGetUIHeader(PPDContextViel* context, SInt16 mainIndex,
+                                     PPDUIHeader* header);
 /* The value of the keyword with the option (0 = the keyword's own value, as
  * for *ModelName), length-prefixed, cut to fit bufferSize. */
 PLATFORM_API OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIndex,

@@ -107,7 +107,8 @@ PLATFORM_API OSStatus PMSessionRemoveDataFromSession(PMPrintSession session, CFS
 PLATFORM_API OSStatus PXSessionCreateTicket(PMPrintSession session, CFStringRef ticketType,
                                             PMTicketRef* ticket);
 /* Stores the ticket in the session's data under name, as a 32-bit CFNumber. */
-PLATFORM_API OSStatus PXSessionSetTicket(PMPrintSession session, CFStringRef name, PMTicketRef ticket);
+PLATFORM_API OSStatus PXSessionSetTicket(PMPrintSession session, CFStringRef name,
+                                         PMTicketRef ticket);
 PLATFORM_API OSStatus PMTicketSetItem(PMTicketRef ticket, CFStringRef key, CFTypeRef value);
 PLATFORM_API OSStatus PMTicketRemoveItem(PMTicketRef ticket, CFStringRef key);
 PLATFORM_API OSStatus PMTicketSetBoolean(PMTicketRef ticket, CFStringRef key, Boolean value);

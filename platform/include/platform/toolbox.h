@@ -84,21 +84,23 @@ PLATFORM_API CFIndex PXLiveToolboxObjectCount(void);
 
 PLATFORM_API OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 features,
                                             ControlRef* control);
-PLATFORM_API OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
-                                              ControlRef* control);
+PLATFORM_API OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds,
+                                              CFStringRef title, ControlRef* control);
 PLATFORM_API OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
                                             SInt32 initialValue, Boolean autoToggle,
                                             ControlRef* control);
-PLATFORM_API OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
-                                              const void* style, ControlRef* control);
+PLATFORM_API OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds,
+                                              CFStringRef text, const void* style,
+                                              ControlRef* control);
 /* A popup button with an empty menu of its own; value, minimum and maximum
  * are 0 until whoever fills the menu sets the range (the maximum never
  * follows the item count by itself). A checkbox ranges over 0 and 1; the
  * other kinds over 0 only. */
-PLATFORM_API OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
-                                               SInt16 menuID, Boolean variableWidth,
-                                               SInt16 titleWidth, SInt16 titleJustification,
-                                               UInt32 titleStyle, ControlRef* control);
+PLATFORM_API OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds,
+                                               CFStringRef title, SInt16 menuID,
+                                               Boolean variableWidth, SInt16 titleWidth,
+                                               SInt16 titleJustification, UInt32 titleStyle,
+                                               ControlRef* control);
 PLATFORM_API void DisposeControl(ControlRef control);
 PLATFORM_API PXControlKind PXGetControlKind(ControlRef control);
 PLATFORM_API OSStatus SetControlID(ControlRef control, const ControlID* id);
@@ -140,8 +142,8 @@ PLATFORM_API OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef
  * is retained by the control. GetControlData stores the string, retained
  * for the caller, who releases it; with a NULL buffer it reports the size
  * only. */
-PLATFORM_API OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
-                                     const void* data);
+PLATFORM_API OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag,
+                                     Size size, const void* data);
 PLATFORM_API OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag,
                                      Size bufferSize, void* buffer, Size* actualSize);
 PLATFORM_API MenuRef GetControlPopupMenuHandle(ControlRef control);
@@ -155,7 +157,8 @@ PLATFORM_API OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, Ite
 PLATFORM_API OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                                      MenuItemAttributes attributes,
                                                      MenuCommand commandID, MenuItemIndex* newItem);
-PLATFORM_API OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* text);
+PLATFORM_API OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item,
+                                                 CFStringRef* text);
 PLATFORM_API void EnableAllMenuItems(MenuRef menu);
 PLATFORM_API void EnableMenuItem(MenuRef menu, MenuItemIndex item);
 PLATFORM_API void DisableMenuItem(MenuRef menu, MenuItemIndex item);
@@ -194,8 +197,8 @@ PLATFORM_API OSStatus PXRemoveEventHandlerFor(EventTargetRef target, EventHandle
 /* Handlers installed on the target now (for tests). */
 PLATFORM_API ItemCount PXCountEventHandlers(EventTargetRef target);
 
-PLATFORM_API OSStatus CreateEvent(CFAllocatorRef alloc, UInt32 eventClass, UInt32 kind, EventTime when,
-                                  EventAttributes flags, EventRef* outEvent);
+PLATFORM_API OSStatus CreateEvent(CFAllocatorRef alloc, UInt32 eventClass, UInt32 kind,
+                                  EventTime when, EventAttributes flags, EventRef* outEvent);
 PLATFORM_API void ReleaseEvent(EventRef event);
 PLATFORM_API UInt32 GetEventClass(EventRef event);
 PLATFORM_API UInt32 GetEventKind(EventRef event);
@@ -261,7 +264,8 @@ typedef AlertStdCFStringAlertParamRec* AlertStdCFStringAlertParamPtr;
 typedef void* ModalFilterUPP;
 
 /* The platform's defaults: an OK button with the standard text, nothing else. */
-PLATFORM_API OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version);
+PLATFORM_API OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param,
+                                                    UInt32 version);
 PLATFORM_API OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error,
                                           CFStringRef explanation,
                                           const AlertStdCFStringAlertParamRec* param,

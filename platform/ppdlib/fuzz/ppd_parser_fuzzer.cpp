@@ -28,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(aligned.data(), data, size);
     ppdlib::ImageView view;
     std::string why;
-    if (ppdlib::ImageView::validate({reinterpret_cast<const uint8_t*>(aligned.data()), size}, view, why)) {
+    if (ppdlib::ImageView::validate({reinterpret_cast<const uint8_t*>(aligned.data()), size}, view,
+                                    why)) {
         for (int i = 1; i <= view.mainCount(); ++i) {
             const auto& m = view.main(i);
             (void)view.str(m.name).size();
-            for (const auto& o : view.uiOptions(m)) (void)view.optionKeyword(o.option).size();
+            for (const auto& o : view.uiOptions(m))
+                (void)view.optionKeyword(o.option).size();
         }
     }
     return 0;

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
     auto* compileCmd = app.add_subcommand("compile", "Compile the PPD into the cache");
-    for (auto* cmd : {dumpCmd, checkCmd, compileCmd}) cmd->add_option("FILE", file, "PPD file")->required();
+    for (auto* cmd : {dumpCmd, checkCmd, compileCmd})
+        cmd->add_option("FILE", file, "PPD file")->required();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

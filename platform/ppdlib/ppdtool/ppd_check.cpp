@@ -18,7 +18,8 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     };
 
     std::unordered_map<std::string, const MainKeyword*> byName;
-    for (const auto& k : model.keywords) byName.emplace(k.name, &k);
+    for (const auto& k : model.keywords)
+        byName.emplace(k.name, &k);
     auto offers = [](const MainKeyword& k, const std::string& option) {
         return std::any_of(k.uiOptions.begin(), k.uiOptions.end(),
                            [&](const OptionEntry& e) { return e.keyword == option; });
@@ -28,8 +29,9 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
         auto warnAt = [&](std::string msg) {
             problems.push_back({Diagnostic::Severity::Warning, k.uiFile, k.uiLine, std::move(msg)});
         };
-        if (k.uiOptions.empty()) warnAt( "*" + k.name + " offers no option");
-        if (!k.hasDefault) warnAt("*" + k.name + " has no *Default" + k.name);
+        if (k.uiOptions.empty()) warnAt("*" + k.name + " offers no option");
+        if (!k.hasDefault)
+            warnAt("*" + k.name + " has no *Default" + k.name);
         else if (!offers(k, k.defaultOption))
             warnAt("*Default" + k.name + " " + k.defaultOption + " is not an option of *" + k.name);
     }

@@ -24,8 +24,9 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
     std::vector<int> ui;
     for (int i = 1; i <= view.mainCount(); ++i)
         if (view.main(i).flags & kMainIsUI) ui.push_back(i);
-    std::sort(ui.begin(), ui.end(),
-              [&](int a, int b) { return view.str(view.main(a).name) < view.str(view.main(b).name); });
+    std::sort(ui.begin(), ui.end(), [&](int a, int b) {
+        return view.str(view.main(a).name) < view.str(view.main(b).name);
+    });
     static const char* const kTypes[] = {"PickOne", "Boolean", "PickMany"};
     json keywords = json::array();
     for (int i : ui) {
@@ -48,7 +49,8 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
     for (int r = 0; r < view.constraintCount(); ++r) {
         const int16_t* rule = list + 1 + 4 * r;
         constraints.push_back({std::string(view.str(view.main(rule[0]).name)), optionName(rule[1]),
-                               std::string(view.str(view.main(rule[2]).name)), optionName(rule[3])});
+                               std::string(view.str(view.main(rule[2]).name)),
+                               optionName(rule[3])});
     }
     out["constraints"] = std::move(constraints);
 
@@ -60,12 +62,14 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
         auto options = view.uiOptions(m);
         for (size_t p = 0; p < options.size(); ++p)
             if (states[m.firstUIOption + p])
-                conflicts.emplace_back(std::string(view.str(m.name)), optionName(options[p].option));
+                conflicts.emplace_back(std::string(view.str(m.name)),
+                                       optionName(options[p].option));
     }
     std::sort(conflicts.begin(), conflicts.end());
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
     json ic = json::array();
-    for (auto& [k, o] : conflicts) ic.push_back({k, o});
+    for (auto& [k, o] : conflicts)
+        ic.push_back({k, o});
     out["installableConflicts"] = std::move(ic);
     return out;
 }

@@ -4,12 +4,9 @@ std::set<std::string> DisabledItems(TestPane& pane) {
     std::set<std::string> disabled;
     for (const std::string& keyword : pane.ownKeywords()) {
         PDECTRLTBL& row = pane.own(keyword);
-        if (!row.control)
-            continue;
-        if (!IsControlEnabled(row.control))
-            disabled.insert(keyword);
-        if (!row.menu)
-            continue;
+        if (!row.control) continue;
+        if (!IsControlEnabled(row.control)) disabled.insert(keyword);
+        if (!row.menu) continue;
         for (SInt16 k = 0; k < row.optionCount; k++) {
             if (!IsMenuItemEnabled(row.menu, MenuItemIndex(k + 1)))
                 disabled.insert(keyword + ":" + pane.optionName(row, row.optionIndex[k]));
@@ -39,6 +36,7 @@ std::string PaneSnapshot(MyContextBlock* context) {
         out += '\n';
     }
     for (SInt32 i = 0; i < context->otherCtrlCount; i++)
-        out += "other " + std::to_string(i) + " cur " + std::to_string(context->otherCtrlTable[i].curOption) + '\n';
+        out += "other " + std::to_string(i) + " cur " +
+               std::to_string(context->otherCtrlTable[i].curOption) + '\n';
     return out;
 }

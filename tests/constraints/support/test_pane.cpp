@@ -26,8 +26,9 @@ std::string FixturePPD(const char* name) {
 PaneOptions PaneLayoutOptions() {
     PaneOptions options;
     for (const KEYTABLE_PPD* key = kCurrentPPDKeyTable; key && key->index != -1; key++) {
-        options.own.push_back({std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
-                               key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
+        options.own.push_back(
+            {std::string(reinterpret_cast<const char*>(key->keyword + 1), key->keyword[0]),
+             key->ctrlType == kPDECtrlTypePopup ? RowKind::Popup : RowKind::Checkbox});
     }
     return options;
 }
@@ -44,8 +45,9 @@ TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
     PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, path);
     CFRelease(path);
     if (!options.installed.empty()) {
-        CFMutableDictionaryRef installed = CFDictionaryCreateMutable(
-            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef installed =
+            CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                      &kCFTypeDictionaryValueCallBacks);
         for (const auto& [key, value] : options.installed) {
             CFStringRef k = MakeString(key), v = MakeString(value);
             CFDictionarySetValue(installed, k, v);
@@ -93,15 +95,15 @@ TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
         Str255 name;
         bool toOwn = true;
         for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); main++) {
-            if (ppdCountUIOptions(ppd, main) <= 0)
-                continue;
+            if (ppdCountUIOptions(ppd, main) <= 0) continue;
             const std::string keyword = PascalToString(name);
             if (toOwn) {
                 PPDUIHeader header = {};
                 ppdGetUIHeader(ppd, main, &header);
                 ownKeywords_.push_back(keyword);
-                ownKinds_.push_back(header.uiType == kPPDUIBoolean && header.optionCount == 2 ? RowKind::Checkbox
-                                                                                               : RowKind::Popup);
+                ownKinds_.push_back(header.uiType == kPPDUIBoolean && header.optionCount == 2
+                                        ? RowKind::Checkbox
+                                        : RowKind::Popup);
             } else {
                 otherKeywords_.push_back(keyword);
             }
@@ -110,22 +112,24 @@ TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
     } else if (!options.other.empty()) {
         otherKeywords_ = options.other;
     } else {
-        for (const KEYTABLE_PPD* table : {kCommonPPDKeyTable, kOtherPPDKeyTables[0], kOtherPPDKeyTables[1]}) {
+        for (const KEYTABLE_PPD* table :
+             {kCommonPPDKeyTable, kOtherPPDKeyTables[0], kOtherPPDKeyTables[1]}) {
             for (const KEYTABLE_PPD* key = table; key && key->index != -1; key++)
                 otherKeywords_.push_back(PascalToString(key->keyword));
         }
     }
     context_->ctrlCount = SInt32(ownKeywords_.size());
-    context_->ctrlTable = static_cast<PDECTRLTBL*>(std::calloc(ownKeywords_.size() + 1, sizeof(PDECTRLTBL)));
+    context_->ctrlTable =
+        static_cast<PDECTRLTBL*>(std::calloc(ownKeywords_.size() + 1, sizeof(PDECTRLTBL)));
     context_->otherCtrlCount = SInt32(otherKeywords_.size());
-    context_->otherCtrlTable = static_cast<PDECTRLTBL*>(std::calloc(otherKeywords_.size() + 1, sizeof(PDECTRLTBL)));
+    context_->otherCtrlTable =
+        static_cast<PDECTRLTBL*>(std::calloc(otherKeywords_.size() + 1, sizeof(PDECTRLTBL)));
 
     for (size_t i = 0; i < otherKeywords_.size(); i++)
         fillRow(ppd, otherKeywords_[i], &context_->otherCtrlTable[i]);
     for (size_t i = 0; i < ownKeywords_.size(); i++) {
         PDECTRLTBL* row = &context_->ctrlTable[i];
-        if (fillRow(ppd, ownKeywords_[i], row))
-            makeControl(row, ownKinds_[i], SInt32(i));
+        if (fillRow(ppd, ownKeywords_[i], row)) makeControl(row, ownKinds_[i], SInt32(i));
     }
 
     Handle rules = getUIConstraintListH(ppd);
@@ -142,22 +146,20 @@ bool TestPane::fillRow(PPDContextViel* ppd, const std::string& keyword, PDECTRLT
     Str255 key;
     ToPascal(keyword, key);
     row->mainIndex = ppdGetMainIndex(ppd, key);
-    if (row->mainIndex == 0)
-        return false;
+    if (row->mainIndex == 0) return false;
     row->optionList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     const SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
     for (SInt16 i = 0; i < count && i < kPDEMaxPositions; i++) {
         PPDOptionRecord record = {};
         Str255 alias = {0}, optionKeyword = {0};
-        if (!ppdGetIndUIOption(ppd, row->mainIndex, i, &record))
-            continue;
+        if (!ppdGetIndUIOption(ppd, row->mainIndex, i, &record)) continue;
         ppdGetOptionAlias(ppd, row->mainIndex, record.optionIndex, alias);
         ppdGetOptionString(ppd, record.optionIndex, optionKeyword);
         optionNames_[record.optionIndex] = PascalToString(optionKeyword);
         CFStringRef parts[3] = {MakeString(keyword), MakeString(PascalToString(optionKeyword)),
                                 MakeString(PascalToString(alias))};
-        CFArrayRef info = CFArrayCreate(kCFAllocatorDefault, reinterpret_cast<const void**>(parts), 3,
-                                        &kCFTypeArrayCallBacks);
+        CFArrayRef info = CFArrayCreate(kCFAllocatorDefault, reinterpret_cast<const void**>(parts),
+                                        3, &kCFTypeArrayCallBacks);
         for (CFStringRef part : parts)
             CFRelease(part);
         CFArrayAppendValue(row->optionList, info);
@@ -183,16 +185,17 @@ void TestPane::makeControl(PDECTRLTBL* row, RowKind kind, SInt32 line) {
     Rect controlBounds = {top, 160, SInt16(top + 20), 400};
     SInt16 defaultPosition = 0;
     for (SInt16 k = 0; k < row->optionCount; k++) {
-        if (row->optionIndex[k] == row->defOption)
-            defaultPosition = k;
+        if (row->optionIndex[k] == row->defOption) defaultPosition = k;
     }
     if (kind == RowKind::Popup) {
-        CreatePopupButtonControl(window_, &controlBounds, nullptr, -12345, false, 0, 0, 0, &row->control);
+        CreatePopupButtonControl(window_, &controlBounds, nullptr, -12345, false, 0, 0, 0,
+                                 &row->control);
         CreateStaticTextControl(window_, &labelBounds, CFSTR("label"), nullptr, &row->label);
         row->menu = GetControlPopupMenuHandle(row->control);
         for (CFIndex k = 0; k < CFArrayGetCount(row->optionList); k++) {
             CFArrayRef info = (CFArrayRef)CFArrayGetValueAtIndex(row->optionList, k);
-            AppendMenuItemTextWithCFString(row->menu, (CFStringRef)CFArrayGetValueAtIndex(info, 2), 0, 0, nullptr);
+            AppendMenuItemTextWithCFString(row->menu, (CFStringRef)CFArrayGetValueAtIndex(info, 2),
+                                           0, 0, nullptr);
         }
         SetControlMinimum(row->control, 1);
         SetControlMaximum(row->control, row->optionCount);
@@ -203,26 +206,21 @@ void TestPane::makeControl(PDECTRLTBL* row, RowKind kind, SInt32 line) {
         row->defValue = defaultPosition;
     }
     EmbedControl(row->control, userPane_);
-    if (row->label != row->control)
-        EmbedControl(row->label, userPane_);
+    if (row->label != row->control) EmbedControl(row->label, userPane_);
     SetControlValue(row->control, row->defValue);
     SetControlReference(row->control, row->mainIndex);
 }
 
 TestPane::~TestPane() {
     terminate();
-    if (window_)
-        DisposeWindow(window_);
-    if (session_)
-        PMRelease(session_);
+    if (window_) DisposeWindow(window_);
+    if (session_) PMRelease(session_);
 }
 
 void TestPane::terminate() {
-    if (!context_)
-        return;
+    if (!context_) return;
     for (SInt32 i = 0; i < context_->ctrlCount; i++) {
-        if (context_->ctrlTable[i].optionList)
-            CFRelease(context_->ctrlTable[i].optionList);
+        if (context_->ctrlTable[i].optionList) CFRelease(context_->ctrlTable[i].optionList);
     }
     for (SInt32 i = 0; i < context_->otherCtrlCount; i++) {
         if (context_->otherCtrlTable[i].optionList)
@@ -236,10 +234,10 @@ void TestPane::terminate() {
     context_ = nullptr;
 }
 
-static PDECTRLTBL& FindRow(PDECTRLTBL* table, const std::vector<std::string>& keywords, const std::string& keyword) {
+static PDECTRLTBL& FindRow(PDECTRLTBL* table, const std::vector<std::string>& keywords,
+                           const std::string& keyword) {
     for (size_t i = 0; i < keywords.size(); i++) {
-        if (keywords[i] == keyword)
-            return table[i];
+        if (keywords[i] == keyword) return table[i];
     }
     std::abort();
 }
@@ -260,8 +258,7 @@ SInt16 TestPane::option(const PDECTRLTBL& row, const std::string& optionKeyword)
 SInt16 TestPane::position(const PDECTRLTBL& row, const std::string& optionKeyword) const {
     for (SInt16 k = 0; k < row.optionCount; k++) {
         auto name = optionNames_.find(row.optionIndex[k]);
-        if (name != optionNames_.end() && name->second == optionKeyword)
-            return k;
+        if (name != optionNames_.end() && name->second == optionKeyword) return k;
     }
     return -1;
 }
@@ -274,8 +271,7 @@ std::string TestPane::optionName(const PDECTRLTBL&, SInt16 optionIndex) const {
 void TestPane::choose(const std::string& keyword, const std::string& optionKeyword) {
     PDECTRLTBL& row = own(keyword);
     const SInt16 k = position(row, optionKeyword);
-    if (k < 0)
-        std::abort();
+    if (k < 0) std::abort();
     SetControlValue(row.control, row.menu ? SInt16(k + 1) : k);
     row.curOption = row.optionIndex[k];
 }

@@ -45,16 +45,20 @@ std::vector<std::string> lines(const std::string& text) {
 
 namespace {
 
-std::string replaceLine(const std::string& text, const std::string& prefix, const std::string& line) {
+std::string replaceLine(const std::string& text, const std::string& prefix,
+                        const std::string& line) {
     std::string result;
-    for (const std::string& l : lines(text)) result += (l.rfind(prefix, 0) == 0 ? line : l) + "\n";
+    for (const std::string& l : lines(text))
+        result += (l.rfind(prefix, 0) == 0 ? line : l) + "\n";
     return result;
 }
 
 bool namesKeyword(const std::string& line, const std::string& keyword) {
-    for (size_t at = line.find("*" + keyword); at != std::string::npos; at = line.find("*" + keyword, at + 1)) {
+    for (size_t at = line.find("*" + keyword); at != std::string::npos;
+         at = line.find("*" + keyword, at + 1)) {
         size_t end = at + 1 + keyword.size();
-        if (end == line.size() || line[end] == ' ' || line[end] == '/' || line[end] == ':') return true;
+        if (end == line.size() || line[end] == ' ' || line[end] == '/' || line[end] == ':')
+            return true;
     }
     return false;
 }
@@ -87,10 +91,12 @@ std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywo
         }
         bool drop = false;
         for (const std::string& keyword : keywords) {
-            if (line.rfind("*OpenUI *" + keyword + "/", 0) == 0 || line.rfind("*OpenUI *" + keyword + ":", 0) == 0) {
+            if (line.rfind("*OpenUI *" + keyword + "/", 0) == 0 ||
+                line.rfind("*OpenUI *" + keyword + ":", 0) == 0) {
                 skipping = keyword;
                 drop = true;
-            } else if ((line.rfind("*UIConstraints:", 0) == 0 || line.rfind("*NonUIConstraints:", 0) == 0) &&
+            } else if ((line.rfind("*UIConstraints:", 0) == 0 ||
+                        line.rfind("*NonUIConstraints:", 0) == 0) &&
                        namesKeyword(line, keyword)) {
                 drop = true;
             }
@@ -106,7 +112,8 @@ std::string onePaneFolder(const TempDir& dir, const std::string& bundle) {
     std::filesystem::path folder = dir.path() / ("only-" + bundle);
     if (std::filesystem::exists(folder)) return folder.string();
     std::filesystem::create_directories(folder);
-    std::filesystem::create_directory_symlink(std::filesystem::path(R4400_PLUGIN_DIR) / (bundle + ".plugin"),
+    std::filesystem::create_directory_symlink(std::filesystem::path(R4400_PLUGIN_DIR) /
+                                                  (bundle + ".plugin"),
                                               folder / (bundle + ".plugin"));
     return folder.string();
 }
@@ -122,13 +129,15 @@ pane_harness::DialogSetup sampleSetup() {
 
 namespace {
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir) {
     TempDir scratch;
     const std::string outPath = scratch.file("out");
     const std::string errPath = scratch.file("err");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t child = fork();
@@ -147,7 +156,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     RunResult result;
     int waitStatus = 0;
     if (child > 0 && waitpid(child, &waitStatus, 0) == child)
-        result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+        result.status =
+            WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
@@ -160,7 +170,8 @@ RunResult runPdehost(const std::vector<std::string>& args, const std::string& di
 }
 
 RunResult runShell(const std::string& commandLine, const std::string& dir) {
-    std::string script = "PATH='" + std::string(R4400_STAGE_DIR) + "/bin':\"$PATH\"\n" + commandLine;
+    std::string script =
+        "PATH='" + std::string(R4400_STAGE_DIR) + "/bin':\"$PATH\"\n" + commandLine;
     return runProgram("/bin/sh", {"-c", script}, dir);
 }
 

@@ -200,9 +200,9 @@ class PrintDialog {
 
 // What is still alive once every dialog is closed.
 struct LeakReport {
-    long objects = 0;  // PXLiveObjectCountAll
-    long windows = 0;  // PXLiveWindowCount
-    long controls = 0; // PXLiveControlCount
+    long objects = 0;   // PXLiveObjectCountAll
+    long windows = 0;   // PXLiveWindowCount
+    long controls = 0;  // PXLiveControlCount
     std::string detail; // PXLiveObjectReport, one "Type: n" per line
     bool clean() const { return objects == 0 && windows == 0 && controls == 0; }
     std::string describe() const; // one line
