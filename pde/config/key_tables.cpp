@@ -1,6 +1,7 @@
 // The key tables of the three panes and of the keywords the dialog governs,
 // the supported model and the print-button event. Every plug-in carries all
 // four tables; its pane configuration says which one is its own.
+#include <pde/control_table.h>
 #include <pde/key_tables.h>
 
 namespace {
@@ -141,16 +142,18 @@ constinit const KEYTABLE_PPD ImagePPDKeyTable[] = {
     _MyEndRow(),
 };
 
-// The update pass and the paper selection address these rows by position:
-// the order is fixed.
+// Filled into otherCtrlTable from its first row on, so that each keyword
+// lands on the row that the update pass and the paper selection read it from.
 constinit const KEYTABLE_PPD CommonPPDKeyTable[] = {
-    _MyKeyRow(0, "PageSize", kPDECtrlTypeNone, 0, 0, 0),
-    _MyKeyRow(1, "Collate", kPDECtrlTypeNone, 0, 0, 0),
-    _MyKeyRow(2, "Duplex", kPDECtrlTypeNone, 0, 0, 0),
-    _MyKeyRow(3, "InputSlot", kPDECtrlTypeNone, 0, 0, 0),
-    _MyKeyRow(4, "ManualFeed", kPDECtrlTypeNone, 0, 0, 0),
+    _MyKeyRow(kPDEPageSizeRow, "PageSize", kPDECtrlTypeNone, 0, 0, 0),
+    _MyKeyRow(kPDECollateRow, "Collate", kPDECtrlTypeNone, 0, 0, 0),
+    _MyKeyRow(kPDEDuplexRow, "Duplex", kPDECtrlTypeNone, 0, 0, 0),
+    _MyKeyRow(kPDEInputSlotRow, "InputSlot", kPDECtrlTypeNone, 0, 0, 0),
+    _MyKeyRow(kPDEManualFeedRow, "ManualFeed", kPDECtrlTypeNone, 0, 0, 0),
     _MyEndRow(),
 };
+static_assert(sizeof(CommonPPDKeyTable) / sizeof(CommonPPDKeyTable[0]) == kPDECommonRowCount + 1,
+              "one row for each common row of otherCtrlTable, then the end row");
 
 const PPDModelEntry MyPPDModels[] = {
     {"TORVAND quellix PRESS R4400", 0},

@@ -1,13 +1,11 @@
 // The keywords that the print dialog itself governs (collation, duplex, paper
-// feed), read from the platform's own print-settings keys into rows 1 to 4
+// feed), read from the platform's own print-settings keys into their rows
 // of otherCtrlTable.
 #include "common_keywords.h"
 
 #include <pde/constraints.h>
 
 namespace {
-
-enum { kCollateRow = 1, kDuplexRow = 2, kInputSlotRow = 3, kManualFeedRow = 4 };
 
 SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
     if (row->mainIndex == 0 || !keyword) return 0;
@@ -44,8 +42,8 @@ const char* _MyDuplexOption(SInt32 mode) {
 }
 
 void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
-    PDECTRLTBL* inputSlot = &rows[kInputSlotRow];
-    PDECTRLTBL* manualFeed = &rows[kManualFeedRow];
+    PDECTRLTBL* inputSlot = &rows[kPDEInputSlotRow];
+    PDECTRLTBL* manualFeed = &rows[kPDEManualFeedRow];
     inputSlot->curOption = 0;
     manualFeed->curOption = 0;
 
@@ -81,11 +79,13 @@ void _MyReadCommonKeywords(MyContextBlock* context) {
 
     Boolean collate = 0;
     if (PMTicketGetBoolean(ticket, 0, 0, kPMCopyCollateKey, &collate) == noErr)
-        rows[kCollateRow].curOption = _MyOptionNamed(&rows[kCollateRow], _MyCollateOption(collate));
+        rows[kPDECollateRow].curOption =
+            _MyOptionNamed(&rows[kPDECollateRow], _MyCollateOption(collate));
 
     SInt32 duplex = 0;
     if (PMTicketGetSInt32(ticket, 0, 0, kPMDuplexingKey, &duplex) == noErr)
-        rows[kDuplexRow].curOption = _MyOptionNamed(&rows[kDuplexRow], _MyDuplexOption(duplex));
+        rows[kPDEDuplexRow].curOption =
+            _MyOptionNamed(&rows[kPDEDuplexRow], _MyDuplexOption(duplex));
 
     _MyReadPaperFeed(ticket, rows);
 }

@@ -4,15 +4,8 @@
 
 namespace {
 
-// Rows never hold more positions than their arrays; a count beyond that (or
-// below zero) must not walk off the end of them.
-SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
-    if (row->optionCount < 0) return 0;
-    return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
-}
-
 SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
-    const SInt16 count = _MyUsablePositions(row);
+    const SInt16 count = Common_UsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
         if (row->optionIndex[k] == optionIndex) return k;
     }
@@ -27,7 +20,7 @@ void _MyDisableCheckbox(PDECTRLTBL* row) {
 } // namespace
 
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
-    const SInt16 count = _MyUsablePositions(row);
+    const SInt16 count = Common_UsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
         if (row->mainIndex == 0 || row->optionState[k] != 1) continue;
         if (row->menu)
@@ -67,7 +60,7 @@ void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const
     if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex) return;
     if (option2 == 0) {
         if (constrained->menu) {
-            const SInt16 count = _MyUsablePositions(constrained);
+            const SInt16 count = Common_UsablePositions(constrained);
             for (SInt16 k = 0; k < count; k++)
                 DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
         } else {
@@ -131,7 +124,7 @@ SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeywo
         CFStringCreateWithPascalString(kCFAllocatorDefault, optionKeyword, kCFStringEncodingASCII);
     if (!wanted) return 0; // not ASCII: no option keyword of the PPD can equal it
     SInt16 result = 0;
-    const SInt16 count = row->optionList ? _MyUsablePositions(row) : 0;
+    const SInt16 count = row->optionList ? Common_UsablePositions(row) : 0;
     for (SInt16 k = 0; k < count; k++) {
         CFArrayRef info = (CFArrayRef)CFArrayGetValueAtIndex(row->optionList, k);
         CFStringRef option = info ? (CFStringRef)CFArrayGetValueAtIndex(info, 1) : nullptr;

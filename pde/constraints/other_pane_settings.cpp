@@ -7,9 +7,7 @@ namespace {
 // The option a row stands at while its pane has stored nothing yet: its
 // default when the equipment allows it, else the last option it allows.
 SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
-    const SInt16 count = row->optionCount < 0                  ? 0
-                         : row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions)
-                                                               : row->optionCount;
+    const SInt16 count = Common_UsablePositions(row);
     SInt16 option = 0;
     for (SInt16 k = 0; k < count; k++) {
         if (row->optionIndex[k] == row->defOption && row->optionState[k] == 0)

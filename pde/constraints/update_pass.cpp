@@ -10,14 +10,8 @@
 
 namespace {
 
-enum { kFirstOtherPaneRow = 5, kCommonRowCount = 5 };
 // 10.4.0 in the BCD form of the system version.
 constexpr SInt32 kLastVersionWithoutPaperRefresh = 0x103F;
-
-SInt16 _MyUsablePositions(const PDECTRLTBL* row) {
-    if (row->optionCount < 0) return 0;
-    return row->optionCount > kPDEMaxPositions ? SInt16(kPDEMaxPositions) : row->optionCount;
-}
 
 // After a change of paper the marks of the previous paper must go: the
 // option states are read afresh from the PPD.
@@ -68,12 +62,12 @@ void _MyReadOtherPanes(MyContextBlock* context) {
     // The other panes' rows follow the common ones; a table too short for
     // them (a pane that failed to build it) is left alone.
     if (!context->otherCtrlTable ||
-        context->otherCtrlCount < kFirstOtherPaneRow + firstSize + secondSize)
+        context->otherCtrlCount < kPDEFirstOtherPaneRow + firstSize + secondSize)
         return;
     _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable,
-                                kOtherPPDKeyTables[0], kFirstOtherPaneRow);
+                                kOtherPPDKeyTables[0], kPDEFirstOtherPaneRow);
     _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable,
-                                kOtherPPDKeyTables[1], kFirstOtherPaneRow + firstSize);
+                                kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
 }
 
 void _MyRepairSelections(MyContextBlock* context) {
@@ -89,7 +83,7 @@ void _MyRepairSelections(MyContextBlock* context) {
             row->curOption = row->defOption;
             continue;
         }
-        const SInt16 count = _MyUsablePositions(row);
+        const SInt16 count = Common_UsablePositions(row);
         for (SInt16 k = 0; k < count; k++) {
             if (IsMenuItemEnabled(row->menu, MenuItemIndex(k + 1))) {
                 SetControlValue(row->control, SInt16(k + 1));
@@ -132,7 +126,7 @@ OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     if (fromTicket) status = _MyRefreshPaperStates(context);
     _MyEnableRows(context);
     if (fromTicket) {
-        if (context->otherCtrlTable && context->otherCtrlCount >= kCommonRowCount)
+        if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
             _MyReadCommonKeywords(context);
         _MyReadOtherPanes(context);
     }

@@ -12,9 +12,7 @@ static Boolean _MyOptionAt(PPDContextViel* ppd, SInt16 mainIndex, SInt16 positio
 }
 
 void Common_ReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row) {
-    SInt16 positions = row->optionCount;
-    if (positions < 0) positions = 0;
-    if (positions > kPDEMaxPositions) positions = kPDEMaxPositions;
+    const SInt16 positions = Common_UsablePositions(row);
     const SInt16 count = ppdCountUIOptions(ppd, row->mainIndex);
 
     // The list keeps the PPD's order, so the search for a position's option

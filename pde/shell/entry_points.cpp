@@ -114,10 +114,12 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
     if (status == noErr) status = Common_CreatePDECtrlTable(context, ppd, printSession);
     if (status == noErr) {
         (void)Common_GetUIConstraintsFromPPD(ppd, &context->constraints);
-        // The other panes' rows follow the five common ones.
-        SInt32 secondOtherRow = 5 + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kCommonPPDKeyTable, 0);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[0], 5);
+        SInt32 secondOtherRow =
+            kPDEFirstOtherPaneRow + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kCommonPPDKeyTable,
+                                      kPDEPageSizeRow);
+        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[0],
+                                      kPDEFirstOtherPaneRow);
         (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[1],
                                       secondOtherRow);
         status = _MyFillOwnRows(context, ppd);

@@ -6,18 +6,13 @@
 
 namespace {
 
-SInt32 UsablePositions(const PDECTRLTBL* row) {
-    return row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount}
-                                               : SInt32{kPDEMaxPositions};
-}
-
 void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
     PPDUIHeader header = {};
     ppdGetUIHeader(ppd, row->mainIndex, &header);
     const SInt16 defaultOption = header.defaultOption;
     if (defaultOption == 0) return; // the PPD names no default: nothing to show
 
-    const SInt32 positions = UsablePositions(row);
+    const SInt32 positions = Common_UsablePositions(row);
     for (SInt32 p = 0; p < positions; ++p) {
         if (row->optionIndex[p] != defaultOption) continue;
         const SInt16 value = static_cast<SInt16>(row->menu != nullptr ? p + 1 : p);

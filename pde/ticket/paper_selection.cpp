@@ -5,8 +5,6 @@
 
 namespace {
 
-// Row 0 of the other-keyword table is PageSize.
-constexpr SInt32 kPageSizeRow = 0;
 constexpr SInt32 kMappingToMediaName = 2;
 
 const unsigned char kPageSizeKeyword[] = "\x08PageSize";
@@ -137,11 +135,11 @@ Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
     SInt16 option = 0;
     Common_GetCurrentPaperIndex(context, ppd, session, &mainIndex, &option);
     if (context == nullptr || context->otherCtrlTable == nullptr ||
-        context->otherCtrlCount <= kPageSizeRow) {
+        context->otherCtrlCount <= kPDEPageSizeRow) {
         return false;
     }
 
-    PDECTRLTBL* pageSize = &context->otherCtrlTable[kPageSizeRow];
+    PDECTRLTBL* pageSize = &context->otherCtrlTable[kPDEPageSizeRow];
     const Boolean changed = option != pageSize->curOption;
     pageSize->mainIndex = mainIndex;
     pageSize->curOption = option;
@@ -158,8 +156,7 @@ Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
         for (SInt32 i = 0; i < context->ctrlCount; ++i) {
             PDECTRLTBL* row = &context->ctrlTable[i];
             if (row->mainIndex == 0 || row->mainIndex != mainKey2) continue;
-            const SInt32 positions = row->optionCount < kPDEMaxPositions ? SInt32{row->optionCount}
-                                                                         : SInt32{kPDEMaxPositions};
+            const SInt32 positions = Common_UsablePositions(row);
             for (SInt32 k = 0; k < positions; ++k) {
                 if (row->optionIndex[k] == option2) {
                     row->optionState[k] = 1;

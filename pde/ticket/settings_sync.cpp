@@ -13,7 +13,7 @@ bool IsPopupRow(const PDECTRLTBL* row) {
 // names no offered option.
 SInt32 PositionFromValue(const PDECTRLTBL* row, SInt16 value) {
     const SInt32 position = IsPopupRow(row) ? value - 1 : value;
-    if (position < 0 || position >= row->optionCount || position >= kPDEMaxPositions) return -1;
+    if (position < 0 || position >= Common_UsablePositions(row)) return -1;
     if (row->optionList == nullptr || position >= CFArrayGetCount(row->optionList)) return -1;
     return position;
 }
@@ -35,7 +35,7 @@ void LoadValue(PDECTRLTBL* row, CFStringRef key, CFTypeRef value) {
     if (row->optionList == nullptr) return;
     const SInt32 position =
         Common_FindPPDKeyPairsMatch(row->optionList, key, static_cast<CFStringRef>(value));
-    if (position < 0 || position >= row->optionCount || position >= kPDEMaxPositions) return;
+    if (position < 0 || position >= Common_UsablePositions(row)) return;
     row->curOption = row->optionIndex[position];
     ShowPosition(row, position);
 }

@@ -10,8 +10,18 @@
 
 namespace {
 
-const std::vector<std::string> kCommonRows = {"PageSize", "Collate", "Duplex", "InputSlot",
-                                              "ManualFeed"};
+// The keywords the dialog governs, each on the row where the pane keeps it.
+std::vector<std::string> CommonRows() {
+    std::vector<std::string> rows(kPDECommonRowCount);
+    rows[kPDEPageSizeRow] = "PageSize";
+    rows[kPDECollateRow] = "Collate";
+    rows[kPDEDuplexRow] = "Duplex";
+    rows[kPDEInputSlotRow] = "InputSlot";
+    rows[kPDEManualFeedRow] = "ManualFeed";
+    return rows;
+}
+
+const std::vector<std::string> kCommonRows = CommonRows();
 
 struct RepairCase {
     const char* media;

@@ -116,7 +116,7 @@ TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
             if (context->ctrlTable[i].mainIndex != 0) {
                 EXPECT_GT(context->ctrlTable[i].optionCount, 0) << i;
             }
-        EXPECT_NE(context->otherCtrlTable[0].mainIndex, 0);
+        EXPECT_NE(context->otherCtrlTable[kPDEPageSizeRow].mainIndex, 0);
 
         for (Boolean direction : {0, 1, 2})
             EXPECT_EQ(Sync((PMPDEContext)context, session.session(), direction), 0)

@@ -100,7 +100,9 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
         EXPECT_EQ(
             Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0),
             0);
-        EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other0, 5), 0);
+        EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other0,
+                                          kPDEFirstOtherPaneRow),
+                  0);
         EXPECT_EQ(Common_InitPDECtrlTable(context, ppd.get(), session.session(), other1,
                                           kExpected.secondOtherRow),
                   0);
@@ -108,9 +110,9 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
         struct Row {
             SInt32 row;
             const KEYTABLE_PPD& key;
-        } rows[] = {{3, CommonPPDKeyTable[3]},
-                    {5, other0[0]},
-                    {5 + last0, other0[last0]},
+        } rows[] = {{kPDEInputSlotRow, CommonPPDKeyTable[kPDEInputSlotRow]},
+                    {kPDEFirstOtherPaneRow, other0[0]},
+                    {kPDEFirstOtherPaneRow + last0, other0[last0]},
                     {kExpected.secondOtherRow, other1[0]},
                     {kExpected.otherRows - 1, other1[last1]}};
         for (const Row& r : rows) {
@@ -120,9 +122,9 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
             EXPECT_EQ(row.optionCount, 2) << "row " << r.row;
         }
         // The others have no keyword in this PPD and keep their zeroes.
-        EXPECT_EQ(context->otherCtrlTable[0].mainIndex, 0);
-        EXPECT_EQ(context->otherCtrlTable[0].optionList, nullptr);
-        EXPECT_EQ(context->otherCtrlTable[6].mainIndex, 0);
+        EXPECT_EQ(context->otherCtrlTable[kPDEPageSizeRow].mainIndex, 0);
+        EXPECT_EQ(context->otherCtrlTable[kPDEPageSizeRow].optionList, nullptr);
+        EXPECT_EQ(context->otherCtrlTable[kPDEFirstOtherPaneRow + 1].mainIndex, 0);
         Common_TerminateMyContext(context);
     }
     EXPECT_NOTHING_ALIVE();

@@ -66,7 +66,7 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
         dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD() +
                                     pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
     enum { kNoAlias, kNotAscii };
-    enum { kStapleRow = 5 }; // after the common rows
+    enum { kStapleRow = kPDEFirstOtherPaneRow };
     struct Case {
         const char* name;
         int fault;
@@ -130,13 +130,13 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
 
             // The pass last saw Letter; the refresh must put the finisher's
             // mark on Dual, and on nothing else, where Dual is in the list.
-            context->otherCtrlTable[0].curOption =
-                OptionIndexNamed(context->otherCtrlTable[0], "Letter");
+            context->otherCtrlTable[kPDEPageSizeRow].curOption =
+                OptionIndexNamed(context->otherCtrlTable[kPDEPageSizeRow], "Letter");
             for (int k = 0; k < 3; ++k)
                 own.optionState[k] = 1;
             EXPECT_EQ(Common_UpdateControls(context, kQZUpdateFromTicket), 0);
-            EXPECT_EQ(context->otherCtrlTable[0].curOption,
-                      OptionIndexNamed(context->otherCtrlTable[0], "A4"));
+            EXPECT_EQ(context->otherCtrlTable[kPDEPageSizeRow].curOption,
+                      OptionIndexNamed(context->otherCtrlTable[kPDEPageSizeRow], "A4"));
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(own.optionState[k], c.states[k]) << "paper refresh, " << k;
             Common_TerminateMyContext(context);

@@ -64,7 +64,7 @@ TEST_F(DefaultValuesTest, ShowsDefaultsAndTakesStatesFromTheEquipment) {
         EXPECT_EQ(dropped.curOption, 0);
 
         // The paper in effect is recorded for later changes of paper.
-        const PDECTRLTBL& pageSize = pane.ctx.block.otherCtrlTable[0];
+        const PDECTRLTBL& pageSize = pane.ctx.block.otherCtrlTable[kPDEPageSizeRow];
         EXPECT_NE(pageSize.mainIndex, 0);
         EXPECT_EQ(pageSize.curOption, OptionIndexOf(session, "PageSize", "Letter"));
     }
@@ -96,7 +96,7 @@ TEST_F(DefaultValuesTest, WithoutAPrinterOrItsPPDNothingChanges) {
         EXPECT_EQ(pane.row(0).defValue, 0);
         EXPECT_EQ(pane.row(0).curOption, 0);
         EXPECT_EQ(pane.row(3).optionState[1], 1);
-        EXPECT_EQ(pane.ctx.block.otherCtrlTable[0].mainIndex, 0);
+        EXPECT_EQ(pane.ctx.block.otherCtrlTable[kPDEPageSizeRow].mainIndex, 0);
     }
 }
 

@@ -113,8 +113,8 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
         OpenedPPD opened(session);
         MyContextBlock* ctx = pane.ctx.get();
         EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
-        EXPECT_EQ(ctx->otherCtrlTable[0].curOption, a3);
-        EXPECT_NE(ctx->otherCtrlTable[0].mainIndex, 0);
+        EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, a3);
+        EXPECT_NE(ctx->otherCtrlTable[kPDEPageSizeRow].mainIndex, 0);
         EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0})) << "A3 forbids two staples";
         EXPECT_EQ(states(1), none) << "a rule on the whole keyword marks no option";
         EXPECT_EQ(states(2), none);
@@ -127,7 +127,7 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
         // Another paper: a change; marks are added, never cleared here.
         session.setString(session.paperInfo, kPMPaperNameKey, "US Letter");
         EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
-        EXPECT_EQ(ctx->otherCtrlTable[0].curOption, letter);
+        EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, letter);
         EXPECT_EQ(states(2), (std::vector<UInt8>{0, 0, 1, 0})) << "Letter forbids four holes";
         EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0}));
 
@@ -137,7 +137,7 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
         pane.row(0).optionState[2] = 0;
         session.setString(session.paperInfo, kPMPaperNameKey, "A3");
         EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
-        EXPECT_EQ(ctx->otherCtrlTable[0].curOption, a3);
+        EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, a3);
         EXPECT_EQ(states(0), none);
     }
 }
