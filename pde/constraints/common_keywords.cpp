@@ -4,6 +4,7 @@
 #include "common_keywords.h"
 
 #include <pde/constraints.h>
+#include <pde/session_tickets.h>
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <pde/constraints.h>
 #include <pde/option_model.h>
+#include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
 namespace {
@@ -145,4 +146,9 @@ OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
 
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag) {
     return _MyUpdateControls(context, flag, Common_ApplyUIConstraintsByPairs);
+}
+
+// The pane's update hook; the control-hit handler runs the pass through it.
+OSStatus MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
+    return Common_UpdateControls(context, flag);
 }

@@ -1,6 +1,7 @@
 // The control tables: one row of run-time state per key-table row, for the
 // pane's own keywords and for the common and other panes' keywords.
 #include <pde/option_model.h>
+#include <pde/session_tickets.h>
 
 #include <stdlib.h>
 #include <string.h>

@@ -58,17 +58,3 @@ void Common_TerminateMyContext(MyContextBlock* context) {
     }
     free(context);
 }
-
-OSStatus Common_GetTicketFromSession(PMPrintSession session, CFStringRef name,
-                                     PMTicketRef* ticket) {
-    CFTypeRef data = NULL;
-    OSStatus status = PMSessionGetDataFromSession(session, name, &data);
-    // Anything but a number is no ticket; the platform's own status is not
-    // passed on.
-    if (status != noErr || data == NULL || CFGetTypeID(data) != CFNumberGetTypeID())
-        return kPDEErrNotSupported;
-    SInt32 value = 0;
-    CFNumberGetValue((CFNumberRef)data, kCFNumberSInt32Type, &value);
-    *ticket = (PMTicketRef)value;
-    return noErr;
-}

@@ -3,6 +3,7 @@
 #include <pde/option_model.h>
 #include <pde/pane_ui.h>
 #include <pde/plugin_shell.h>
+#include <pde/session_tickets.h>
 
 #include <string.h>
 

@@ -1,5 +1,7 @@
-// The per-pane hooks: the entry points and handlers reach the common code
-// through these, which add the pane's own key table where it is needed.
+// The per-pane hooks that the entry points call: they reach the common code
+// through these, which add the pane's own key table where it is needed. The
+// two hooks that the event handlers call live beside what they do: the
+// update hook with the update pass, the print hook with the handlers.
 #include <pde/constraints.h>
 #include <pde/pane_ui.h>
 #include <pde/ticket_sync.h>
@@ -44,15 +46,6 @@ OSStatus MyTerminate(MyContextBlock* context, OSStatus status) {
     (void)status;
     Common_TerminateMyContext(context);
     return noErr;
-}
-
-OSStatus MyPrint(MyContextBlock* context) {
-    (void)context;
-    return noErr;
-}
-
-OSStatus MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
-    return Common_UpdateControls(context, flag);
 }
 
 OSStatus MySyncPaneFromTicket(MyContextBlock* context, CFMutableDictionaryRef ppdDict) {

@@ -2,6 +2,7 @@
 // it for keywords the ticket does not mention, and reads which options the
 // installed equipment leaves available.
 #include <pde/option_model.h>
+#include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
 namespace {

@@ -3,7 +3,6 @@
 // Print button, which lets the pane's print hook hold a click back. Neither
 // stops an event it does not mean to, so the dialog's own handling still
 // runs.
-#include <pde/constraints.h>
 #include <pde/pane_ui.h>
 
 namespace {
@@ -49,6 +48,12 @@ OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, voi
 EventHandlerUPP Common_GetControlHitUPP(void) {
     static const EventHandlerUPP upp = NewEventHandlerUPP(Common_PDEEventHandler);
     return upp;
+}
+
+// The pane's print hook: no pane holds a click back.
+OSStatus MyPrint(MyContextBlock* context) {
+    (void)context;
+    return noErr;
 }
 
 OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event,

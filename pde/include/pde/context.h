@@ -65,7 +65,6 @@ OSStatus MySyncTicketFromPane(MyContextBlock* context, CFMutableDictionaryRef pp
 /* ---- Context ---- */
 SInt16 Common_CreateMyContext(MyContextBlock** context);
 void Common_TerminateMyContext(MyContextBlock* context);
-OSStatus Common_GetTicketFromSession(PMPrintSession session, CFStringRef name, PMTicketRef* ticket);
 
 PLATFORM_EXTERN_C_END
 
