@@ -1,8 +1,6 @@
 // The keywords that the print dialog itself governs (collation, duplex, paper
 // feed), read from the platform's own print-settings keys into their rows
 // of otherCtrlTable.
-#include "common_keywords.h"
-
 #include <pde/constraints.h>
 #include <pde/session_tickets.h>
 
@@ -70,7 +68,7 @@ void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
 
 } // namespace
 
-void _MyReadCommonKeywords(MyContextBlock* context) {
+void Common_ReadCommonKeywords(MyContextBlock* context) {
     PMTicketRef ticket = kPMNoTicket;
     if (Common_GetTicketFromSession(context->printSession, kPDE_PMPrintSettingsRef, &ticket) !=
             noErr ||

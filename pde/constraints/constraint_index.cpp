@@ -278,8 +278,8 @@ void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData, PDEC
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
         const RuleGroup& group = index->groups[steps[s].group];
         for (SInt32 r = 0; r < group.count; r++)
-            _MyApplyRuleToPair(constrained, constraining,
-                               ruleData + 4 * index->rulePositions[group.first + r]);
+            Common_ApplyRuleToPair(constrained, constraining,
+                                   ruleData + 4 * index->rulePositions[group.first + r]);
     }
 }
 

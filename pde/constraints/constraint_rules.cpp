@@ -30,7 +30,7 @@ void _MyApplyFixedConstraints(PDECTRLTBL* row) {
     }
 }
 
-void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
+void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
     const SInt16 mainKey1 = rule[0], option1 = rule[1], mainKey2 = rule[2], option2 = rule[3];
     if (mainKey1 != constraining->mainIndex) return;
 
@@ -95,7 +95,7 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
     // plain pointer because the declared array has a single element.
     const SInt16* ruleData = rules->rules;
     for (SInt16 i = 0; i < rules->count; i++)
-        _MyApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32(i));
+        Common_ApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32(i));
     return 1;
 }
 

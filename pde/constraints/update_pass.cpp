@@ -2,8 +2,6 @@
 // restricts them. Each step runs once, in this order; nothing is repeated
 // until stable, so a popup moved by the repair constrains others only from
 // the next pass on.
-#include "common_keywords.h"
-
 #include <pde/constraints.h>
 #include <pde/option_model.h>
 #include <pde/session_tickets.h>
@@ -128,7 +126,7 @@ OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     _MyEnableRows(context);
     if (fromTicket) {
         if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
-            _MyReadCommonKeywords(context);
+            Common_ReadCommonKeywords(context);
         _MyReadOtherPanes(context);
     }
     if (!context->constraints) return status;

@@ -24,7 +24,7 @@ void Common_FreeConstraintIndex(MyContextBlock* context);
 
 /* One rule (mainKey1, option1, mainKey2, option2) applied to one pair of
  * rows; the body of Common_SetControlConstraint's walk. */
-void _MyApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule);
+void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule);
 
 /* The UI constraints of the pass: for each pane row in table order, first
  * against every row of otherCtrlTable, then (after all pane rows had their
@@ -37,6 +37,10 @@ void Common_ApplyUIConstraints(MyContextBlock* context);
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context);
 /* Common_UpdateControls with the reference walk in place of the index. */
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag);
+
+/* Sets the current options of rows 1 to 4 of otherCtrlTable (Collate,
+ * Duplex, InputSlot, ManualFeed) from the print-settings ticket. */
+void Common_ReadCommonKeywords(MyContextBlock* context);
 
 PLATFORM_EXTERN_C_END
 
