@@ -4,16 +4,14 @@
 #include <pde/control_table.h>
 #include <pde/key_tables.h>
 
-namespace {
-
 // Not constexpr on purpose: calling it during constant evaluation makes a
 // keyword that does not fit its buffer a compile error.
-void _MyKeywordTooLong() {}
+static void _MyKeywordTooLong() {}
 
 // A row with its keyword as a length-prefixed string. Every byte after the
 // characters stays zero: the keyword is later copied up to its first zero.
-consteval KEYTABLE_PPD _MyKeyRow(SInt32 index, const char* keyword, SInt32 ctrlType, SInt32 ctrlID,
-                                 SInt32 labelID, UInt32 rowAdvance) {
+static consteval KEYTABLE_PPD _MyKeyRow(SInt32 index, const char* keyword, SInt32 ctrlType,
+                                        SInt32 ctrlID, SInt32 labelID, UInt32 rowAdvance) {
     KEYTABLE_PPD row{};
     row.index = index;
     unsigned length = 0;
@@ -30,14 +28,12 @@ consteval KEYTABLE_PPD _MyKeyRow(SInt32 index, const char* keyword, SInt32 ctrlT
     return row;
 }
 
-consteval KEYTABLE_PPD _MyEndRow() {
+static consteval KEYTABLE_PPD _MyEndRow() {
     return _MyKeyRow(-1, "", 0, 0, 0, 0);
 }
 
-constexpr SInt32 kPopup = kPDECtrlTypePopup;
-constexpr SInt32 kCheckbox = kPDECtrlTypeCheckbox;
-
-} // namespace
+static constexpr SInt32 kPopup = kPDECtrlTypePopup;
+static constexpr SInt32 kCheckbox = kPDECtrlTypeCheckbox;
 
 constinit const KEYTABLE_PPD FinishPPDKeyTable[] = {
     _MyKeyRow(0, "QZCollate", kCheckbox, 300, 300, 0),

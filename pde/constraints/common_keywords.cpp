@@ -4,16 +4,14 @@
 #include <pde/constraints.h>
 #include <pde/session_tickets.h>
 
-namespace {
-
-SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
+static SInt16 _MyOptionNamed(const PDECTRLTBL* row, const char* keyword) {
     if (row->mainIndex == 0 || !keyword) return 0;
     Str255 buffer;
     c2pstrcpy(buffer, keyword);
     return _MyGetOIndexFromTable(row, buffer);
 }
 
-const char* _MyCollateOption(Boolean value) {
+static const char* _MyCollateOption(Boolean value) {
     switch (value) {
     case 1:
         return "True";
@@ -24,7 +22,7 @@ const char* _MyCollateOption(Boolean value) {
     }
 }
 
-const char* _MyDuplexOption(SInt32 mode) {
+static const char* _MyDuplexOption(SInt32 mode) {
     switch (mode) {
     case kPMDuplexNone:
         return "No";
@@ -40,7 +38,7 @@ const char* _MyDuplexOption(SInt32 mode) {
     }
 }
 
-void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
+static void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
     PDECTRLTBL* inputSlot = &rows[kPDEInputSlotRow];
     PDECTRLTBL* manualFeed = &rows[kPDEManualFeedRow];
     inputSlot->curOption = 0;
@@ -53,7 +51,7 @@ void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
     if (CFArrayGetCount(feed) < 2) return;
     CFTypeRef element = CFArrayGetValueAtIndex(feed, 1);
     if (!element || CFGetTypeID(element) != CFStringGetTypeID()) return;
-    CFStringRef slot = (CFStringRef)element;
+    CFStringRef slot = static_cast<CFStringRef>(element);
 
     Str255 keyword;
     if (inputSlot->mainIndex != 0 &&
@@ -66,8 +64,6 @@ void _MyReadPaperFeed(PMTicketRef ticket, PDECTRLTBL* rows) {
         manualFeed->curOption = _MyOptionNamed(manualFeed, "False");
 }
 
-} // namespace
-
 void Common_ReadCommonKeywords(MyContextBlock* context) {
     PMTicketRef ticket = kPMNoTicket;
     if (Common_GetTicketFromSession(context->printSession, kPDE_PMPrintSettingsRef, &ticket) !=
@@ -76,7 +72,7 @@ void Common_ReadCommonKeywords(MyContextBlock* context) {
         ticket = context->settingsTicket;
     PDECTRLTBL* rows = context->otherCtrlTable;
 
-    Boolean collate = 0;
+    Boolean collate = false;
     if (PMTicketGetBoolean(ticket, 0, 0, kPMCopyCollateKey, &collate) == noErr)
         rows[kPDECollateRow].curOption =
             _MyOptionNamed(&rows[kPDECollateRow], _MyCollateOption(collate));

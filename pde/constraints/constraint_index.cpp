@@ -36,11 +36,11 @@ struct RowKey {
     SInt32 row;
 };
 
-template <typename T> T* _MyAllocate(size_t count) {
+} // namespace
+
+template <typename T> static T* _MyAllocate(size_t count) {
     return static_cast<T*>(std::malloc(sizeof(T) * (count ? count : 1)));
 }
-
-} // namespace
 
 struct PDEConstraintIndex {
     // What the rule part was built from.
@@ -62,9 +62,7 @@ struct PDEConstraintIndex {
     SInt32 stepCount;
 };
 
-namespace {
-
-void _MyFreePlan(PDEConstraintIndex* index) {
+static void _MyFreePlan(PDEConstraintIndex* index) {
     std::free(index->mainSnapshot);
     std::free(index->plans);
     std::free(index->steps);
@@ -75,7 +73,7 @@ void _MyFreePlan(PDEConstraintIndex* index) {
     index->planValid = false;
 }
 
-void _MyFreeIndex(PDEConstraintIndex* index) {
+static void _MyFreeIndex(PDEConstraintIndex* index) {
     if (!index) return;
     _MyFreePlan(index);
     std::free(index->rulePositions);
@@ -85,15 +83,15 @@ void _MyFreeIndex(PDEConstraintIndex* index) {
 
 // Rules naming main index 0 on either side never match: rows with main index
 // 0 take part in no pair.
-bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list) {
+static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list) {
     const SInt16* ruleData = list->rules;
     const SInt32 total = list->count > 0 ? list->count : 0;
     SInt32 usable = 0;
     for (SInt32 i = 0; i < total; i++) {
         if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) usable++;
     }
-    index->rulePositions = _MyAllocate<SInt32>(size_t(usable));
-    index->groups = _MyAllocate<RuleGroup>(size_t(usable));
+    index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
+    index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     if (!index->rulePositions || !index->groups) return false;
 
     SInt32 n = 0;
@@ -122,7 +120,7 @@ bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList* list)
     return true;
 }
 
-bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* context) {
+static bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* context) {
     if (!index->planValid || index->ctrlTable != context->ctrlTable ||
         index->ctrlCount != context->ctrlCount || index->otherTable != context->otherCtrlTable ||
         index->otherCount != context->otherCtrlCount)
@@ -138,8 +136,8 @@ bool _MyPlanMatchesRows(const PDEConstraintIndex* index, const MyContextBlock* c
 }
 
 // Rows of one table with a main index, sorted by it (and by row within it).
-RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCount) {
-    RowKey* keys = _MyAllocate<RowKey>(size_t(count));
+static RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCount) {
+    RowKey* keys = _MyAllocate<RowKey>(static_cast<size_t>(count));
     if (!keys) return nullptr;
     SInt32 n = 0;
     for (SInt32 i = 0; i < count; i++) {
@@ -153,8 +151,8 @@ RowKey* _MyRowsByMainIndex(const PDECTRLTBL* table, SInt32 count, SInt32* keyCou
 }
 
 // The groups whose constrained keyword is the given one.
-void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32* first,
-                  SInt32* end) {
+static void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32* first,
+                         SInt32* end) {
     const RuleGroup* begin = index->groups;
     const RuleGroup* stop = index->groups + index->groupCount;
     const RuleGroup* lo =
@@ -163,14 +161,15 @@ void _MyGroupsFor(const PDEConstraintIndex* index, SInt16 constrainedKey, SInt32
     const RuleGroup* hi =
         std::upper_bound(lo, stop, constrainedKey,
                          [](SInt16 key, const RuleGroup& g) { return key < g.constrainedKey; });
-    *first = SInt32(lo - begin);
-    *end = SInt32(hi - begin);
+    *first = static_cast<SInt32>(lo - begin);
+    *end = static_cast<SInt32>(hi - begin);
 }
 
 // Appends (or, with steps null, counts) the steps of one pane row against one
 // table, sorted by constraining row. Returns the number of steps.
-SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained,
-                  const PDECTRLTBL* table, const RowKey* keys, SInt32 keyCount, PairStep* steps) {
+static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained,
+                         const PDECTRLTBL* table, const RowKey* keys, SInt32 keyCount,
+                         PairStep* steps) {
     if (constrained->mainIndex == 0) return 0;
     SInt32 first, end;
     _MyGroupsFor(index, constrained->mainIndex, &first, &end);
@@ -195,7 +194,7 @@ SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* constrained
     return n;
 }
 
-bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
+static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     _MyFreePlan(index);
     const SInt32 ctrlCount = context->ctrlCount > 0 ? context->ctrlCount : 0;
     const SInt32 otherCount = context->otherCtrlCount > 0 ? context->otherCtrlCount : 0;
@@ -207,8 +206,9 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     SInt32 ctrlKeyCount = 0, otherKeyCount = 0;
     RowKey* ctrlKeys = _MyRowsByMainIndex(context->ctrlTable, ctrlCount, &ctrlKeyCount);
     RowKey* otherKeys = _MyRowsByMainIndex(context->otherCtrlTable, otherCount, &otherKeyCount);
-    index->mainSnapshot = _MyAllocate<SInt16>(size_t(ctrlCount) + size_t(otherCount));
-    index->plans = _MyAllocate<RowPlan>(size_t(ctrlCount));
+    index->mainSnapshot =
+        _MyAllocate<SInt16>(static_cast<size_t>(ctrlCount) + static_cast<size_t>(otherCount));
+    index->plans = _MyAllocate<RowPlan>(static_cast<size_t>(ctrlCount));
     bool built = ctrlKeys && otherKeys && index->mainSnapshot && index->plans;
 
     if (built) {
@@ -219,7 +219,7 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
                 _MyPlanRow(index, row, context->otherCtrlTable, otherKeys, otherKeyCount, nullptr);
             total += _MyPlanRow(index, row, context->ctrlTable, ctrlKeys, ctrlKeyCount, nullptr);
         }
-        index->steps = _MyAllocate<PairStep>(size_t(total));
+        index->steps = _MyAllocate<PairStep>(static_cast<size_t>(total));
         built = index->steps != nullptr;
     }
     if (built) {
@@ -250,7 +250,7 @@ bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
 }
 
 // The context's index, fit for its rules and rows; null when memory ran out.
-PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
+static PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     PDEConstraintIndex* index = context->constraintIndex;
     if (index && (index->source != context->constraints ||
                   index->sourceCount != context->constraints->count)) {
@@ -272,8 +272,9 @@ PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     return index;
 }
 
-void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData, PDECTRLTBL* constrained,
-                   PDECTRLTBL* table, const PairStep* steps, SInt32 count) {
+static void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData,
+                          PDECTRLTBL* constrained, PDECTRLTBL* table, const PairStep* steps,
+                          SInt32 count) {
     for (SInt32 s = 0; s < count; s++) {
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
         const RuleGroup& group = index->groups[steps[s].group];
@@ -282,8 +283,6 @@ void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData, PDEC
                                    ruleData + 4 * index->rulePositions[group.first + r]);
     }
 }
-
-} // namespace
 
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {

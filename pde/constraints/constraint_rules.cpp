@@ -2,9 +2,7 @@
 // disabled menu items and checkboxes.
 #include <pde/constraints.h>
 
-namespace {
-
-SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
+static SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
     const SInt16 count = Common_UsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
         if (row->optionIndex[k] == optionIndex) return k;
@@ -12,19 +10,17 @@ SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
     return -1;
 }
 
-void _MyDisableCheckbox(PDECTRLTBL* row) {
+static void _MyDisableCheckbox(PDECTRLTBL* row) {
     DisableControl(row->control);
     DisableControl(row->label);
 }
-
-} // namespace
 
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
     const SInt16 count = Common_UsablePositions(row);
     for (SInt16 k = 0; k < count; k++) {
         if (row->mainIndex == 0 || row->optionState[k] != 1) continue;
         if (row->menu)
-            DisableMenuItem(row->menu, MenuItemIndex(k + 1));
+            DisableMenuItem(row->menu, static_cast<MenuItemIndex>(k + 1));
         else
             _MyDisableCheckbox(row);
     }
@@ -51,7 +47,7 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
         const SInt16 k = _MyFindPosition(constrained, option2);
         if (k < 0) return;
         if (constrained->menu)
-            DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+            DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
         else
             _MyDisableCheckbox(constrained);
         return;
@@ -62,7 +58,7 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
         if (constrained->menu) {
             const SInt16 count = Common_UsablePositions(constrained);
             for (SInt16 k = 0; k < count; k++)
-                DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+                DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
         } else {
             _MyDisableCheckbox(constrained);
         }
@@ -71,7 +67,7 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
     const SInt16 k = _MyFindPosition(constrained, option2);
     if (k < 0) return;
     if (constrained->menu) {
-        DisableMenuItem(constrained->menu, MenuItemIndex(k + 1));
+        DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
         return;
     }
     // A checkbox has only two states, so the allowed one is chosen for the
@@ -95,7 +91,7 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
     // plain pointer because the declared array has a single element.
     const SInt16* ruleData = rules->rules;
     for (SInt16 i = 0; i < rules->count; i++)
-        Common_ApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32(i));
+        Common_ApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32{i});
     return 1;
 }
 
@@ -126,8 +122,9 @@ SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeywo
     SInt16 result = 0;
     const SInt16 count = row->optionList ? Common_UsablePositions(row) : 0;
     for (SInt16 k = 0; k < count; k++) {
-        CFArrayRef info = (CFArrayRef)CFArrayGetValueAtIndex(row->optionList, k);
-        CFStringRef option = info ? (CFStringRef)CFArrayGetValueAtIndex(info, 1) : nullptr;
+        CFArrayRef info = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, k));
+        CFStringRef option =
+            info ? static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 1)) : nullptr;
         if (option && CFStringCompare(wanted, option, 0) == kCFCompareEqualTo) {
             result = row->optionIndex[k];
             break;

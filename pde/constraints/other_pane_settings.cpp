@@ -2,11 +2,9 @@
 // ticket's PPD dictionary, where each pane stores what its user chose.
 #include <pde/constraints.h>
 
-namespace {
-
 // The option a row stands at while its pane has stored nothing yet: its
 // default when the equipment allows it, else the last option it allows.
-SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
+static SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
     const SInt16 count = Common_UsablePositions(row);
     SInt16 option = 0;
     for (SInt16 k = 0; k < count; k++) {
@@ -22,16 +20,14 @@ SInt16 _MyUnstoredOption(const PDECTRLTBL* row) {
 
 // A value that is not an ASCII string of at most 255 bytes names no option
 // of the PPD.
-SInt16 _MyStoredOption(const PDECTRLTBL* row, CFTypeRef value) {
+static SInt16 _MyStoredOption(const PDECTRLTBL* row, CFTypeRef value) {
     if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return 0;
     Str255 keyword;
-    if (!CFStringGetPascalString((CFStringRef)value, keyword, sizeof keyword,
+    if (!CFStringGetPascalString(static_cast<CFStringRef>(value), keyword, sizeof keyword,
                                  kCFStringEncodingASCII))
         return 0;
     return _MyGetOIndexFromTable(row, keyword);
 }
-
-} // namespace
 
 OSStatus _MyGetOtherPDEDialogSetting(PMTicketRef ticket, PDECTRLTBL* firstRow,
                                      const KEYTABLE_PPD* keyTable, SInt32 firstRowNumber) {

@@ -7,14 +7,12 @@
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
-namespace {
-
 // 10.4.0 in the BCD form of the system version.
-constexpr SInt32 kLastVersionWithoutPaperRefresh = 0x103F;
+static constexpr SInt32 kLastVersionWithoutPaperRefresh = 0x103F;
 
 // After a change of paper the marks of the previous paper must go: the
 // option states are read afresh from the PPD.
-OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
+static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     SInt32 version = 0;
     if (Gestalt(gestaltSystemVersion, &version) != noErr ||
         version <= kLastVersionWithoutPaperRefresh)
@@ -40,7 +38,7 @@ OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     return status;
 }
 
-void _MyEnableRows(MyContextBlock* context) {
+static void _MyEnableRows(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
@@ -54,7 +52,7 @@ void _MyEnableRows(MyContextBlock* context) {
     }
 }
 
-void _MyReadOtherPanes(MyContextBlock* context) {
+static void _MyReadOtherPanes(MyContextBlock* context) {
     if (!kOtherPPDKeyTables[0] || !kOtherPPDKeyTables[1]) return;
     const SInt32 firstSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
     const SInt32 secondSize = Common_GetPPDKeyTableSize(kOtherPPDKeyTables[1]);
@@ -69,12 +67,12 @@ void _MyReadOtherPanes(MyContextBlock* context) {
                                 kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
 }
 
-void _MyRepairSelections(MyContextBlock* context) {
+static void _MyRepairSelections(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0 || !row->menu) continue;
         const SInt16 value = GetControlValue(row->control);
-        if (IsMenuItemEnabled(row->menu, MenuItemIndex(value))) continue;
+        if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(value))) continue;
         if (value != row->defValue) {
             // The default goes back in even when it is disabled too: the
             // next step greys the popup if nothing is left to choose.
@@ -84,8 +82,8 @@ void _MyRepairSelections(MyContextBlock* context) {
         }
         const SInt16 count = Common_UsablePositions(row);
         for (SInt16 k = 0; k < count; k++) {
-            if (IsMenuItemEnabled(row->menu, MenuItemIndex(k + 1))) {
-                SetControlValue(row->control, SInt16(k + 1));
+            if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(k + 1))) {
+                SetControlValue(row->control, static_cast<SInt16>(k + 1));
                 row->curOption = row->optionIndex[k];
                 break;
             }
@@ -93,7 +91,7 @@ void _MyRepairSelections(MyContextBlock* context) {
     }
 }
 
-void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
+static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
@@ -101,7 +99,7 @@ void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
         if (row->menu) {
             SInt32 enabled = 0;
             for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (IsMenuItemEnabled(row->menu, MenuItemIndex(item))) enabled++;
+                if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(item))) enabled++;
             }
             disable = enabled < 2;
         } else {
@@ -114,8 +112,8 @@ void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
     }
 }
 
-OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
-                           void (*applyUIConstraints)(MyContextBlock*)) {
+static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
+                                  void (*applyUIConstraints)(MyContextBlock*)) {
     if (!context) return kPDEErrNoContext;
     // A pane whose initialisation ran out of memory for its tables keeps
     // their counts but has no rows to bring in line.
@@ -135,8 +133,6 @@ OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     _MyDisableControlsWithoutChoice(context);
     return status;
 }
-
-} // namespace
 
 OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
     return _MyUpdateControls(context, flag, Common_ApplyUIConstraints);

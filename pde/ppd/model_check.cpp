@@ -2,7 +2,7 @@
 // refused before anything is built from it.
 #include <pde/option_model.h>
 
-#include <string.h>
+#include <cstring>
 
 static const unsigned char kManufacturerKeyword[] = "\x0c"
                                                     "Manufacturer";
@@ -13,14 +13,13 @@ static const unsigned char kModelNameKeyword[] = "\x09"
 static Boolean _MyKeywordValueIs(PPDContextViel* ppd, ConstStr255Param keyword,
                                  const char* expected) {
     SInt16 mainIndex = ppdGetMainIndex(ppd, keyword);
-    if (mainIndex == 0) return FALSE;
-    Str255 value;
-    memset(value, 0, sizeof(value));
+    if (mainIndex == 0) return false;
+    Str255 value = {};
     if (ppdGetInvocationString(ppd, mainIndex, 0, value, sizeof(value)) != noErr || value[0] == 0)
-        return FALSE;
+        return false;
     char text[256];
     p2cstrcpy(text, value);
-    return strcmp(text, expected) == 0;
+    return std::strcmp(text, expected) == 0;
 }
 
 OSStatus Common_CheckPrinterModel(MyContextBlock* context, PPDContextViel* ppd) {

@@ -3,11 +3,9 @@
 // come from a later PPD position; only the option index tells which.
 #include <pde/option_model.h>
 
-#include <string.h>
-
 static Boolean _MyOptionAt(PPDContextViel* ppd, SInt16 mainIndex, SInt16 position,
                            PPDOptionRecord* option) {
-    memset(option, 0, sizeof(*option));
+    *option = {};
     return ppdGetIndUIOption(ppd, mainIndex, position, option);
 }
 
@@ -25,14 +23,14 @@ void Common_ReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row) {
         PPDOptionRecord option;
         if (_MyOptionAt(ppd, row->mainIndex, k, &option) && option.optionIndex == wanted) {
             state = option.state;
-            next = (SInt16)(k + 1);
+            next = static_cast<SInt16>(k + 1);
         } else {
             for (SInt16 tried = 0; tried < count; ++tried) {
-                const SInt16 position = (SInt16)((next + tried) % count);
+                const SInt16 position = static_cast<SInt16>((next + tried) % count);
                 if (_MyOptionAt(ppd, row->mainIndex, position, &option) &&
                     option.optionIndex == wanted) {
                     state = option.state;
-                    next = (SInt16)(position + 1);
+                    next = static_cast<SInt16>(position + 1);
                     break;
                 }
             }

@@ -4,16 +4,16 @@
 #include <pde/constraints.h>
 #include <pde/plugin_shell.h>
 
-#include <stdlib.h>
+#include <cstdlib>
 
-CFStringRef Common_GetBundleIdentifier(void) {
+CFStringRef Common_GetBundleIdentifier() {
     return __CFStringMakeConstantString(kPaneConfig.bundleIdentifier);
 }
 
 SInt16 Common_CreateMyContext(MyContextBlock** context) {
-    MyContextBlock* block = (MyContextBlock*)calloc(1, sizeof(MyContextBlock));
-    if (block == NULL) {
-        *context = NULL;
+    MyContextBlock* block = static_cast<MyContextBlock*>(std::calloc(1, sizeof(MyContextBlock)));
+    if (block == nullptr) {
+        *context = nullptr;
         return kPDEErrNoContext;
     }
     block->bundle = CFBundleGetBundleWithIdentifier(Common_GetBundleIdentifier());
@@ -24,37 +24,37 @@ SInt16 Common_CreateMyContext(MyContextBlock** context) {
 
 static void _MyReleaseRowLists(PDECTRLTBL* table, SInt32 count) {
     for (SInt32 i = 0; i < count; ++i) {
-        if (table[i].optionList != NULL) {
+        if (table[i].optionList != nullptr) {
             CFRelease(table[i].optionList);
-            table[i].optionList = NULL;
+            table[i].optionList = nullptr;
         }
     }
 }
 
 void Common_TerminateMyContext(MyContextBlock* context) {
-    if (context == NULL) return;
-    if (context->title != NULL) {
+    if (context == nullptr) return;
+    if (context->title != nullptr) {
         CFRelease(context->title);
-        context->title = NULL;
+        context->title = nullptr;
     }
-    if (context->ctrlTable != NULL) {
+    if (context->ctrlTable != nullptr) {
         _MyReleaseRowLists(context->ctrlTable, context->ctrlCount);
-        free(context->ctrlTable);
-        context->ctrlTable = NULL;
+        std::free(context->ctrlTable);
+        context->ctrlTable = nullptr;
     }
-    if (context->otherCtrlTable != NULL) {
+    if (context->otherCtrlTable != nullptr) {
         _MyReleaseRowLists(context->otherCtrlTable, context->otherCtrlCount);
-        free(context->otherCtrlTable);
-        context->otherCtrlTable = NULL;
+        std::free(context->otherCtrlTable);
+        context->otherCtrlTable = nullptr;
     }
-    if (context->constraints != NULL) {
-        free(context->constraints);
-        context->constraints = NULL;
+    if (context->constraints != nullptr) {
+        std::free(context->constraints);
+        context->constraints = nullptr;
     }
     Common_FreeConstraintIndex(context);
-    if (context->customContext != NULL) {
+    if (context->customContext != nullptr) {
         MyReleaseCustomContext(context->customContext);
-        context->customContext = NULL;
+        context->customContext = nullptr;
     }
-    free(context);
+    std::free(context);
 }

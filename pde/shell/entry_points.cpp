@@ -5,25 +5,27 @@
 #include <pde/plugin_shell.h>
 #include <pde/session_tickets.h>
 
-#include <string.h>
-
 // One routine for every pane instance, kept so that Terminate removes
 // exactly the handler that Initialize installed.
-static EventHandlerUPP sPrintButtonUPP = NULL;
+static EventHandlerUPP sPrintButtonUPP = nullptr;
 
 static CFStringRef _MyConstantString(const char* text) {
     return __CFStringMakeConstantString(text);
 }
 
+static MyContextBlock* _MyContextOf(PMPDEContext contextRef) {
+    return reinterpret_cast<MyContextBlock*>(contextRef);
+}
+
 OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title,
                   UInt32* maxH, UInt32* maxV) {
-    MyContextBlock* block = NULL;
+    MyContextBlock* block = nullptr;
     if (Common_CreateMyContext(&block) != noErr) return kPDEErrNoContext;
-    *context = (PMPDEContext)block;
+    *context = reinterpret_cast<PMPDEContext>(block);
 
     block->title =
-        CFBundleCopyLocalizedString(block->bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), NULL);
-    if (block->title != NULL) *title = block->title;
+        CFBundleCopyLocalizedString(block->bundle, CFSTR("PDETitle"), CFSTR("PDETitle"), nullptr);
+    if (block->title != nullptr) *title = block->title;
 
     *maxH = kPaneConfig.maxWidth;
     *maxV = kPaneConfig.maxHeight;
@@ -37,7 +39,7 @@ OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* paneKind,
 static OSStatus _MyFillOwnRows(MyContextBlock* context, PPDContextViel* ppd) {
     OSStatus status = noErr;
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
-        Boolean walked = FALSE;
+        Boolean walked = false;
         OSStatus rowStatus = Common_FillCtrlRowFromPPD(ppd, &kCurrentPPDKeyTable[i],
                                                        &context->ctrlTable[i], &walked);
         if (walked) status = rowStatus;
@@ -45,12 +47,24 @@ static OSStatus _MyFillOwnRows(MyContextBlock* context, PPDContextViel* ppd) {
     return status;
 }
 
+// Fills the rows of otherCtrlTable: the common keywords, then the other two
+// panes' keywords one table after the other. Their statuses are not looked
+// at: a keyword that cannot be read there only takes part in nothing.
+static void _MyFillOtherRows(MyContextBlock* context, PPDContextViel* ppd, PMPrintSession session) {
+    const SInt32 secondOtherRow =
+        kPDEFirstOtherPaneRow + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
+    (void)Common_InitPDECtrlTable(context, ppd, session, kCommonPPDKeyTable, kPDEPageSizeRow);
+    (void)Common_InitPDECtrlTable(context, ppd, session, kOtherPPDKeyTables[0],
+                                  kPDEFirstOtherPaneRow);
+    (void)Common_InitPDECtrlTable(context, ppd, session, kOtherPPDKeyTables[1], secondOtherRow);
+}
+
 // Moves the nib's controls into the dialog's pane; the nib window and
 // reference live only for this.
 static OSStatus _MyEmbedNibControls(MyContextBlock* context, ControlRef paneControl,
                                     PPDContextViel* ppd) {
-    IBNibRef nib = NULL;
-    WindowRef nibWindow = NULL;
+    IBNibRef nib = nullptr;
+    WindowRef nibWindow = nullptr;
     OSStatus status = CreateNibReferenceWithCFBundle(context->bundle,
                                                      _MyConstantString(kPaneConfig.nibName), &nib);
     if (status == noErr) {
@@ -58,23 +72,23 @@ static OSStatus _MyEmbedNibControls(MyContextBlock* context, ControlRef paneCont
         if (status == noErr)
             status = MyEmbedControls(context, paneControl, nibWindow, kCurrentPPDKeyTable, ppd);
     }
-    if (nibWindow != NULL) DisposeWindow(nibWindow);
-    if (nib != NULL) DisposeNibReference(nib);
+    if (nibWindow != nullptr) DisposeWindow(nibWindow);
+    if (nib != nullptr) DisposeNibReference(nib);
     return status;
 }
 
 static void _MyInstallPrintButtonHandler(MyContextBlock* context) {
-    if (sPrintButtonUPP == NULL)
+    if (sPrintButtonUPP == nullptr)
         sPrintButtonUPP = NewEventHandlerUPP(Common_PrintButtonEventHandler);
     (void)InstallEventHandler(GetControlEventTarget(context->printButton), sPrintButtonUPP, 1,
-                              &printBtnSpec, context, NULL);
+                              &printBtnSpec, context, nullptr);
 }
 
 // The dialog may keep its Print button after the pane is gone (a pane whose
 // Initialize failed is terminated while the dialog lives on), so the handler
 // must not outlive the context it points to.
 static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
-    if (context->printButton != NULL && sPrintButtonUPP != NULL)
+    if (context->printButton != nullptr && sPrintButtonUPP != nullptr)
         (void)PXRemoveEventHandlerFor(GetControlEventTarget(context->printButton), sPrintButtonUPP,
                                       context);
 }
@@ -85,11 +99,11 @@ static void _MyRemovePrintButtonHandler(MyContextBlock* context) {
 // got a handler; a popup whose label could not be placed may sit in the pane,
 // but it got no handler either, since the handler goes on after both.
 static void _MyRemoveControlHitHandlers(MyContextBlock* context) {
-    if (context->ctrlTable == NULL) return;
+    if (context->ctrlTable == nullptr) return;
     EventHandlerUPP upp = Common_GetControlHitUPP();
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         ControlRef control = context->ctrlTable[i].control;
-        if (control != NULL)
+        if (control != nullptr)
             (void)PXRemoveEventHandlerFor(GetControlEventTarget(control), upp, context);
     }
 }
@@ -98,8 +112,8 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
                     ControlRef parentUserPane, PMPrintSession printSession) {
     (void)flags;
     (void)ref;
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL || printSession == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr || printSession == nullptr) return kPDEErrNoContext;
     context->printSession = printSession;
 
     PMTicketRef printerInfo = kPMNoTicket;
@@ -107,22 +121,14 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
         Common_GetTicketFromSession(printSession, kPDE_PMPrinterInfoRef, &printerInfo);
     if (status != noErr) return status;
 
-    PPDContextViel* ppd = NULL;
-    PPDFileRecord file;
-    memset(&file, 0, sizeof(file));
+    PPDContextViel* ppd = nullptr;
+    PPDFileRecord file = {};
     status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
     if (status == noErr) status = Common_CheckPrinterModel(context, ppd);
     if (status == noErr) status = Common_CreatePDECtrlTable(context, ppd, printSession);
     if (status == noErr) {
         (void)Common_GetUIConstraintsFromPPD(ppd, &context->constraints);
-        SInt32 secondOtherRow =
-            kPDEFirstOtherPaneRow + Common_GetPPDKeyTableSize(kOtherPPDKeyTables[0]);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kCommonPPDKeyTable,
-                                      kPDEPageSizeRow);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[0],
-                                      kPDEFirstOtherPaneRow);
-        (void)Common_InitPDECtrlTable(context, ppd, printSession, kOtherPPDKeyTables[1],
-                                      secondOtherRow);
+        _MyFillOtherRows(context, ppd, printSession);
         status = _MyFillOwnRows(context, ppd);
     }
     if (status == noErr) {
@@ -135,21 +141,21 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
         _MyInstallPrintButtonHandler(context);
         (void)MySetDefaultValues(context, printSession);
     }
-    if (ppd != NULL) (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
+    if (ppd != nullptr) (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
 
     if (status != noErr) return status;
     return Sync(contextRef, printSession, 1);
 }
 
 OSStatus Sync(PMPDEContext contextRef, PMPrintSession printSession, Boolean reinitializePlugin) {
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL || printSession == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr || printSession == nullptr) return kPDEErrNoContext;
     PMTicketRef ticket = kPMNoTicket;
     OSStatus status = Common_GetTicketFromSession(printSession, kPDE_PMPrintSettingsRef, &ticket);
     if (status != noErr) return status;
     context->settingsTicket = ticket;
 
-    CFMutableDictionaryRef ppdDict = NULL;
+    CFMutableDictionaryRef ppdDict = nullptr;
     status = PMTicketGetPPDDict(ticket, 0, 0, &ppdDict);
     if (status != noErr) return status;
     if (reinitializePlugin == 0) return MySyncTicketFromPane(context, ppdDict);
@@ -158,13 +164,13 @@ OSStatus Sync(PMPDEContext contextRef, PMPrintSession printSession, Boolean rein
 }
 
 OSStatus GetSummaryText(PMPDEContext contextRef, CFArrayRef* titleArray, CFArrayRef* summaryArray) {
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr) return kPDEErrNoContext;
     CFMutableArrayRef titles = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    if (titles == NULL) return kPDEErrNoMemory;
+    if (titles == nullptr) return kPDEErrNoMemory;
     CFMutableArrayRef summaries =
         CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    if (summaries == NULL) {
+    if (summaries == nullptr) {
         CFRelease(titles);
         return kPDEErrNoMemory;
     }
@@ -175,20 +181,20 @@ OSStatus GetSummaryText(PMPDEContext contextRef, CFArrayRef* titleArray, CFArray
 }
 
 OSStatus Open(PMPDEContext contextRef) {
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr) return kPDEErrNoContext;
     return MyOpen(context);
 }
 
 OSStatus Close(PMPDEContext contextRef) {
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr) return kPDEErrNoContext;
     return MyClose(context);
 }
 
 OSStatus Terminate(PMPDEContext contextRef, OSStatus status) {
-    MyContextBlock* context = (MyContextBlock*)contextRef;
-    if (context == NULL) return kPDEErrNoContext;
+    MyContextBlock* context = _MyContextOf(contextRef);
+    if (context == nullptr) return kPDEErrNoContext;
     _MyRemovePrintButtonHandler(context);
     _MyRemoveControlHitHandlers(context);
     return MyTerminate(context, status);

@@ -6,16 +6,17 @@
 #include <pde/pane_ui.h>
 #include <pde/ticket_sync.h>
 
-#include <stdlib.h>
+#include <cstdlib>
 
-MyCustomContextBlock* MyCreateCustomContext(void) {
-    MyCustomContextBlock* record = (MyCustomContextBlock*)malloc(sizeof(MyCustomContextBlock));
-    if (record != NULL) record->reserved = 0;
+MyCustomContextBlock* MyCreateCustomContext() {
+    MyCustomContextBlock* record =
+        static_cast<MyCustomContextBlock*>(std::malloc(sizeof(MyCustomContextBlock)));
+    if (record != nullptr) record->reserved = 0;
     return record;
 }
 
 void MyReleaseCustomContext(MyCustomContextBlock* record) {
-    free(record);
+    std::free(record);
 }
 
 OSStatus MyEmbedControls(MyContextBlock* context, ControlRef paneControl, WindowRef nibWindow,

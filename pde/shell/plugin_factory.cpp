@@ -3,7 +3,7 @@
 // ten-slot function table.
 #include <pde/plugin_shell.h>
 
-#include <stdlib.h>
+#include <cstdlib>
 
 static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv);
 static ULONG IUnknownAddRef(void* thisPointer);
@@ -16,48 +16,49 @@ static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* 
 // dialog-extension type; null when the list lacks it.
 static CFUUIDRef _MyCopyFactoryID(CFAllocatorRef allocator, CFBundleRef bundle, CFUUIDRef typeID) {
     CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInTypes"));
-    if (types == NULL || CFGetTypeID(types) != CFDictionaryGetTypeID()) return NULL;
+    if (types == nullptr || CFGetTypeID(types) != CFDictionaryGetTypeID()) return nullptr;
     CFStringRef typeString = CFUUIDCreateString(allocator, typeID);
-    if (typeString == NULL) return NULL;
-    CFTypeRef factories = CFDictionaryGetValue((CFDictionaryRef)types, typeString);
+    if (typeString == nullptr) return nullptr;
+    CFTypeRef factories = CFDictionaryGetValue(static_cast<CFDictionaryRef>(types), typeString);
     CFRelease(typeString);
-    if (factories == NULL || CFGetTypeID(factories) != CFArrayGetTypeID() ||
-        CFArrayGetCount((CFArrayRef)factories) < 1)
-        return NULL;
-    CFTypeRef first = CFArrayGetValueAtIndex((CFArrayRef)factories, 0);
-    if (first == NULL || CFGetTypeID(first) != CFStringGetTypeID()) return NULL;
-    return CFUUIDCreateFromString(allocator, (CFStringRef)first);
+    if (factories == nullptr || CFGetTypeID(factories) != CFArrayGetTypeID() ||
+        CFArrayGetCount(static_cast<CFArrayRef>(factories)) < 1)
+        return nullptr;
+    CFTypeRef first = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(factories), 0);
+    if (first == nullptr || CFGetTypeID(first) != CFStringGetTypeID()) return nullptr;
+    return CFUUIDCreateFromString(allocator, static_cast<CFStringRef>(first));
 }
 
 void* PDEPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
     CFUUIDRef pdeType = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_PlugInTypeIDStr));
-    if (pdeType == NULL) return NULL;
-    if (typeID == NULL || !CFEqual(typeID, pdeType)) {
+    if (pdeType == nullptr) return nullptr;
+    if (typeID == nullptr || !CFEqual(typeID, pdeType)) {
         CFRelease(pdeType);
-        return NULL;
+        return nullptr;
     }
 
     CFBundleRef bundle = CFBundleGetBundleWithIdentifier(Common_GetBundleIdentifier());
-    if (bundle == NULL) {
+    if (bundle == nullptr) {
         CFRelease(pdeType);
-        return NULL;
+        return nullptr;
     }
     CFRetain(bundle);
     CFUUIDRef factoryID = _MyCopyFactoryID(allocator, bundle, typeID);
     CFRelease(bundle);
-    if (factoryID == NULL) {
+    if (factoryID == nullptr) {
         CFRelease(pdeType);
-        return NULL;
+        return nullptr;
     }
 
-    PDEPluginInstance* instance = (PDEPluginInstance*)calloc(1, sizeof(PDEPluginInstance));
-    if (instance == NULL) {
+    PDEPluginInstance* instance =
+        static_cast<PDEPluginInstance*>(std::calloc(1, sizeof(PDEPluginInstance)));
+    if (instance == nullptr) {
         CFRelease(factoryID);
         CFRelease(pdeType);
-        return NULL;
+        return nullptr;
     }
     instance->functionTable = &instance->iunknown;
-    instance->iunknown._reserved = NULL;
+    instance->iunknown._reserved = nullptr;
     instance->iunknown.QueryInterface = QueryInterface;
     instance->iunknown.AddRef = IUnknownAddRef;
     instance->iunknown.Release = IUnknownRelease;
@@ -72,15 +73,17 @@ void* PDEPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
 
 // A fresh interface object with a table of its own, or null when memory
 // runs out: an object without a table is never handed out.
-static PDEInterfaceInstance* _MyCreateInterfaceInstance(void) {
-    PDEInterfaceInstance* object = (PDEInterfaceInstance*)malloc(sizeof(PDEInterfaceInstance));
-    if (object == NULL) return NULL;
-    object->functionTable = NULL;
+static PDEInterfaceInstance* _MyCreateInterfaceInstance() {
+    PDEInterfaceInstance* object =
+        static_cast<PDEInterfaceInstance*>(std::malloc(sizeof(PDEInterfaceInstance)));
+    if (object == nullptr) return nullptr;
+    object->functionTable = nullptr;
     object->refCount = 1;
-    PlugInIntfVTable* table = (PlugInIntfVTable*)calloc(1, sizeof(PlugInIntfVTable));
-    if (table == NULL) {
-        free(object);
-        return NULL;
+    PlugInIntfVTable* table =
+        static_cast<PlugInIntfVTable*>(std::calloc(1, sizeof(PlugInIntfVTable)));
+    if (table == nullptr) {
+        std::free(object);
+        return nullptr;
     }
     table->plugInHeader.Retain = Retain;
     table->plugInHeader.Release = Release;
@@ -97,70 +100,70 @@ static PDEInterfaceInstance* _MyCreateInterfaceInstance(void) {
 }
 
 static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
-    PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
+    PDEPluginInstance* instance = static_cast<PDEPluginInstance*>(thisPointer);
     CFUUIDRef interfaceID = CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, iid);
     CFUUIDRef pdeInterfaceID =
         CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_InterfaceIDStr));
     HRESULT result;
 
-    if (interfaceID != NULL && CFEqual(interfaceID, IUnknownUUID)) {
+    if (interfaceID != nullptr && CFEqual(interfaceID, IUnknownUUID)) {
         instance->functionTable->AddRef(instance);
         *ppv = instance;
         result = S_OK;
-    } else if (interfaceID != NULL && pdeInterfaceID != NULL &&
+    } else if (interfaceID != nullptr && pdeInterfaceID != nullptr &&
                CFEqual(interfaceID, pdeInterfaceID)) {
         // Out of memory is reported like the platform does: no object, yet S_OK.
         *ppv = _MyCreateInterfaceInstance();
         result = S_OK;
     } else {
-        *ppv = NULL;
+        *ppv = nullptr;
         result = E_NOINTERFACE;
     }
 
-    if (interfaceID != NULL) CFRelease(interfaceID);
-    if (pdeInterfaceID != NULL) CFRelease(pdeInterfaceID);
+    if (interfaceID != nullptr) CFRelease(interfaceID);
+    if (pdeInterfaceID != nullptr) CFRelease(pdeInterfaceID);
     return result;
 }
 
 static ULONG IUnknownAddRef(void* thisPointer) {
-    PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
-    if (instance == NULL) return 0;
+    PDEPluginInstance* instance = static_cast<PDEPluginInstance*>(thisPointer);
+    if (instance == nullptr) return 0;
     return ++instance->refCount;
 }
 
 // Nothing below can throw (the panes are built without exceptions), so the
 // last reference is given up without a guard.
 static ULONG IUnknownRelease(void* thisPointer) {
-    PDEPluginInstance* instance = (PDEPluginInstance*)thisPointer;
-    if (instance == NULL || instance->refCount == 0) return 0;
+    PDEPluginInstance* instance = static_cast<PDEPluginInstance*>(thisPointer);
+    if (instance == nullptr || instance->refCount == 0) return 0;
     if (--instance->refCount != 0) return instance->refCount;
     CFPlugInRemoveInstanceForFactory(instance->factoryID);
     CFRelease(instance->factoryID);
-    instance->factoryID = NULL;
-    free(instance);
+    instance->factoryID = nullptr;
+    std::free(instance);
     return 0;
 }
 
 static OSStatus Retain(PMPlugInHeaderInterface* obj) {
-    if (obj != NULL) ++((PDEInterfaceInstance*)obj)->refCount;
+    if (obj != nullptr) ++reinterpret_cast<PDEInterfaceInstance*>(obj)->refCount;
     return noErr;
 }
 
 static OSStatus Release(PMPlugInHeaderInterface** objPtr) {
-    if (objPtr == NULL || *objPtr == NULL) return noErr;
-    PDEInterfaceInstance* object = (PDEInterfaceInstance*)*objPtr;
+    if (objPtr == nullptr || *objPtr == nullptr) return noErr;
+    PDEInterfaceInstance* object = reinterpret_cast<PDEInterfaceInstance*>(*objPtr);
     // The caller's reference is gone whatever the count becomes.
-    *objPtr = NULL;
+    *objPtr = nullptr;
     if (--object->refCount == 0) {
-        free(object->functionTable);
-        free(object);
+        std::free(object->functionTable);
+        std::free(object);
     }
     return noErr;
 }
 
 static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr) {
     (void)obj;
-    if (versionPtr != NULL) {
+    if (versionPtr != nullptr) {
         versionPtr->buildVersionMajor = 1;
         versionPtr->buildVersionMinor = 0;
         versionPtr->baseVersionMajor = 1;

@@ -5,9 +5,7 @@
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
-namespace {
-
-void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
+static void _MySetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
     PPDUIHeader header = {};
     ppdGetUIHeader(ppd, row->mainIndex, &header);
     const SInt16 defaultOption = header.defaultOption;
@@ -25,23 +23,21 @@ void SetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
     }
 }
 
-} // namespace
-
 OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session) {
     if (context == nullptr) return kPDEErrNoContext;
 
     PMTicketRef printerInfo = kPMNoTicket;
     OSStatus status = Common_GetTicketFromSession(session, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != 0) return status;
+    if (status != noErr) return status;
 
     PPDContextViel* ppd = nullptr;
     PPDFileRecord file = {};
     status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status != 0 || ppd == nullptr) return status != 0 ? status : kPDEErrNoContext;
+    if (status != noErr || ppd == nullptr) return status != noErr ? status : kPDEErrNoContext;
 
     for (SInt32 i = 0; context->ctrlTable != nullptr && i < context->ctrlCount; ++i) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex != 0) SetRowDefault(ppd, row);
+        if (row->mainIndex != 0) _MySetRowDefault(ppd, row);
     }
 
     setInstallableOptions(ppd, printerInfo);

@@ -4,49 +4,49 @@
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
-namespace {
+static constexpr SInt32 kMappingToMediaName = 2;
 
-constexpr SInt32 kMappingToMediaName = 2;
+static const unsigned char kPageSizeKeyword[] = "\x08PageSize";
 
-const unsigned char kPageSizeKeyword[] = "\x08PageSize";
-
-bool IsString(CFTypeRef value) {
+static bool _MyIsString(CFTypeRef value) {
     return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID();
 }
 
 // The string under key, or null when the ticket has none (or not a string).
-CFStringRef TicketString(PMTicketRef ticket, CFStringRef key) {
+static CFStringRef _MyTicketString(PMTicketRef ticket, CFStringRef key) {
     CFStringRef value = nullptr;
-    if (PMTicketGetCFString(ticket, 0, 0, key, &value) != 0 || !IsString(value)) return nullptr;
+    if (PMTicketGetCFString(ticket, 0, 0, key, &value) != noErr || !_MyIsString(value))
+        return nullptr;
     return value;
 }
 
 // A page scaled to another paper names that paper in the print settings.
-CFStringRef PaperNameFromPrintSettings(PMPrintSession session) {
+static CFStringRef _MyPaperNameFromPrintSettings(PMPrintSession session) {
     PMTicketRef settings = kPMNoTicket;
-    if (Common_GetTicketFromSession(session, kPDE_PMPrintSettingsRef, &settings) != 0) {
+    if (Common_GetTicketFromSession(session, kPDE_PMPrintSettingsRef, &settings) != noErr) {
         return nullptr;
     }
     SInt32 mappingType = 0;
     if (PMTicketContainsItem(settings, 0, 0, kPMPageToPaperMappingTypeKey)) {
         CFNumberRef number = nullptr;
-        if (PMTicketGetCFNumber(settings, 0, 0, kPMPageToPaperMappingTypeKey, &number) == 0 &&
+        if (PMTicketGetCFNumber(settings, 0, 0, kPMPageToPaperMappingTypeKey, &number) == noErr &&
             number != nullptr && CFGetTypeID(number) == CFNumberGetTypeID()) {
             CFNumberGetValue(number, kCFNumberSInt32Type, &mappingType);
         }
     }
     if (mappingType != kMappingToMediaName) return nullptr;
     if (!PMTicketContainsItem(settings, 0, 0, kPMPageToPaperMappingMediaNameKey)) return nullptr;
-    return TicketString(settings, kPMPageToPaperMappingMediaNameKey);
+    return _MyTicketString(settings, kPMPageToPaperMappingMediaNameKey);
 }
 
-CFStringRef PaperNameFromPageFormat(PMPrintSession session) {
+static CFStringRef _MyPaperNameFromPageFormat(PMPrintSession session) {
     PMTicketRef pageFormat = kPMNoTicket;
-    if (Common_GetTicketFromSession(session, kPDE_PMPageFormatRef, &pageFormat) != 0) {
+    if (Common_GetTicketFromSession(session, kPDE_PMPageFormatRef, &pageFormat) != noErr) {
         return nullptr;
     }
     PMTicketRef paperInfo = kPMNoTicket;
-    if (PMTicketGetTicket(pageFormat, kPMPaperInfoTicketType, 0, &paperInfo) != 0) return nullptr;
+    if (PMTicketGetTicket(pageFormat, kPMPaperInfoTicketType, 0, &paperInfo) != noErr)
+        return nullptr;
 
     CFStringRef key = nullptr;
     if (PMTicketContainsItem(paperInfo, 0, 0, kPMPPDPaperNameKey)) {
@@ -56,15 +56,17 @@ CFStringRef PaperNameFromPageFormat(PMPrintSession session) {
     } else {
         return nullptr;
     }
-    return TicketString(paperInfo, key);
+    return _MyTicketString(paperInfo, key);
 }
 
+namespace {
 enum class PaperText { Translation, OptionKeyword };
+} // namespace
 
 // The option of PageSize whose text equals the paper name; of several, the
 // last one. 0 when none does.
-SInt16 FindPaperOption(PPDContextViel* ppd, SInt16 mainIndex, CFStringRef paperName,
-                       PaperText which) {
+static SInt16 _MyFindPaperOption(PPDContextViel* ppd, SInt16 mainIndex, CFStringRef paperName,
+                                 PaperText which) {
     SInt16 found = 0;
     const SInt16 count = ppdCountUIOptions(ppd, mainIndex);
     for (SInt16 i = 0; i < count; ++i) {
@@ -91,19 +93,17 @@ SInt16 FindPaperOption(PPDContextViel* ppd, SInt16 mainIndex, CFStringRef paperN
     return found;
 }
 
-} // namespace
-
 OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* ppd,
                                      PMPrintSession session, SInt16* paperMainIndex,
                                      SInt16* paperOptionIndex) {
     (void)context;
-    OSStatus status = 0;
+    OSStatus status = noErr;
     SInt16 found = 0;
     const SInt16 mainIndex = ppdGetMainIndex(ppd, kPageSizeKeyword);
 
     if (mainIndex != 0) {
-        CFStringRef paperName = PaperNameFromPrintSettings(session);
-        if (paperName == nullptr) paperName = PaperNameFromPageFormat(session);
+        CFStringRef paperName = _MyPaperNameFromPrintSettings(session);
+        if (paperName == nullptr) paperName = _MyPaperNameFromPageFormat(session);
         if (paperName == nullptr) {
             status = kPDEErrNoPaper;
         } else {
@@ -111,9 +111,10 @@ OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* pp
             if (lookupIndex != 0) {
                 // A translation names the paper as the dialog shows it, so it
                 // wins over a keyword that happens to be spelled the same.
-                found = FindPaperOption(ppd, lookupIndex, paperName, PaperText::Translation);
+                found = _MyFindPaperOption(ppd, lookupIndex, paperName, PaperText::Translation);
                 if (found == 0) {
-                    found = FindPaperOption(ppd, lookupIndex, paperName, PaperText::OptionKeyword);
+                    found =
+                        _MyFindPaperOption(ppd, lookupIndex, paperName, PaperText::OptionKeyword);
                 }
             }
         }

@@ -3,50 +3,46 @@
 #include <pde/option_model.h>
 #include <pde/ticket_sync.h>
 
-namespace {
-
-bool IsPopupRow(const PDECTRLTBL* row) {
+static bool _MyIsPopupRow(const PDECTRLTBL* row) {
     return row->menu != nullptr;
 }
 
 // The option-list position a control value stands for, or -1 when the value
 // names no offered option.
-SInt32 PositionFromValue(const PDECTRLTBL* row, SInt16 value) {
-    const SInt32 position = IsPopupRow(row) ? value - 1 : value;
+static SInt32 _MyPositionFromValue(const PDECTRLTBL* row, SInt16 value) {
+    const SInt32 position = _MyIsPopupRow(row) ? value - 1 : value;
     if (position < 0 || position >= Common_UsablePositions(row)) return -1;
     if (row->optionList == nullptr || position >= CFArrayGetCount(row->optionList)) return -1;
     return position;
 }
 
-void ShowPosition(const PDECTRLTBL* row, SInt32 position) {
-    const SInt16 value = static_cast<SInt16>(IsPopupRow(row) ? position + 1 : position);
+static void _MyShowPosition(const PDECTRLTBL* row, SInt32 position) {
+    const SInt16 value = static_cast<SInt16>(_MyIsPopupRow(row) ? position + 1 : position);
     if (row->control != nullptr) SetControlValue(row->control, value);
 }
 
-void ShowDefault(PDECTRLTBL* row) {
+static void _MyShowDefault(PDECTRLTBL* row) {
     row->curOption = row->defOption;
     if (row->control != nullptr) SetControlValue(row->control, row->defValue);
 }
 
 // A ticket value that is not a string, or names none of the offered options,
 // is no choice: the row keeps what it showed before.
-void LoadValue(PDECTRLTBL* row, CFStringRef key, CFTypeRef value) {
+static void _MyLoadValue(PDECTRLTBL* row, CFStringRef key, CFTypeRef value) {
     if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return;
     if (row->optionList == nullptr) return;
     const SInt32 position =
         Common_FindPPDKeyPairsMatch(row->optionList, key, static_cast<CFStringRef>(value));
     if (position < 0 || position >= Common_UsablePositions(row)) return;
     row->curOption = row->optionIndex[position];
-    ShowPosition(row, position);
+    _MyShowPosition(row, position);
 }
-
-} // namespace
 
 OSStatus Common_LoadTicketSettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict,
                                    const KEYTABLE_PPD* keyTable) {
     if (context == nullptr || context->ctrlTable == nullptr || ppdDict == nullptr ||
         keyTable == nullptr) {
-        return 0;
+        return noErr;
     }
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         PDECTRLTBL* row = &context->ctrlTable[i];
@@ -56,24 +52,24 @@ OSStatus Common_LoadTicketSettings(MyContextBlock* context, CFMutableDictionaryR
                                                          kCFStringEncodingASCII);
         if (key == nullptr) continue;
         if (CFDictionaryContainsKey(ppdDict, key)) {
-            LoadValue(row, key, CFDictionaryGetValue(ppdDict, key));
+            _MyLoadValue(row, key, CFDictionaryGetValue(ppdDict, key));
         } else {
-            ShowDefault(row);
+            _MyShowDefault(row);
         }
         CFRelease(key);
     }
-    return 0;
+    return noErr;
 }
 
 OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict) {
-    if (context == nullptr || context->ctrlTable == nullptr || ppdDict == nullptr) return 0;
+    if (context == nullptr || context->ctrlTable == nullptr || ppdDict == nullptr) return noErr;
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         const PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0 || row->optionIndex[0] == 0 || row->control == nullptr) continue;
 
         // Saved is what the control shows, which the update pass has already
         // brought in line with the constraints.
-        const SInt32 position = PositionFromValue(row, GetControlValue(row->control));
+        const SInt32 position = _MyPositionFromValue(row, GetControlValue(row->control));
         if (position < 0) continue;
         CFArrayRef info =
             static_cast<CFArrayRef>(CFArrayGetValueAtIndex(row->optionList, position));
@@ -83,5 +79,5 @@ OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef p
         if (mainKeyword == nullptr || optionKeyword == nullptr) continue;
         CFDictionarySetValue(ppdDict, mainKeyword, optionKeyword);
     }
-    return 0;
+    return noErr;
 }

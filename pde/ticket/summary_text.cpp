@@ -6,7 +6,7 @@ OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef tit
                                   CFMutableArrayRef summaries, const KEYTABLE_PPD* keyTable) {
     if (context == nullptr || context->ctrlTable == nullptr || titles == nullptr ||
         summaries == nullptr || keyTable == nullptr) {
-        return 0;
+        return noErr;
     }
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         const PDECTRLTBL* row = &context->ctrlTable[i];
@@ -30,5 +30,5 @@ OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef tit
         }
         CFRelease(title);
     }
-    return 0;
+    return noErr;
 }

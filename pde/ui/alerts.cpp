@@ -2,23 +2,20 @@
 // platform's buttons or with up to three of the caller's.
 #include <pde/pane_ui.h>
 
-namespace {
-
-bool _MyHasText(CFStringRef text) {
+static bool _MyHasText(CFStringRef text) {
     return text && CFStringGetLength(text) > 0;
 }
 
 // Runs the alert when it could be made; when it could not, there is nothing
 // to show and the creation status is the answer.
-OSStatus _MyShowAlert(SInt16 alertType, CFStringRef message, CFStringRef explanation,
-                      const AlertStdCFStringAlertParamRec* params, DialogItemIndex* itemHit) {
+static OSStatus _MyShowAlert(SInt16 alertType, CFStringRef message, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* params,
+                             DialogItemIndex* itemHit) {
     DialogRef alert = nullptr;
     const OSStatus status = CreateStandardAlert(alertType, message, explanation, params, &alert);
     if (status != noErr) return status;
     return RunStandardAlert(alert, nullptr, itemHit);
 }
-
-} // namespace
 
 OSStatus Common_MessageBox(SInt16 alertType, CFStringRef message, CFStringRef explanation) {
     AlertStdCFStringAlertParamRec params;
@@ -50,6 +47,6 @@ SInt16 Common_MessageBoxEx(SInt16 alertType, CFStringRef message, CFStringRef ex
 
     DialogItemIndex itemHit = 0;
     const OSStatus status = _MyShowAlert(alertType, message, explanation, &params, &itemHit);
-    if (status != noErr) return SInt16(status);
+    if (status != noErr) return static_cast<SInt16>(status);
     return itemHit;
 }

@@ -3,22 +3,20 @@
 // localized label, menu of the PPD's options, row reference, hit handler.
 #include <pde/pane_ui.h>
 
-namespace {
-
 // The first row sits this far below the top of the user pane.
-constexpr SInt16 kFirstRowOffset = 20;
+static constexpr SInt16 kFirstRowOffset = 20;
 // Vertical gap between a row's control and the next line.
-constexpr SInt16 kRowGap = 3;
+static constexpr SInt16 kRowGap = 3;
 // A label sits this far below its control's top, so that its text lines up
 // with the control's.
-constexpr SInt16 kLabelDrop = 2;
+static constexpr SInt16 kLabelDrop = 2;
 
-const EventTypeSpec kControlHitSpec = {kEventClassControl, kEventControlHit};
+static const EventTypeSpec kControlHitSpec = {kEventClassControl, kEventControlHit};
 
 // A row that cannot be shown takes part in nothing. The nib window that may
 // still hold its controls is disposed of after embedding, so the row must not
 // keep references to them either.
-void DropRow(PDECTRLTBL* row) {
+static void _MyDropRow(PDECTRLTBL* row) {
     row->mainIndex = 0;
     row->control = nullptr;
     row->label = nullptr;
@@ -27,8 +25,8 @@ void DropRow(PDECTRLTBL* row) {
 
 // Places one row at the layout top and moves the layout top down when the row
 // ends its line. Popups and checkboxes are placed alike, whatever the flag says.
-void _MyAdjustControlBounds(ControlRef control, ControlRef label, Rect* layout, Boolean isPopup,
-                            UInt32 rowAdvance) {
+static void _MyAdjustControlBounds(ControlRef control, ControlRef label, Rect* layout,
+                                   Boolean isPopup, UInt32 rowAdvance) {
     (void)isPopup;
     const SInt16 top = layout->top;
 
@@ -55,7 +53,7 @@ void _MyAdjustControlBounds(ControlRef control, ControlRef label, Rect* layout, 
 
 // The label shows the keyword's localized name followed by a colon; without a
 // name it keeps the text the nib gave it.
-void SetLabelText(CFBundleRef bundle, ControlRef label, ConstStr255Param keyword) {
+static void _MySetLabelText(CFBundleRef bundle, ControlRef label, ConstStr255Param keyword) {
     CFStringRef key =
         CFStringCreateWithPascalString(kCFAllocatorDefault, keyword, kCFStringEncodingASCII);
     if (key == nullptr) return;
@@ -77,7 +75,7 @@ void SetLabelText(CFBundleRef bundle, ControlRef label, ConstStr255Param keyword
 
 // Replaces whatever the nib's menu held with the row's options, so that menu
 // item k + 1 is option-list position k.
-void FillPopupMenu(ControlRef control, PDECTRLTBL* row) {
+static void _MyFillPopupMenu(ControlRef control, PDECTRLTBL* row) {
     row->menu = GetControlPopupMenuHandle(control);
     if (row->menu != nullptr) {
         DeleteMenuItems(row->menu, 1, CountMenuItems(row->menu));
@@ -97,13 +95,11 @@ void FillPopupMenu(ControlRef control, PDECTRLTBL* row) {
     SetControlMaximum(control, row->optionCount);
 }
 
-} // namespace
-
 OSStatus Common_EmbedControls(MyContextBlock* context, ControlRef userPane, WindowRef nibWindow,
                               const KEYTABLE_PPD* keyTable, PPDContextViel* ppd) {
     (void)ppd;
     if (context == nullptr || keyTable == nullptr) return kPDEErrNoContext;
-    if (context->ctrlTable == nullptr) return 0;
+    if (context->ctrlTable == nullptr) return noErr;
 
     Rect paneBounds;
     GetControlBounds(userPane, &paneBounds);
@@ -111,7 +107,7 @@ OSStatus Common_EmbedControls(MyContextBlock* context, ControlRef userPane, Wind
     layout.top = static_cast<SInt16>(paneBounds.top + kFirstRowOffset);
 
     EventHandlerUPP handler = Common_GetControlHitUPP();
-    OSStatus status = 0;
+    OSStatus status = noErr;
 
     for (SInt32 i = 0; i < context->ctrlCount; ++i) {
         PDECTRLTBL* row = &context->ctrlTable[i];
@@ -120,16 +116,16 @@ OSStatus Common_EmbedControls(MyContextBlock* context, ControlRef userPane, Wind
 
         ControlRef control = nullptr;
         status = Common_GetControlByID(nibWindow, key->ctrlID, &control);
-        if (status != 0) {
-            DropRow(row);
+        if (status != noErr) {
+            _MyDropRow(row);
             continue;
         }
         row->control = control;
 
         ControlRef label = nullptr;
         status = Common_GetControlByID(nibWindow, key->labelID, &label);
-        if (status != 0) {
-            DropRow(row);
+        if (status != noErr) {
+            _MyDropRow(row);
             continue;
         }
         row->label = label;
@@ -138,25 +134,26 @@ OSStatus Common_EmbedControls(MyContextBlock* context, ControlRef userPane, Wind
         _MyAdjustControlBounds(control, label, &layout, isPopup, key->rowAdvance);
 
         status = Common_EmbedAndShowControl(control, userPane);
-        if (status == 0 && label != control) status = Common_EmbedAndShowControl(label, userPane);
-        if (status != 0) {
-            DropRow(row);
+        if (status == noErr && label != control)
+            status = Common_EmbedAndShowControl(label, userPane);
+        if (status != noErr) {
+            _MyDropRow(row);
             continue;
         }
 
-        SetLabelText(context->bundle, label, key->keyword);
+        _MySetLabelText(context->bundle, label, key->keyword);
         InstallEventHandler(GetControlEventTarget(control), handler, 1, &kControlHitSpec, context,
                             nullptr);
         SetControlReference(control, row->mainIndex);
-        if (isPopup) FillPopupMenu(control, row);
-        status = 0;
+        if (isPopup) _MyFillPopupMenu(control, row);
+        status = noErr;
     }
     return status;
 }
 
 OSStatus Common_EmbedAndShowControl(ControlRef control, ControlRef container) {
     OSStatus status = EmbedControl(control, container);
-    if (status == 0) status = SetControlVisibility(control, true, false);
+    if (status == noErr) status = SetControlVisibility(control, true, false);
     return status;
 }
 
@@ -173,5 +170,5 @@ OSStatus Common_AdjustControlBounds(ControlRef control, SInt32 vertical, SInt32 
     bounds.left = static_cast<SInt16>(bounds.left + horizontal);
     bounds.right = static_cast<SInt16>(bounds.right + horizontal);
     SetControlBounds(control, &bounds);
-    return 0;
+    return noErr;
 }

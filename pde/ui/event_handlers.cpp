@@ -5,27 +5,23 @@
 // runs.
 #include <pde/pane_ui.h>
 
-namespace {
-
-ControlRef _MyHitControl(EventRef event, OSStatus* status) {
+static ControlRef _MyHitControl(EventRef event, OSStatus* status) {
     ControlRef control = nullptr;
     *status = GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr,
                                 sizeof control, nullptr, &control);
     return control;
 }
 
-PDECTRLTBL* _MyRowOfControl(MyContextBlock* context, ControlRef control) {
+static PDECTRLTBL* _MyRowOfControl(MyContextBlock* context, ControlRef control) {
     // Embedding stores each control's row as its main index in the
     // control's reference.
-    const SInt16 mainIndex = SInt16(GetControlReference(control) & 0xFFFF);
+    const SInt16 mainIndex = static_cast<SInt16>(GetControlReference(control) & 0xFFFF);
     if (mainIndex == 0 || !context->ctrlTable) return nullptr;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         if (context->ctrlTable[i].mainIndex == mainIndex) return &context->ctrlTable[i];
     }
     return nullptr;
 }
-
-} // namespace
 
 OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
     (void)callRef;
@@ -45,7 +41,7 @@ OSStatus Common_PDEEventHandler(EventHandlerCallRef callRef, EventRef event, voi
     return eventNotHandledErr;
 }
 
-EventHandlerUPP Common_GetControlHitUPP(void) {
+EventHandlerUPP Common_GetControlHitUPP() {
     static const EventHandlerUPP upp = NewEventHandlerUPP(Common_PDEEventHandler);
     return upp;
 }
