@@ -1,5 +1,5 @@
-/* The constraint engine: UI constraint rules, the other panes' settings and
- * the update pass. */
+// The constraint engine: UI constraint rules, the other panes' settings and
+// the update pass.
 #ifndef PDE_CONSTRAINTS_H
 #define PDE_CONSTRAINTS_H
 
@@ -7,39 +7,72 @@
 
 PLATFORM_EXTERN_C_BEGIN
 
+// Disables the menu items (for a checkbox, the checkbox) of the row's
+// positions that the equipment or the paper marked unavailable; a row with
+// main index 0 is left alone.
 void _MyApplyFixedConstraints(PDECTRLTBL* row);
+
+// Applies every rule of rules to the pair (constrained row, constraining
+// row); 1 when the rules were evaluated (also when rules is null), 0 when the
+// pair was skipped: a row with main index 0, or a row paired with itself.
 SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PDECTRLTBL* constrained, PDECTRLTBL* constraining);
+
+// Re-enables the context's ctrlCount rows from firstRow on, except changed and
+// rows with main index 0, clears their current option and applies to each its
+// fixed constraints and the rules against every other-pane row and against
+// changed; cannot fail. The PPD is not consulted.
 void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow);
+
+// The row's PPD option index for optionKeyword; 0 when the row does not offer it.
 SInt16 _MyGetOIndexFromTable(const PDECTRLTBL* row, ConstStr255Param optionKeyword);
+
+// Sets the current option of each row of keyTable, the first at row
+// firstRowNumber of firstRow, to the option its pane stored in the ticket's
+// PPD dictionary or, while it stored none, to its default (else the last
+// option the equipment allows); noErr, or the status of PMTicketGetPPDDict
+// when the ticket has no dictionary (no row is then touched).
 __attribute__((visibility("default"))) OSStatus
 _MyGetOtherPDEDialogSetting(PMTicketRef ticket, PDECTRLTBL* firstRow, const KEYTABLE_PPD* keyTable,
                             SInt32 firstRowNumber);
+
+// Brings the pane's controls in line with everything that restricts them;
+// kPDEErrNoContext for a null context, else noErr, or in a full pass
+// (kQZUpdateFromTicket) the failure to get the printer-info ticket or to
+// open the PPD for the paper refresh, after which the pass runs on.
 OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag);
-/* Frees the rule index of a context (called when the context ends). */
+
+// Frees the rule index of a context (called when the context ends); a null
+// context, or one without an index, is fine.
 void Common_FreeConstraintIndex(MyContextBlock* context);
 
-/* ---- Inside the engine ---- */
+// ---- Inside the engine ----
 
-/* One rule (mainKey1, option1, mainKey2, option2) applied to one pair of
- * rows; the body of Common_SetControlConstraint's walk. */
+// Applies one rule (mainKey1, option1, mainKey2, option2) to one pair of
+// rows, the body of Common_SetControlConstraint's walk; cannot fail.
 void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule);
 
-/* The UI constraints of the pass: for each pane row in table order, first
- * against every row of otherCtrlTable, then (after all pane rows had their
- * turn) against every other pane row, each pair's rules in list order.
- * Common_ApplyUIConstraints visits only the pairs and rules that can match,
- * through the context's rule index; when the index cannot be built it walks
- * every pair like the reference walk does. */
+// Applies the UI constraints of the pass: for each pane row in table order,
+// first against every row of otherCtrlTable, then (after all pane rows had
+// their turn) against every other pane row, each pair's rules in list order.
+// Visits only the pairs and rules that can match, through the context's rule
+// index; when the index cannot be built it walks every pair like the
+// reference walk does, so it cannot fail. Nothing to do without constraints.
 void Common_ApplyUIConstraints(MyContextBlock* context);
-/* The reference walk: Common_SetControlConstraint on every pair. */
+
+// The reference walk: Common_SetControlConstraint on every pair; cannot fail.
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context);
-/* Common_UpdateControls with the reference walk in place of the index. */
+
+// Common_UpdateControls with the reference walk in place of the index; the
+// same statuses.
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag);
 
-/* Sets the current options of rows 1 to 4 of otherCtrlTable (Collate,
- * Duplex, InputSlot, ManualFeed) from the print-settings ticket. */
+// Sets the current options of the Collate, Duplex, InputSlot and ManualFeed
+// rows of otherCtrlTable from the session's print-settings ticket (the
+// context's settingsTicket when the session has none); cannot fail. A key the
+// ticket lacks leaves the collation or duplex row as it was and the paper-feed
+// rows at none.
 void Common_ReadCommonKeywords(MyContextBlock* context);
 
 PLATFORM_EXTERN_C_END

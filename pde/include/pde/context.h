@@ -1,5 +1,5 @@
-/* The pane context: one per pane instance, handed to the dialog as the PDE
- * context and passed back to every entry point. */
+// The pane context: one per pane instance, handed to the dialog as the PDE
+// context and passed back to every entry point.
 #ifndef PDE_CONTEXT_H
 #define PDE_CONTEXT_H
 
@@ -9,12 +9,14 @@
 
 PLATFORM_EXTERN_C_BEGIN
 
-/* Statuses of the panes' own. */
+// Statuses of the panes' own.
 enum {
-    kPDEErrNoContext =
-        -9530, /* null context or session, no memory for a context, no constraint list */
+    // A null context or session, no memory for a context, no constraint list.
+    kPDEErrNoContext = -9530,
     kPDEErrNoMemory = -108,
-    kPDEErrNotSupported = -30891, /* a ticket missing from the session, or a PPD of another model */
+    // A ticket missing from the session, or a PPD of another model.
+    kPDEErrNotSupported = -30891,
+    // No paper named by the tickets.
     kPDEErrNoPaper = -9589,
     kPDEErrEventNotHandled = -9874
 };
@@ -23,47 +25,69 @@ typedef struct {
     UInt32 reserved;
 } MyCustomContextBlock;
 
-struct PDEConstraintIndex; /* the update pass's rule index, built once per context */
+struct PDEConstraintIndex; // the update pass's rule index, built once per context
 
 typedef struct {
-    CFBundleRef bundle;          /* not owned */
-    CFStringRef title;           /* owned */
-    PMPrintSession printSession; /* not owned */
-    PMTicketRef settingsTicket;  /* not owned */
-    PDECTRLTBL* ctrlTable;       /* owned */
+    CFBundleRef bundle;          // not owned
+    CFStringRef title;           // owned
+    PMPrintSession printSession; // not owned
+    PMTicketRef settingsTicket;  // not owned
+    PDECTRLTBL* ctrlTable;       // owned
     SInt32 ctrlCount;
-    PDECTRLTBL* otherCtrlTable; /* owned */
+    PDECTRLTBL* otherCtrlTable; // owned; its rows are laid out as control_table.h says
     SInt32 otherCtrlCount;
-    UIConstraintList* constraints;       /* owned */
-    WindowRef window;                    /* not owned */
-    ControlRef userPane;                 /* not owned */
-    ControlRef printButton;              /* not owned */
-    MyCustomContextBlock* customContext; /* owned */
-    /* Derived from constraints by the update pass; owned, freed with the
-     * context. Holds nothing the rules do not already say. */
+    UIConstraintList* constraints;       // owned
+    WindowRef window;                    // not owned
+    ControlRef userPane;                 // not owned
+    ControlRef printButton;              // not owned
+    MyCustomContextBlock* customContext; // owned
+    // Derived from constraints by the update pass; owned, freed with the
+    // context. Holds nothing the rules do not already say.
     struct PDEConstraintIndex* constraintIndex;
 } MyContextBlock;
 
 typedef enum { kQZUpdateControlsOnly = 0, kQZUpdateFromTicket = 1 } QZUpdateFlag;
 
-/* ---- Per-pane hooks ---- */
-MyCustomContextBlock* MyCreateCustomContext(void);
+// ---- Per-pane hooks ----
+
+// A new custom record with its word 0; null when memory runs out, which the
+// context bears without it.
+MyCustomContextBlock* MyCreateCustomContext();
+// Frees a record of MyCreateCustomContext; null is fine.
 void MyReleaseCustomContext(MyCustomContextBlock* record);
+// Common_EmbedControls with the pane's own key table, whatever keyTable says;
+// its status.
 OSStatus MyEmbedControls(MyContextBlock* context, ControlRef paneControl, WindowRef nibWindow,
                          const KEYTABLE_PPD* keyTable, PPDContextViel* ppd);
+// Common_SetDefaultValues; its status.
 OSStatus MySetDefaultValues(MyContextBlock* context, PMPrintSession session);
+// Common_CreateSummaryText with the pane's own key table; its status.
 OSStatus MyCreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles,
                              CFMutableArrayRef summaries);
+// A full update pass (kQZUpdateFromTicket); its status.
 OSStatus MyOpen(MyContextBlock* context);
+// Does nothing; noErr.
 OSStatus MyClose(MyContextBlock* context);
+// Frees the context with everything it owns; noErr, whatever status says.
 OSStatus MyTerminate(MyContextBlock* context, OSStatus status);
+// The print hook: noErr lets the Print click through, any other status holds
+// it back. Every pane lets it through.
 OSStatus MyPrint(MyContextBlock* context);
+// Common_UpdateControls with the same flag; its status.
 OSStatus MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag);
+// Loads the pane from the PPD dictionary, then runs a full update pass when
+// the load succeeded; the status of the load (the pass's is not looked at).
 OSStatus MySyncPaneFromTicket(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
+// Runs a full update pass, then saves the pane into the PPD dictionary; the
+// status of the save (the pass's is not looked at).
 OSStatus MySyncTicketFromPane(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
 
-/* ---- Context ---- */
+// ---- Context ----
+
+// noErr and *context a new, zeroed context with its bundle and custom
+// record; kPDEErrNoContext when memory runs out (*context is then null).
 SInt16 Common_CreateMyContext(MyContextBlock** context);
+// Frees the context and everything it owns; a null context is fine.
 void Common_TerminateMyContext(MyContextBlock* context);
 
 PLATFORM_EXTERN_C_END

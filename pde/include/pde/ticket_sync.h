@@ -1,4 +1,4 @@
-/* Loading and saving the pane's options, defaults, paper and summary. */
+// Loading and saving the pane's options, defaults, paper and summary.
 #ifndef PDE_TICKET_SYNC_H
 #define PDE_TICKET_SYNC_H
 
@@ -6,15 +6,33 @@
 
 PLATFORM_EXTERN_C_BEGIN
 
+// Shows in each of the pane's rows the option that the PPD dictionary holds
+// under its keyword, or the row's default when it holds none; a value that
+// names no offered option changes nothing. Always noErr.
 OSStatus Common_LoadTicketSettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict,
                                    const KEYTABLE_PPD* keyTable);
+// Stores under each shown row's main keyword the option keyword its control
+// shows; always noErr.
 OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
+// Shows the PPD's defaults, reads the paper in effect and the installed
+// equipment's states; kPDEErrNoContext for a null context (or a PPD opened
+// without one), kPDEErrNotSupported without a printer-info ticket, the
+// failure to open the PPD, else the status of closing it.
 OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session);
+// The PageSize main index and the option of the paper that the tickets name,
+// else the PPD's default PageSize option; both are written on every path.
+// kPDEErrNoPaper when the PPD has PageSize but neither ticket names a paper,
+// else noErr.
 OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* ppd,
                                      PMPrintSession session, SInt16* paperMainIndex,
                                      SInt16* paperOptionIndex);
+// Records the paper's PageSize option in its row of otherCtrlTable and marks
+// the pane's options that the PPD forbids on it; true when that option
+// differs from the one the row held, false also when there is no such row.
 Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
                                PMPrintSession session);
+// Appends, for each shown row, its keyword's localized name to titles and
+// its shown option's text to summaries; always noErr.
 OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles,
                                   CFMutableArrayRef summaries, const KEYTABLE_PPD* keyTable);
 
