@@ -1,6 +1,6 @@
 // The update pass: repair of selections, controls without a choice, the
 // dialog's own keywords and the refresh after a change of paper.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "pane_state.h"
 #include "test_pane.h"
 
@@ -9,6 +9,8 @@
 #include <map>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 const std::vector<std::string> kCommonRows = {"PageSize", "Collate", "Duplex", "InputSlot",
                                               "ManualFeed"};
@@ -24,7 +26,7 @@ void PrintTo(const RepairCase& c, std::ostream* out) {
     *out << c.media;
 }
 
-class RepairTest : public NoLeaksTest, public ::testing::WithParamInterface<RepairCase> {};
+class RepairTest : public LeakCheckedTest, public ::testing::WithParamInterface<RepairCase> {};
 
 TEST_P(RepairTest, PopupsLeaveDisabledItemsAndGreyWithoutAChoice) {
     const RepairCase& c = GetParam();
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Staple", "None"}, {"Fold", "None"}},
                    {"Staple", "Fold"}}));
 
-TEST_F(NoLeaksTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
+TEST_F(LeakCheckedTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
     for (bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty list" : "no list");
         PaneOptions options;
@@ -109,7 +111,8 @@ void PrintTo(const TicketCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CommonKeywordsTest : public NoLeaksTest, public ::testing::WithParamInterface<TicketCase> {};
+class CommonKeywordsTest : public LeakCheckedTest,
+                           public ::testing::WithParamInterface<TicketCase> {};
 
 CFArrayRef Feed(CFTypeRef second) {
     const void* values[] = {CFSTR("Auto"), second};
@@ -206,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"InputSlot", ""}, {"ManualFeed", ""}}}),
     [](const ::testing::TestParamInfo<TicketCase>& info) { return std::string(info.param.name); });
 
-TEST_F(NoLeaksTest, SimplexTumbleConstrainsLikeOneSided) {
+TEST_F(LeakCheckedTest, SimplexTumbleConstrainsLikeOneSided) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}};
     options.other = kCommonRows;
@@ -226,7 +229,8 @@ void PrintTo(const VersionCase& c, std::ostream* out) {
     *out << std::hex << c.version;
 }
 
-class SystemVersionTest : public NoLeaksTest, public ::testing::WithParamInterface<VersionCase> {};
+class SystemVersionTest : public LeakCheckedTest,
+                          public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(SystemVersionTest, OptionStatesAreReadAgainAfterAPaperChangeFromTenFourOn) {
     const VersionCase& c = GetParam();
@@ -263,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
 
 namespace {
 
-TEST_F(NoLeaksTest, APaneWithoutItsTablesHasNothingToUpdate) {
+TEST_F(LeakCheckedTest, APaneWithoutItsTablesHasNothingToUpdate) {
     // What Initialize leaves when the tables could not be allocated.
     MyContextBlock context = {};
     context.ctrlCount = 39;
