@@ -2,6 +2,9 @@
 // each nib holds exactly the controls the pane looks up, laid out inside the
 // pane; each strings table labels every keyword; each Info.plist names the
 // bundle and its plug-in factory.
+#include "leak_check.h"
+#include "pane_bundles.h"
+
 #include <gtest/gtest.h>
 #include <pde/key_tables.h>
 #include <platform/toolbox.h>
@@ -162,15 +165,8 @@ struct PlistFile {
     std::string error;
 };
 
-class BundleResourcesTest : public ::testing::TestWithParam<Pane> {
-  protected:
-    void TearDown() override {
-        EXPECT_EQ(PXLiveToolboxObjectCount(), 0);
-        char report[512];
-        PXLiveObjectReport(report, sizeof report);
-        EXPECT_EQ(PXLiveObjectCountAll(), 0) << report;
-    }
-};
+class BundleResourcesTest : public test_support::LeakCheckedTest,
+                            public ::testing::WithParamInterface<Pane> {};
 
 struct Placed {
     PXControlKind kind;
@@ -351,11 +347,7 @@ TEST_P(BundleResourcesTest, InfoPlistNamesTheBundleAndItsFactory) {
 
 TEST_P(BundleResourcesTest, TheStagedBundleFindsItsResources) {
     const Pane& pane = GetParam();
-    std::string folder = std::string(R4400_PLUGIN_DIR) + "/" + pane.folder + ".plugin";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, (const UInt8*)folder.c_str(),
-                                                           (CFIndex)folder.size(), true);
-    CFBundleRef bundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    CFBundleRef bundle = test_support::createBundle(test_support::builtPaneFolder(pane.folder));
     ASSERT_NE(bundle, nullptr) << PXBundleGetLastError();
 
     EXPECT_EQ(text(CFBundleGetIdentifier(bundle)),

@@ -1,5 +1,5 @@
 // The common alerts, answered by a responder in place of a person.
-#include "no_leaks.h"
+#include "leak_check.h"
 
 #include <pde/pane_ui.h>
 
@@ -7,6 +7,8 @@
 #include <string>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 struct Shown {
     std::string defaultText, cancelText, otherText; // "-" = no such button
@@ -37,12 +39,12 @@ DialogItemIndex Respond(const PXAlertInfo* alert, void* userData) {
     return responder->answer;
 }
 
-class AlertsTest : public NoLeaksTest {
+class AlertsTest : public LeakCheckedTest {
   protected:
     void SetUp() override { PXSetAlertResponder(Respond, &responder); }
     void TearDown() override {
         PXSetAlertResponder(nullptr, nullptr);
-        NoLeaksTest::TearDown();
+        LeakCheckedTest::TearDown();
     }
     Responder responder;
 };

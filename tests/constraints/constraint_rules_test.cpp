@@ -1,11 +1,13 @@
 // The rules between one pair of rows, and the fixed restrictions of a row.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "pane_state.h"
 #include "test_pane.h"
 
 #include <cstdlib>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 PaneOptions RuleKindsPane() {
     PaneOptions options;
@@ -28,7 +30,7 @@ void PrintTo(const RuleCase& c, std::ostream* out) {
     *out << (*c.media ? c.media : "none");
 }
 
-class RuleKindsTest : public NoLeaksTest, public ::testing::WithParamInterface<RuleCase> {};
+class RuleKindsTest : public LeakCheckedTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
     const RuleCase& c = GetParam();
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(MediaTypes, RuleKindsTest,
                                        "Fold:ZFold", "Offset"},
                                       1}));
 
-TEST_F(NoLeaksTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
+TEST_F(LeakCheckedTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     MyContextBlock* context = pane.context();
@@ -92,7 +94,7 @@ TEST_F(NoLeaksTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     EXPECT_TRUE(DisabledItems(pane).empty());
 }
 
-TEST_F(NoLeaksTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
+TEST_F(LeakCheckedTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     PaneOptions options;
     options.own = {{"Binding", RowKind::Popup},
                    {"Offset", RowKind::Checkbox},
@@ -117,7 +119,7 @@ TEST_F(NoLeaksTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Binding:Right", "Offset", "PileMode"}));
 }
 
-TEST_F(NoLeaksTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
+TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}};
     options.other = {"PageSize"};
@@ -140,7 +142,7 @@ TEST_F(NoLeaksTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
     EXPECT_TRUE(IsMenuItemEnabled(staple.menu, 2));
 }
 
-TEST_F(NoLeaksTest, OptionKeywordsAreFoundExactly) {
+TEST_F(LeakCheckedTest, OptionKeywordsAreFoundExactly) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}};
     options.other = {"PageSize"};
@@ -158,7 +160,7 @@ TEST_F(NoLeaksTest, OptionKeywordsAreFoundExactly) {
     }
 }
 
-TEST_F(NoLeaksTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
+TEST_F(LeakCheckedTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup},
                    {"Offset", RowKind::Checkbox},

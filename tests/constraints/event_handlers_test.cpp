@@ -1,10 +1,12 @@
 // The control-hit handler of the pane's controls and the Print button's.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "test_pane.h"
 
 #include <pde/pane_ui.h>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 // A control-hit event; with a null control it carries no direct object.
 class HitEvent {
@@ -32,7 +34,7 @@ PaneOptions HandlerPane() {
     return options;
 }
 
-TEST_F(NoLeaksTest, AHitStoresTheOptionOfTheChosenPosition) {
+TEST_F(LeakCheckedTest, AHitStoresTheOptionOfTheChosenPosition) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     struct {
@@ -49,7 +51,7 @@ TEST_F(NoLeaksTest, AHitStoresTheOptionOfTheChosenPosition) {
     }
 }
 
-TEST_F(NoLeaksTest, AHitRunsThePassAtOnce) {
+TEST_F(LeakCheckedTest, AHitRunsThePassAtOnce) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.set("MediaType", "Heavy");
@@ -70,7 +72,7 @@ TEST_F(NoLeaksTest, AHitRunsThePassAtOnce) {
     EXPECT_FALSE(pane.itemEnabled("Staple", "Dual"));
 }
 
-TEST_F(NoLeaksTest, HitsOnControlsWithoutARowChangeNothing) {
+TEST_F(LeakCheckedTest, HitsOnControlsWithoutARowChangeNothing) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     PDECTRLTBL& staple = pane.own("Staple");
@@ -90,7 +92,7 @@ TEST_F(NoLeaksTest, HitsOnControlsWithoutARowChangeNothing) {
     EXPECT_EQ(staple.curOption, before);
 }
 
-TEST_F(NoLeaksTest, ThePrintButtonHandlerPassesEveryClickOn) {
+TEST_F(LeakCheckedTest, ThePrintButtonHandlerPassesEveryClickOn) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     MyContextBlock* context = pane.context();

@@ -1,5 +1,5 @@
 // Reading the other panes' options back from the ticket's PPD dictionary.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "test_pane.h"
 
 #include <cstring>
@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 // A key table of the given keywords, ended by its end row.
 std::vector<KEYTABLE_PPD> KeyTable(const std::vector<const char*>& keywords) {
@@ -36,7 +38,8 @@ void PrintTo(const StoredCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class StoredOptionTest : public NoLeaksTest, public ::testing::WithParamInterface<StoredCase> {};
+class StoredOptionTest : public LeakCheckedTest,
+                         public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredOptionTest, ReadsTheStoredOptionOrFallsBack) {
     const StoredCase& c = GetParam();
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
-TEST_F(NoLeaksTest, NoDictionaryLeavesEveryRowAsItWas) {
+TEST_F(LeakCheckedTest, NoDictionaryLeavesEveryRowAsItWas) {
     TestPane pane(FixturePPD("other_panes.ppd"), OtherPanes());
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.other("MediaType").curOption = 7;

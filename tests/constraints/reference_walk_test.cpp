@@ -2,7 +2,7 @@
 // on the press's PPD and on the corpus PPD with the most constraints, after
 // many random choices, both must leave every control, menu item and current
 // option alike.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "pane_state.h"
 #include "test_pane.h"
 
@@ -10,6 +10,8 @@
 #include <random>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 // Checkboxes that force each other and popups that see them: any change in
 // the order of pairs or rules shows here.
@@ -62,7 +64,7 @@ void Choose(std::mt19937& random, TestPane& a, TestPane& b) {
     }
 }
 
-class ReferenceWalkTest : public NoLeaksTest, public ::testing::WithParamInterface<WalkCase> {};
+class ReferenceWalkTest : public LeakCheckedTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
     const WalkCase& c = GetParam();

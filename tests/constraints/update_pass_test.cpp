@@ -1,6 +1,6 @@
 // The update pass: repair of selections, controls without a choice, the
 // dialog's own keywords and the refresh after a change of paper.
-#include "no_leaks.h"
+#include "leak_check.h"
 #include "pane_state.h"
 #include "test_pane.h"
 
@@ -9,6 +9,8 @@
 #include <map>
 
 namespace {
+
+using test_support::LeakCheckedTest;
 
 // The keywords the dialog governs, each on the row where the pane keeps it.
 std::vector<std::string> CommonRows() {
@@ -34,7 +36,7 @@ void PrintTo(const RepairCase& c, std::ostream* out) {
     *out << c.media;
 }
 
-class RepairTest : public NoLeaksTest, public ::testing::WithParamInterface<RepairCase> {};
+class RepairTest : public LeakCheckedTest, public ::testing::WithParamInterface<RepairCase> {};
 
 TEST_P(RepairTest, PopupsLeaveDisabledItemsAndGreyWithoutAChoice) {
     const RepairCase& c = GetParam();
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Staple", "None"}, {"Fold", "None"}},
                    {"Staple", "Fold"}}));
 
-TEST_F(NoLeaksTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
+TEST_F(LeakCheckedTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
     for (bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty list" : "no list");
         PaneOptions options;
@@ -119,7 +121,8 @@ void PrintTo(const TicketCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CommonKeywordsTest : public NoLeaksTest, public ::testing::WithParamInterface<TicketCase> {};
+class CommonKeywordsTest : public LeakCheckedTest,
+                           public ::testing::WithParamInterface<TicketCase> {};
 
 CFArrayRef Feed(CFTypeRef second) {
     const void* values[] = {CFSTR("Auto"), second};
@@ -216,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"InputSlot", ""}, {"ManualFeed", ""}}}),
     [](const ::testing::TestParamInfo<TicketCase>& info) { return std::string(info.param.name); });
 
-TEST_F(NoLeaksTest, SimplexTumbleConstrainsLikeOneSided) {
+TEST_F(LeakCheckedTest, SimplexTumbleConstrainsLikeOneSided) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}};
     options.other = kCommonRows;
@@ -236,7 +239,8 @@ void PrintTo(const VersionCase& c, std::ostream* out) {
     *out << std::hex << c.version;
 }
 
-class SystemVersionTest : public NoLeaksTest, public ::testing::WithParamInterface<VersionCase> {};
+class SystemVersionTest : public LeakCheckedTest,
+                          public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(SystemVersionTest, OptionStatesAreReadAgainAfterAPaperChangeFromTenFourOn) {
     const VersionCase& c = GetParam();
@@ -273,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
 
 namespace {
 
-TEST_F(NoLeaksTest, APaneWithoutItsTablesHasNothingToUpdate) {
+TEST_F(LeakCheckedTest, APaneWithoutItsTablesHasNothingToUpdate) {
     // What Initialize leaves when the tables could not be allocated.
     MyContextBlock context = {};
     context.ctrlCount = 39;

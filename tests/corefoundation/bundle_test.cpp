@@ -1,9 +1,22 @@
 // Bundles: Info.plist, identity, resources and localized strings.
-#include "bundle_folder.h"
+#include "cf_refs.h"
+#include "leak_check.h"
+#include "pane_bundles.h"
+#include "temp_dir.h"
 
 namespace {
 
-class BundleTest : public LiveObjectCheck {
+using test_support::folderURL;
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::plistDocument;
+using test_support::TempDir;
+using test_support::utf8Of;
+using test_support::writeBundleFolder;
+using test_support::writeFile;
+
+class BundleTest : public LeakCheckedTest {
   protected:
     TempDir dir;
 };
@@ -12,7 +25,7 @@ const char kInfo[] = "<key>CFBundleIdentifier</key><string>com.r4400.test.finish
                      "<key>CFBundleName</key><string>Finishing</string>";
 
 TEST_F(BundleTest, SameFolderGivesTheSameBundleWhileItLives) {
-    std::string folder = makeBundleFolder(dir, "Finishing", kInfo);
+    std::string folder = writeBundleFolder(dir, "Finishing", kInfo);
     Owned<CFURLRef> url(folderURL(folder));
     Owned<CFURLRef> trailing(folderURL(folder + "/"));
     CFBundleRef bundle = CFBundleCreate(nullptr, url.get());
@@ -43,7 +56,7 @@ TEST_F(BundleTest, UnusableFoldersAreRefusedWithTheReason) {
     std::string damaged = dir.file("Damaged.plugin");
     writeFile(damaged + "/Contents/Info.plist", "<plist><dict><key>x</key>");
     std::string notDict = dir.file("Array.plugin");
-    writeFile(notDict + "/Contents/Info.plist", plistText("<array/>"));
+    writeFile(notDict + "/Contents/Info.plist", plistDocument("<array/>"));
     struct Case {
         std::string folder;
         std::string reason;
@@ -62,13 +75,13 @@ TEST_F(BundleTest, UnusableFoldersAreRefusedWithTheReason) {
 }
 
 TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
-    std::string folder = makeBundleFolder(dir, "Strings", kInfo);
+    std::string folder = writeBundleFolder(dir, "Strings", kInfo);
     std::string lproj = folder + "/Contents/Resources/English.lproj/";
     writeFile(lproj + "Localizable.strings",
-              plistText("<dict><key>PDETitle</key><string>Finishing</string>"
-                        "<key>NotText</key><integer>3</integer></dict>"));
+              plistDocument("<dict><key>PDETitle</key><string>Finishing</string>"
+                            "<key>NotText</key><integer>3</integer></dict>"));
     writeFile(lproj + "Other.strings",
-              plistText("<dict><key>PDETitle</key><string>Other</string></dict>"));
+              plistDocument("<dict><key>PDETitle</key><string>Other</string></dict>"));
     writeFile(lproj + "Broken.strings", "not a property list");
     Owned<CFURLRef> url(folderURL(folder));
     Owned<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
@@ -102,8 +115,9 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
 }
 
 TEST_F(BundleTest, ResourcesAreFoundInsideTheBundleOnly) {
-    std::string folder = makeBundleFolder(dir, "Nibs", kInfo);
-    writeFile(folder + "/Contents/Resources/English.lproj/FinishingPDE.nib", plistText("<dict/>"));
+    std::string folder = writeBundleFolder(dir, "Nibs", kInfo);
+    writeFile(folder + "/Contents/Resources/English.lproj/FinishingPDE.nib",
+              plistDocument("<dict/>"));
     writeFile(dir.file("Secret.nib"), "outside");
     Owned<CFURLRef> url(folderURL(folder));
     Owned<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));

@@ -1,12 +1,18 @@
 // Arrays and dictionaries: ownership through callbacks, order, replacement.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class CollectionTest : public LiveObjectCheck {};
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::utf8Of;
+
+class CollectionTest : public LeakCheckedTest {};
 
 TEST_F(CollectionTest, StandardCallbacksRetainAndNullCallbacksDoNot) {
     Owned<CFStringRef> value(makeUTF8("element"));

@@ -1,13 +1,19 @@
 // Numbers, Booleans and UUIDs.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-class NumberTest : public LiveObjectCheck {};
-class UUIDTest : public LiveObjectCheck {};
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::utf8Of;
+
+class NumberTest : public LeakCheckedTest {};
+class UUIDTest : public LeakCheckedTest {};
 
 TEST_F(NumberTest, ValuesThatDoNotFitAreReportedAndTruncated) {
     struct Case {

@@ -1,12 +1,18 @@
 // Reference counting, type identity, equality and live-object accounting.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <cstring>
 #include <functional>
 
 namespace {
 
-class ObjectTest : public LiveObjectCheck {};
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::utf8Of;
+
+class ObjectTest : public LeakCheckedTest {};
 
 TEST_F(ObjectTest, EveryTypeHasItsOwnIDAndName) {
     struct Case {

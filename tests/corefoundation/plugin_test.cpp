@@ -1,5 +1,8 @@
 // Plug-ins loaded for real: factories, instances and the executable's life.
-#include "bundle_folder.h"
+#include "cf_refs.h"
+#include "leak_check.h"
+#include "pane_bundles.h"
+#include "temp_dir.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -7,15 +10,24 @@
 
 namespace {
 
+using test_support::folderURL;
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeBundleFolder;
+using test_support::writeFile;
+
 #define TEST_PLUGIN_TYPE "7A3F0C2E-0B6D-4E59-9C1A-1D2B3C4D5E6F"
 #define TEST_PLUGIN_FACTORY "0C9E4B52-6A1D-4F3B-8E2C-5D6A7B8C9D0E"
 
-class PlugInTest : public LiveObjectCheck {
+class PlugInTest : public LeakCheckedTest {
   protected:
     // A bundle holding the test plug-in; executableName empty leaves MacOS/ empty.
     std::string makePlugIn(const std::string& executableName = "TestPlugIn.so",
                            const std::string& factoryFunction = "TestPlugInFactory") {
-        std::string folder = makeBundleFolder(
+        std::string folder = writeBundleFolder(
             dir, "Test",
             "<key>CFBundleIdentifier</key><string>com.r4400.test.plugin</string>"
             "<key>CFBundleExecutable</key><string>TestPlugIn.so</string>"
@@ -179,10 +191,10 @@ TEST_F(PlugInTest, DamagedExecutablesAreRefusedBeforeTheyAreMapped) {
         SCOPED_TRACE(c.name);
         TempDir caseDir;
         std::string folder =
-            makeBundleFolder(caseDir, "Damaged",
-                             "<key>CFBundleExecutable</key><string>Damaged.so</string>"
-                             "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
-                             "</key><string>TestPlugInFactory</string></dict>");
+            writeBundleFolder(caseDir, "Damaged",
+                              "<key>CFBundleExecutable</key><string>Damaged.so</string>"
+                              "<key>CFPlugInFactories</key><dict><key>" TEST_PLUGIN_FACTORY
+                              "</key><string>TestPlugInFactory</string></dict>");
         std::string path = folder + "/Contents/MacOS/Damaged.so";
         writeFile(path, c.bytes);
         Owned<CFURLRef> url(folderURL(folder));

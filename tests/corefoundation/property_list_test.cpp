@@ -1,11 +1,19 @@
 // XML property lists read and written through libplist.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 #include "temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
+
+using test_support::LeakCheckedTest;
+using test_support::Owned;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::utf8Of;
+using test_support::writeFile;
 
 std::string repeat(const std::string& text, int times) {
     std::string out;
@@ -14,7 +22,7 @@ std::string repeat(const std::string& text, int times) {
     return out;
 }
 
-class PropertyListTest : public LiveObjectCheck {
+class PropertyListTest : public LeakCheckedTest {
   protected:
     TempDir dir;
 };

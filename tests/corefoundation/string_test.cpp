@@ -1,5 +1,6 @@
 // Strings: encodings at the edges, Pascal strings, comparison, mutation, format.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <cstring>
 #include <memory>
@@ -8,7 +9,12 @@
 
 namespace {
 
-class StringTest : public LiveObjectCheck {};
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+using test_support::utf8Of;
+
+class StringTest : public LeakCheckedTest {};
 
 struct DecodeCase {
     const char* what;

@@ -1,5 +1,7 @@
 #include "toolbox_test.h"
 
+#include "temp_dir.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -53,9 +55,7 @@ const char* const kPane =
 class NibTest : public ToolboxTest {
   protected:
     std::string write(const std::string& name, const std::string& content) {
-        std::string path = ::testing::TempDir() + "nib_test_" + name;
-        std::ofstream(path) << content;
-        return path;
+        return dir_.write(name, content);
     }
 
     // Creates the window, or returns the status with the error text in why.
@@ -79,6 +79,8 @@ class NibTest : public ToolboxTest {
         GetControlByID(window, &cid, &c);
         return c;
     }
+
+    test_support::TempDir dir_;
 };
 
 TEST_F(NibTest, BuildsTheWindowWithItsControls) {
@@ -174,7 +176,7 @@ TEST_F(NibTest, EveryFaultFailsTheCallAndNamesTheFile) {
 }
 
 TEST_F(NibTest, AMissingFileIsReportedByName) {
-    std::string path = ::testing::TempDir() + "nib_test_absent.nib";
+    std::string path = dir_.file("absent.nib");
     IBNibRef nib = nullptr;
     EXPECT_EQ(PXCreateNibReferenceFromFile(path.c_str(), &nib), kIBCarbonRuntimeCantFindNibFile);
     EXPECT_EQ(nib, nullptr);
@@ -182,7 +184,7 @@ TEST_F(NibTest, AMissingFileIsReportedByName) {
 }
 
 TEST_F(NibTest, FindsTheNibInTheBundleResources) {
-    std::string root = ::testing::TempDir() + "nib_test_Pane.plugin";
+    std::string root = dir_.file("Pane.plugin");
     std::string lproj = root + "/Contents/Resources/English.lproj";
     for (std::string dir : {root, root + "/Contents", root + "/Contents/Resources", lproj})
         mkdir(dir.c_str(), 0755);

@@ -1,24 +1,17 @@
-// Every toolbox test ends with nothing left alive: no window, control,
-// event, nib or alert, and no object of the runtime.
+// The toolbox tests' fixture: each ends with nothing left alive (no
+// window, control, event, nib or alert, and no object of the runtime), and
+// has a few shorthands for building what it checks.
 #ifndef TESTS_HITOOLBOX_TOOLBOX_TEST_H
 #define TESTS_HITOOLBOX_TOOLBOX_TEST_H
 
-#include <gtest/gtest.h>
+#include "leak_check.h"
+
 #include <platform/toolbox.h>
 
 #include <string>
 
-class ToolboxTest : public ::testing::Test {
+class ToolboxTest : public test_support::LeakCheckedTest {
   protected:
-    void TearDown() override {
-        EXPECT_EQ(PXLiveToolboxObjectCount(), 0);
-        EXPECT_EQ(PXLiveWindowCount(), 0);
-        EXPECT_EQ(PXLiveControlCount(), 0);
-        char report[512];
-        PXLiveObjectReport(report, sizeof report);
-        EXPECT_EQ(PXLiveObjectCountAll(), 0) << report;
-    }
-
     static Rect rect(SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
         return Rect{top, left, bottom, right};
     }

@@ -1,5 +1,6 @@
 // The three panes in one session: what one pane or the dialog chooses
 // constrains the others through the ticket and the PPD's constraints.
+#include "leak_check.h"
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ using namespace pane_harness;
 
 namespace {
 
-class PaneConstraintsTest : public host_test::LeakCheckedTest {};
+class PaneConstraintsTest : public test_support::LeakCheckedTest {};
 
 using host_test::control;
 
@@ -62,7 +63,7 @@ TEST_F(PaneConstraintsTest, ThePanesRepairAForbiddenChoiceAnotherPaneLeftInTheTi
 }
 
 TEST_F(PaneConstraintsTest, APaneRepairsForbiddenSettingsLoadedFromAFile) {
-    host_test::TempDir dir;
+    test_support::TempDir dir;
     const std::string saved = dir.file("forbidden.plist");
     {
         PrintDialog writer(host_test::sampleSetup());

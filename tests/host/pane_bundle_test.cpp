@@ -1,6 +1,7 @@
 // Each pane bundle on its own in the dialog: what it shows for a PPD, how
 // it keeps the ticket's PPD dictionary, its summary, its refusal of another
 // maker's PPD, and that it leaves nothing alive.
+#include "leak_check.h"
 #include "support/host_test_support.h"
 
 #include <pde/key_tables.h>
@@ -12,7 +13,7 @@
 #include <set>
 
 using namespace pane_harness;
-using host_test::TempDir;
+using test_support::TempDir;
 
 namespace {
 
@@ -88,12 +89,9 @@ std::set<std::string> shownControls(const PaneView& view) {
     return ids;
 }
 
-class PaneBundleTest : public ::testing::TestWithParam<Deliverable> {
+class PaneBundleTest : public test_support::LeakCheckedTest,
+                       public ::testing::WithParamInterface<Deliverable> {
   protected:
-    void TearDown() override {
-        LeakReport leaks = checkLeaks();
-        EXPECT_TRUE(leaks.clean()) << leaks.describe();
-    }
     DialogSetup alone() {
         DialogSetup setup = host_test::sampleSetup();
         setup.pluginDir = host_test::onePaneFolder(dir_, GetParam().bundle);
@@ -234,10 +232,10 @@ TEST(PaneBundleCorpusTest, EachPaneShowsExactlyTheKeywordsItSharesWithAProductio
     const std::string raw = dir.file("corpus.ppd");
     const std::string command = std::string("/usr/lib/cups/driver/openprinting-ppds cat '") +
                                 kCorpusPPD + "' > '" + raw + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || host_test::readFile(raw).empty())
+    if (std::system(command.c_str()) != 0 || test_support::readFile(raw).empty())
         GTEST_SKIP() << "the PPD corpus is not installed";
     const std::string ppdPath = dir.file("press.ppd");
-    host_test::writeFile(ppdPath, host_test::asPressPPD(host_test::readFile(raw)));
+    test_support::writeFile(ppdPath, host_test::asPressPPD(test_support::readFile(raw)));
     {
         DialogSetup setup = host_test::sampleSetup();
         setup.ppdPath = ppdPath;
@@ -259,8 +257,7 @@ TEST(PaneBundleCorpusTest, EachPaneShowsExactlyTheKeywordsItSharesWithAProductio
         EXPECT_GT(shownInAll, 3u) << "the corpus PPD shares too little to tell anything";
         dialog.print();
     }
-    LeakReport leaks = checkLeaks();
-    EXPECT_TRUE(leaks.clean()) << leaks.describe();
+    EXPECT_NOTHING_ALIVE();
 }
 
 } // namespace

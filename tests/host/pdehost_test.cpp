@@ -1,5 +1,6 @@
 // pdehost run as a program: its command line, its views and exit statuses,
 // and what it saves.
+#include "pane_bundles.h"
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <filesystem>
 
 using host_test::RunResult;
-using host_test::TempDir;
 using nlohmann::json;
+using test_support::TempDir;
 
 namespace {
 
@@ -197,8 +198,8 @@ TEST(PdehostTest, ABundleThatDoesNotLoadFailsTheRunButNotTheOtherPanes) {
     TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() / "Broken.plugin/Contents");
-    host_test::writeFile(dir.file("Broken.plugin/Contents/Info.plist"), "<plist><dict>");
-    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin",
+    test_support::writeFile(dir.file("Broken.plugin/Contents/Info.plist"), "<plist><dict>");
+    fs::create_directory_symlink(test_support::builtPaneFolder("Finishing"),
                                  dir.path() / "Finishing.plugin");
     RunResult result = pdehost({"--plugins", dir.path().string(), "show"});
     EXPECT_EQ(result.status, 1);
@@ -215,7 +216,7 @@ TEST(PdehostTest, ABundleThatDoesNotLoadFailsTheRunButNotTheOtherPanes) {
 TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
     TempDir dir;
     const std::string odd = dir.file("odd.plist");
-    host_test::writeFile(odd, R"(<?xml version="1.0" encoding="UTF-8"?>
+    test_support::writeFile(odd, R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
   <key>com.apple.print.PrintSettings.PMPrimaryPaperFeed</key><array><string>InputSlot</string></array>
   <key>com.apple.print.PrintSettings.PMDuplexing</key><integer>77</integer>
@@ -236,11 +237,11 @@ TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
 
 TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
-    host_test::writeFile(dir.file("damaged.plist"),
-                         "<plist><dict><key>PMDuplexing</key><integer>x");
+    test_support::writeFile(dir.file("damaged.plist"),
+                            "<plist><dict><key>PMDuplexing</key><integer>x");
     const std::string missing = dir.file("missing.ppd");
     const std::string notPPD = dir.file("accounts.ppd");
-    host_test::writeFile(notPPD, "root:x:0:0:root:/root:/bin/bash\n");
+    test_support::writeFile(notPPD, "root:x:0:0:root:/root:/bin/bash\n");
     struct Case {
         std::vector<std::string> args;
         std::string says;

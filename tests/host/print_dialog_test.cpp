@@ -1,5 +1,7 @@
 // The dialog with the three built panes on the press's PPD: loading,
 // showing, choosing, refusing, summary, print and saved settings.
+#include "leak_check.h"
+#include "pane_bundles.h"
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +10,11 @@
 #include <filesystem>
 
 using namespace pane_harness;
-using host_test::TempDir;
+using test_support::TempDir;
 
 namespace {
 
-class PrintDialogTest : public host_test::LeakCheckedTest {};
+class PrintDialogTest : public test_support::LeakCheckedTest {};
 
 using host_test::control;
 
@@ -185,7 +187,8 @@ TEST_F(PrintDialogTest, SavedSettingsComeBackInTheNextDialog) {
 
 TEST_F(PrintDialogTest, BadFilesAreRefusedNamingTheFile) {
     TempDir dir;
-    host_test::writeFile(dir.file("damaged.plist"), "<?xml version=\"1.0\"?><plist><dict><key>x");
+    test_support::writeFile(dir.file("damaged.plist"),
+                            "<?xml version=\"1.0\"?><plist><dict><key>x");
     struct Case {
         std::string ppd, settings, says;
     };
@@ -266,9 +269,9 @@ TEST_F(PrintDialogTest, PanesThatCannotStartAreReportedAndTheOthersGoOn) {
     namespace fs = std::filesystem;
     const fs::path plugins = dir.path() / "PlugIns";
     fs::create_directories(plugins / "Broken.plugin");
-    fs::create_directory_symlink(fs::path(R4400_PLUGIN_DIR) / "Finishing.plugin",
+    fs::create_directory_symlink(test_support::builtPaneFolder("Finishing"),
                                  plugins / "Finishing.plugin");
-    fs::copy(fs::path(R4400_PLUGIN_DIR) / "Setup.plugin", plugins / "Setup.plugin",
+    fs::copy(test_support::builtPaneFolder("Setup"), plugins / "Setup.plugin",
              fs::copy_options::recursive);
     fs::remove(plugins / "Setup.plugin/Contents/Resources/English.lproj/SetupPDE.nib");
 

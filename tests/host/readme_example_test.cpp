@@ -13,7 +13,7 @@ struct Step {
 
 std::vector<Step> workedExample() {
     std::vector<std::string> readme =
-        host_test::lines(host_test::readFile(R4400_SOURCE_DIR "/README.md"));
+        host_test::lines(test_support::readFile(R4400_SOURCE_DIR "/README.md"));
     std::vector<Step> steps;
     bool inSection = false, inBlock = false, continued = false;
     for (const std::string& line : readme) {
@@ -42,7 +42,7 @@ std::vector<Step> workedExample() {
 TEST(ReadmeExampleTest, RunsAsWritten) {
     std::vector<Step> steps = workedExample();
     ASSERT_GE(steps.size(), 3u) << "README.md has no worked example";
-    host_test::TempDir dir;
+    test_support::TempDir dir;
     // One shell per command; "$?" still tells how the previous one ended.
     int previous = 0;
     for (const Step& step : steps) {

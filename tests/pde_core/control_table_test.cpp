@@ -10,9 +10,9 @@ using pdetest::OneRowTable;
 class ControlTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        path_ = dir_.Write("staple.ppd", pdetest::StapleWithFinisherPPD());
-        session_ = std::make_unique<pdetest::PrintSession>(path_);
-        ppd_ = std::make_unique<pdetest::OpenPPD>(*session_);
+        path_ = dir_.write("staple.ppd", pdetest::StapleWithFinisherPPD());
+        session_ = std::make_unique<test_support::PrintSession>(pdetest::SessionOnA4(path_));
+        ppd_ = std::make_unique<test_support::OpenPPD>(*session_);
         ASSERT_EQ(ppd_->status(), 0) << PXPPDGetLastError();
         ASSERT_EQ(Common_CreateMyContext(&context_), 0);
         ASSERT_EQ(Common_CreatePDECtrlTable(context_, ppd_->get(), session_->session()), 0);
@@ -25,10 +25,10 @@ class ControlTable : public ::testing::Test {
     }
     PPDContextViel* ppd() { return ppd_->get(); }
 
-    pdetest::TempDir dir_;
+    test_support::TempDir dir_;
     std::string path_;
-    std::unique_ptr<pdetest::PrintSession> session_;
-    std::unique_ptr<pdetest::OpenPPD> ppd_;
+    std::unique_ptr<test_support::PrintSession> session_;
+    std::unique_ptr<test_support::OpenPPD> ppd_;
     MyContextBlock* context_ = nullptr;
 };
 
@@ -36,7 +36,7 @@ TEST_F(ControlTable, OtherRowsCarryDefaultAndEquipmentStates) {
     OneRowTable staple("Staple");
     ASSERT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), staple.rows, 7), 0);
     const PDECTRLTBL& row = context_->otherCtrlTable[7];
-    SInt16 main = ppd_->MainIndex("Staple");
+    SInt16 main = ppd_->mainIndex("Staple");
     ASSERT_NE(main, 0);
     EXPECT_EQ(row.mainIndex, main);
     ASSERT_EQ(row.optionCount, 4);
@@ -72,7 +72,7 @@ TEST_F(ControlTable, MissingAndEmptyKeywordsAreNotUsed) {
     EXPECT_EQ(context_->ctrlTable[0].mainIndex, 0);
     EXPECT_EQ(context_->ctrlTable[0].optionList, nullptr);
 
-    ASSERT_NE(ppd_->MainIndex("Fold"), 0);
+    ASSERT_NE(ppd_->mainIndex("Fold"), 0);
     ASSERT_EQ(Common_InitPDECtrlTable(context_, ppd(), session_->session(), fold.rows, 9), 0);
     const PDECTRLTBL& row = context_->otherCtrlTable[9];
     EXPECT_EQ(row.mainIndex, 0);

@@ -3,51 +3,30 @@
 // default Print button, and the built plug-in's bundle for nib and strings.
 #include "pde_test_support.h"
 
+#include "dialog_window.h"
+#include "pane_bundles.h"
+
 #include <pde/plugin_shell.h>
 
 #include <vector>
 
 namespace {
 
-using pdetest::Str;
-
-CFBundleRef CreatePaneBundle() {
-    std::string folder = std::string(R4400_PLUGIN_DIR) + "/Finishing.plugin";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), TRUE);
-    CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
-    return bundle;
-}
-
-// The dialog's window: a pane control for the plug-in and a default button.
-struct Dialog {
-    WindowRef window = nullptr;
-    ControlRef pane = nullptr;
-    ControlRef printButton = nullptr;
-    Dialog() {
-        Rect bounds = {0, 0, 700, 700};
-        PXCreateWindow(&bounds, Str("Print"), &window);
-        Rect paneBounds = {10, 10, 663, 655};
-        CreateUserPaneControl(window, &paneBounds, 0, &pane);
-        Rect buttonBounds = {670, 600, 690, 680};
-        CreatePushButtonControl(window, &buttonBounds, Str("Print"), &printButton);
-        SetWindowDefaultButton(window, printButton);
-    }
-    ~Dialog() { DisposeWindow(window); }
+// The dialog's window, and what a pane leaves in it.
+struct Dialog : test_support::DialogWindow {
     ItemCount PrintHandlers() const {
-        return PXCountEventHandlers(GetControlEventTarget(printButton));
+        return PXCountEventHandlers(GetControlEventTarget(printButton()));
     }
     UInt16 Embedded() const {
         UInt16 count = 0;
-        CountSubControls(pane, &count);
+        CountSubControls(pane(), &count);
         return count;
     }
     std::vector<ControlRef> EmbeddedControls() const {
         std::vector<ControlRef> controls;
         for (UInt16 i = 1; i <= Embedded(); ++i) {
             ControlRef control = nullptr;
-            if (GetIndexedSubControl(pane, i, &control) == 0) controls.push_back(control);
+            if (GetIndexedSubControl(pane(), i, &control) == 0) controls.push_back(control);
         }
         return controls;
     }
@@ -65,7 +44,7 @@ void SendHit(ControlRef control) {
 class Lifecycle : public ::testing::Test {
   protected:
     void SetUp() override {
-        bundle_ = CreatePaneBundle();
+        bundle_ = test_support::createBundle(test_support::builtPaneFolder("Finishing"));
         ASSERT_NE(bundle_, nullptr) << PXBundleGetLastError();
     }
     void TearDown() override {
@@ -81,7 +60,7 @@ class Lifecycle : public ::testing::Test {
         UInt32 width = 0, height = 0;
         EXPECT_EQ(Prologue(&context, &creator, &kind, &title, &width, &height), 0);
         EXPECT_EQ(creator, 0x70646520u);
-        EXPECT_EQ(pdetest::Utf8(kind), "com.torvand.print.pde.R4400.Finishing");
+        EXPECT_EQ(test_support::utf8Of(kind), "com.torvand.print.pde.R4400.Finishing");
         EXPECT_NE(title, nullptr);
         EXPECT_EQ(width, 645u);
         EXPECT_EQ(height, 653u);
@@ -95,18 +74,19 @@ class Lifecycle : public ::testing::Test {
 
 TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
     {
-        pdetest::PrintSession session(R4400_SAMPLE_PPD);
+        test_support::PrintSession session(pdetest::SessionOnA4(R4400_SAMPLE_PPD));
         Dialog dialog;
         MyContextBlock* context = Begin();
         PMPDEFlags flags = 0x5A;
         ASSERT_EQ(
-            Initialize((PMPDEContext)context, &flags, nullptr, dialog.pane, session.session()), 0);
+            Initialize((PMPDEContext)context, &flags, nullptr, dialog.pane(), session.session()),
+            0);
         EXPECT_EQ(flags, 0x5Au);
         EXPECT_EQ(context->printSession, session.session());
         EXPECT_EQ(context->settingsTicket, session.printSettings());
-        EXPECT_EQ(context->window, dialog.window);
-        EXPECT_EQ(context->userPane, dialog.pane);
-        EXPECT_EQ(context->printButton, dialog.printButton);
+        EXPECT_EQ(context->window, dialog.window());
+        EXPECT_EQ(context->userPane, dialog.pane());
+        EXPECT_EQ(context->printButton, dialog.printButton());
         EXPECT_EQ(context->ctrlCount, 39);
         EXPECT_EQ(context->otherCtrlCount, 57);
         EXPECT_NE(context->constraints, nullptr);
@@ -136,16 +116,16 @@ TEST_F(Lifecycle, PrologueInitializeSyncTerminate) {
 }
 
 TEST_F(Lifecycle, AnotherMakersPPDBuildsNothing) {
-    pdetest::TempDir dir;
+    test_support::TempDir dir;
     std::string path =
-        dir.Write("other.ppd", pdetest::FixturePPD(pdetest::PickOne("Staple", "None", {"None/Off"}),
+        dir.write("other.ppd", pdetest::FixturePPD(pdetest::PickOne("Staple", "None", {"None/Off"}),
                                                    "OTHERMAKER", "OTHERMAKER Laser 1"));
     {
-        pdetest::PrintSession session(path);
+        test_support::PrintSession session(pdetest::SessionOnA4(path));
         Dialog dialog;
         MyContextBlock* context = Begin();
         EXPECT_EQ(
-            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane(), session.session()),
             -30891);
         EXPECT_EQ(context->ctrlTable, nullptr);
         EXPECT_EQ(context->otherCtrlTable, nullptr);
@@ -161,17 +141,17 @@ TEST_F(Lifecycle, AnotherMakersPPDBuildsNothing) {
 // must not reach the freed context.
 TEST_F(Lifecycle, TerminateRemovesThePrintHandler) {
     {
-        pdetest::PrintSession session(R4400_SAMPLE_PPD);
+        test_support::PrintSession session(pdetest::SessionOnA4(R4400_SAMPLE_PPD));
         PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);
         Dialog dialog;
         MyContextBlock* context = Begin();
         EXPECT_EQ(
-            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane(), session.session()),
             -30891);
         EXPECT_EQ(dialog.PrintHandlers(), 1u);
         EXPECT_EQ(Terminate((PMPDEContext)context, -30891), 0);
         EXPECT_EQ(dialog.PrintHandlers(), 0u);
-        SendHit(dialog.printButton);
+        SendHit(dialog.printButton());
     }
 }
 
@@ -180,12 +160,12 @@ TEST_F(Lifecycle, TerminateRemovesThePrintHandler) {
 // context is gone, and a click on any of them must not reach it.
 TEST_F(Lifecycle, TerminateRemovesTheControlHandlers) {
     {
-        pdetest::PrintSession session(R4400_SAMPLE_PPD);
+        test_support::PrintSession session(pdetest::SessionOnA4(R4400_SAMPLE_PPD));
         PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);
         Dialog dialog;
         MyContextBlock* context = Begin();
         EXPECT_EQ(
-            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, session.session()),
+            Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane(), session.session()),
             -30891);
         const std::vector<ControlRef> controls = dialog.EmbeddedControls();
         ASSERT_FALSE(controls.empty());
@@ -212,11 +192,11 @@ TEST_F(Lifecycle, TerminateRemovesTheControlHandlers) {
 TEST_F(Lifecycle, NullContextOrSession) {
     Dialog dialog;
     MyContextBlock* context = Begin();
-    EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane, nullptr), -9530);
+    EXPECT_EQ(Initialize((PMPDEContext)context, nullptr, nullptr, dialog.pane(), nullptr), -9530);
     EXPECT_EQ(context->printSession, nullptr);
     EXPECT_EQ(Sync((PMPDEContext)context, nullptr, 1), -9530);
     CFArrayRef titles = nullptr, summaries = nullptr;
-    EXPECT_EQ(Initialize(nullptr, nullptr, nullptr, dialog.pane, nullptr), -9530);
+    EXPECT_EQ(Initialize(nullptr, nullptr, nullptr, dialog.pane(), nullptr), -9530);
     EXPECT_EQ(Sync(nullptr, nullptr, 1), -9530);
     EXPECT_EQ(GetSummaryText(nullptr, &titles, &summaries), -9530);
     EXPECT_EQ(titles, nullptr);
@@ -228,7 +208,7 @@ TEST_F(Lifecycle, NullContextOrSession) {
 
 TEST_F(Lifecycle, SyncWithoutPrintSettingsKeepsTheTicket) {
     {
-        pdetest::PrintSession session(R4400_SAMPLE_PPD);
+        test_support::PrintSession session(pdetest::SessionOnA4(R4400_SAMPLE_PPD));
         MyContextBlock* context = Begin();
         context->settingsTicket = 77;
         PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrintSettingsRef);

@@ -29,16 +29,16 @@ TEST(ModelCheck, AcceptsOnlyTheSupportedMakerAndModel) {
         {"no ModelName", without("ModelName"), -30891},
         {"end-row text as model", pdetest::FixturePPD(staple, "TORVAND", "__dummy"), -30891},
     };
-    pdetest::TempDir dir;
+    test_support::TempDir dir;
     int n = 0;
     for (const Case& c : cases) {
-        std::string path = dir.Write("model" + std::to_string(n++) + ".ppd", c.ppd);
-        pdetest::PrintSession session(path);
-        pdetest::OpenPPD ppd(session);
+        std::string path = dir.write("model" + std::to_string(n++) + ".ppd", c.ppd);
+        test_support::PrintSession session(pdetest::SessionOnA4(path));
+        test_support::OpenPPD ppd(session);
         ASSERT_EQ(ppd.status(), 0) << c.name << ": " << PXPPDGetLastError();
         EXPECT_EQ(Common_CheckPrinterModel(nullptr, ppd.get()), c.status) << c.name;
     }
-    EXPECT_EQ(PXLiveObjectCountAll(), 0) << pdetest::LiveObjects();
+    EXPECT_NOTHING_ALIVE();
 }
 
 } // namespace

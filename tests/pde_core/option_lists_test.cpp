@@ -62,15 +62,15 @@ TEST(KeyPairsMatch, FirstExactMatchOrMinusOne) {
                 << c.main << " " << c.option;
         CFRelease(list);
     }
-    EXPECT_EQ(PXLiveObjectCountAll(), 0);
+    EXPECT_NOTHING_ALIVE();
 }
 
 class OptionWalk : public ::testing::Test {
   protected:
     void Open(const std::string& body) {
-        path_ = dir_.Write("walk.ppd", pdetest::FixturePPD(body));
-        session_ = std::make_unique<pdetest::PrintSession>(path_);
-        ppd_ = std::make_unique<pdetest::OpenPPD>(*session_);
+        path_ = dir_.write("walk.ppd", pdetest::FixturePPD(body));
+        session_ = std::make_unique<test_support::PrintSession>(pdetest::SessionOnA4(path_));
+        ppd_ = std::make_unique<test_support::OpenPPD>(*session_);
         ASSERT_EQ(ppd_->status(), 0) << PXPPDGetLastError();
     }
     void TearDown() override {
@@ -91,10 +91,10 @@ class OptionWalk : public ::testing::Test {
     }
     PPDContextViel* ppd() { return ppd_->get(); }
 
-    pdetest::TempDir dir_;
+    test_support::TempDir dir_;
     std::string path_;
-    std::unique_ptr<pdetest::PrintSession> session_;
-    std::unique_ptr<pdetest::OpenPPD> ppd_;
+    std::unique_ptr<test_support::PrintSession> session_;
+    std::unique_ptr<test_support::OpenPPD> ppd_;
     SInt16 count_ = 0;
     SInt16 index_[kPDEMaxPositions];
 };
@@ -107,7 +107,7 @@ TEST_F(OptionWalk, ListsOptionsInPPDOrderWithTheirIndexes) {
     ASSERT_EQ(count_, 3);
     ASSERT_EQ(CFArrayGetCount(list), 3);
     const char* expected[][2] = {{"None", "Off"}, {"Left", "Left Top"}, {"Dual", "Dual"}};
-    SInt16 main = ppd_->MainIndex("Staple");
+    SInt16 main = ppd_->mainIndex("Staple");
     for (CFIndex k = 0; k < 3; ++k) {
         EXPECT_EQ(InfoText(list, k, 0), "Staple");
         EXPECT_EQ(InfoText(list, k, 1), expected[k][0]);
@@ -159,7 +159,7 @@ TEST_F(OptionWalk, StopsAtTheLastPosition) {
 
 TEST_F(OptionWalk, KeywordInfoTranslationFallsBackToTheSystemEncoding) {
     Open(pdetest::PickOne("Staple", "None", {"None/Off"}));
-    SInt16 main = ppd_->MainIndex("Staple");
+    SInt16 main = ppd_->mainIndex("Staple");
     PPDOptionRecord option{};
     ASSERT_TRUE(ppdGetIndUIOption(ppd(), main, 0, &option));
     struct Case {
@@ -182,9 +182,10 @@ TEST_F(OptionWalk, KeywordInfoTranslationFallsBackToTheSystemEncoding) {
         CFStringRef expected = CFStringCreateWithPascalString(kCFAllocatorDefault,
                                                               (ConstStr255Param)c.alias, c.readAs);
         EXPECT_EQ(CFArrayGetCount(info), 3);
-        EXPECT_EQ(pdetest::Utf8(CFArrayGetValueAtIndex(info, 0)), "Staple");
-        EXPECT_EQ(pdetest::Utf8(CFArrayGetValueAtIndex(info, 1)), "None");
-        EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(info, 2), expected)) << pdetest::Utf8(expected);
+        EXPECT_EQ(test_support::utf8Of(CFArrayGetValueAtIndex(info, 0)), "Staple");
+        EXPECT_EQ(test_support::utf8Of(CFArrayGetValueAtIndex(info, 1)), "None");
+        EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(info, 2), expected))
+            << test_support::utf8Of(expected);
         CFRelease(expected);
         CFRelease(info);
     }

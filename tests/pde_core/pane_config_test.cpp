@@ -84,11 +84,11 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
     std::string body = pdetest::PickOne("InputSlot", "Auto", {"Auto/Auto", "Tray1/Tray 1"});
     for (const KEYTABLE_PPD* row : {&other0[0], &other0[last0], &other1[0], &other1[last1]})
         body += pdetest::PickOne(Keyword(*row), "A", {"A/Option A", "B/Option B"});
-    pdetest::TempDir dir;
-    std::string ppdPath = dir.Write("rows.ppd", pdetest::FixturePPD(body));
+    test_support::TempDir dir;
+    std::string ppdPath = dir.write("rows.ppd", pdetest::FixturePPD(body));
     {
-        pdetest::PrintSession session(ppdPath);
-        pdetest::OpenPPD ppd(session);
+        test_support::PrintSession session(pdetest::SessionOnA4(ppdPath));
+        test_support::OpenPPD ppd(session);
         ASSERT_EQ(ppd.status(), 0) << PXPPDGetLastError();
 
         MyContextBlock* context = nullptr;
@@ -117,7 +117,7 @@ TEST(PANE_SUITE, OtherRowsStartWhereTheUpdatePassLooks) {
                     {kExpected.otherRows - 1, other1[last1]}};
         for (const Row& r : rows) {
             const PDECTRLTBL& row = context->otherCtrlTable[r.row];
-            EXPECT_EQ(row.mainIndex, ppd.MainIndex(Keyword(r.key).c_str())) << "row " << r.row;
+            EXPECT_EQ(row.mainIndex, ppd.mainIndex(Keyword(r.key).c_str())) << "row " << r.row;
             EXPECT_NE(row.mainIndex, 0) << "row " << r.row;
             EXPECT_EQ(row.optionCount, 2) << "row " << r.row;
         }

@@ -1,6 +1,8 @@
 // The factory and its two objects, called the way the dialog calls them.
 #include "pde_test_support.h"
 
+#include "pane_bundles.h"
+
 #include <pde/plugin_shell.h>
 
 namespace {
@@ -12,20 +14,14 @@ const char* kFactoryID = "6E1F3A52-0C4B-4D2E-9A71-5B8C2F3D4E60";
 class PaneBundle {
   public:
     explicit PaneBundle(const std::string& plugInTypes) {
-        std::string plist =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-            "<plist version=\"1.0\"><dict>\n"
+        const std::string folder = test_support::writeBundleFolder(
+            dir_, "Finishing",
             "<key>CFBundleIdentifier</key><string>com.torvand.print.pde.R4400.Finishing</string>\n"
             "<key>CFBundleExecutable</key><string>Finishing</string>\n"
             "<key>CFPlugInFactories</key><dict><key>" +
-            std::string(kFactoryID) + "</key><string>PDEPluginFactory</string></dict>\n" +
-            plugInTypes + "</dict></plist>\n";
-        dir_.Write("Finishing.plugin/Contents/Info.plist", plist);
-        std::string folder = dir_.path() + "/Finishing.plugin";
-        CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-            kCFAllocatorDefault, (const UInt8*)folder.c_str(), (CFIndex)folder.size(), TRUE);
+                std::string(kFactoryID) + "</key><string>PDEPluginFactory</string></dict>\n" +
+                plugInTypes);
+        CFURLRef url = test_support::folderURL(folder);
         bundle_ = CFPlugInCreate(kCFAllocatorDefault, url);
         CFRelease(url);
     }
@@ -37,7 +33,7 @@ class PaneBundle {
     CFBundleRef get() const { return bundle_; }
 
   private:
-    pdetest::TempDir dir_;
+    test_support::TempDir dir_;
     CFBundleRef bundle_ = nullptr;
 };
 
@@ -84,7 +80,7 @@ TEST(PluginFactory, ReturnsNullWithoutAUsableFactory) {
     CFUUIDRef type = Uuid(kPDE_PlugInTypeIDStr);
     EXPECT_EQ(PDEPluginFactory(kCFAllocatorDefault, type), nullptr);
     CFRelease(type);
-    EXPECT_EQ(PXLiveObjectCountAll(), 0) << pdetest::LiveObjects();
+    EXPECT_NOTHING_ALIVE();
 }
 
 TEST(PluginFactory, InterfacesAndReferenceCounts) {
@@ -165,7 +161,7 @@ TEST(PluginFactory, InterfacesAndReferenceCounts) {
         CFRelease(factory);
         CFRelease(type);
     }
-    EXPECT_EQ(PXLiveObjectCountAll(), 0) << pdetest::LiveObjects();
+    EXPECT_NOTHING_ALIVE();
 }
 
 // A count already at 0 is left alone and nothing is freed twice.

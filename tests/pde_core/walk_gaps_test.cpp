@@ -61,9 +61,9 @@ SInt16 OptionIndexNamed(const PDECTRLTBL& row, const char* keyword) {
 // position by its option index: the table fill, the default values and the
 // refresh after a change of paper.
 TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
-    pdetest::TempDir dir;
+    test_support::TempDir dir;
     std::string path =
-        dir.Write("staple.ppd", pdetest::StapleWithFinisherPPD() +
+        dir.write("staple.ppd", pdetest::StapleWithFinisherPPD() +
                                     pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
     enum { kNoAlias, kNotAscii };
     enum { kStapleRow = kPDEFirstOtherPaneRow };
@@ -80,10 +80,10 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            pdetest::PrintSession session(path);
-            pdetest::OpenPPD ppd(session);
+            test_support::PrintSession session(pdetest::SessionOnA4(path));
+            test_support::OpenPPD ppd(session);
             ASSERT_EQ(ppd.status(), 0) << PXPPDGetLastError();
-            SInt16 main = ppd.MainIndex("Staple");
+            SInt16 main = ppd.mainIndex("Staple");
             SInt16 leftOut = pdetest::OptionIndexAt(ppd.get(), main, c.leftOut);
             (c.fault == kNoAlias ? gMissingAliases : gNonAsciiKeywords) = {leftOut};
 

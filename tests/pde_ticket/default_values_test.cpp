@@ -1,11 +1,13 @@
 // The PPD's defaults and the installed equipment's verdict on a fresh pane.
-#include "pane_rows.h"
+#include "leak_check.h"
+#include "ppd_pane.h"
 
 #include <pde/ticket_sync.h>
 
 namespace {
 
 using namespace panetest;
+using namespace test_support;
 
 const std::vector<KeyRow> kRows = {
     {"Staple", 3, 314, 313, 1}, // default at position 2
@@ -24,17 +26,17 @@ TEST_F(DefaultValuesTest, ShowsDefaultsAndTakesStatesFromTheEquipment) {
     };
     for (const Equipment& e : {Equipment{nullptr, 1}, Equipment{"Installed", 0}}) {
         SCOPED_TRACE(e.puncher ? e.puncher : "default equipment");
-        TestSession session(FixturePPD("paper_rules.ppd"));
-        if (e.puncher) session.installed("Puncher", e.puncher);
+        PrintSession session(FixturePPD("paper_rules.ppd"));
+        if (e.puncher) session.setInstalled({{"Puncher", e.puncher}});
         // Letter paper forbids FourHole, but that mark belongs to the update pass.
-        session.setString(session.paperInfo, kPMPaperNameKey, "US Letter");
+        session.setString(session.paperInfo(), kPMPaperNameKey, "US Letter");
         PpdPane pane(session, kRows);
         ASSERT_EQ(pane.row(2).optionCount, 2);
         SetControlValue(pane.row(2).control, 2);
         pane.row(4).mainIndex = 0;
         SetControlValue(pane.row(4).control, 2);
 
-        EXPECT_EQ(Common_SetDefaultValues(pane.ctx.get(), session.session), 0);
+        EXPECT_EQ(Common_SetDefaultValues(pane.ctx.get(), session.session()), 0);
 
         const PDECTRLTBL& staple = pane.row(0);
         EXPECT_EQ(GetControlValue(staple.control), 3);
@@ -81,16 +83,16 @@ TEST_F(DefaultValuesTest, WithoutAPrinterOrItsPPDNothingChanges) {
                           Case{"PPD gone", true, false, kPPDLibOpenErr}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string path = dir.write("press.ppd", ReadFile(FixturePPD("paper_rules.ppd")));
-        TestSession session(path);
+        const std::string path = dir.write("press.ppd", readFile(FixturePPD("paper_rules.ppd")));
+        PrintSession session(path);
         PpdPane pane(session, kRows);
         SetControlValue(pane.row(0).control, 1);
         pane.row(3).optionState[1] = 1;
         if (!c.ppdReadable) std::filesystem::remove(path);
         if (!c.withPrinterInfo)
-            PMSessionRemoveDataFromSession(session.session, kPDE_PMPrinterInfoRef);
+            PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrinterInfoRef);
 
-        EXPECT_EQ(Common_SetDefaultValues(pane.ctx.get(), session.session), c.expected);
+        EXPECT_EQ(Common_SetDefaultValues(pane.ctx.get(), session.session()), c.expected);
 
         EXPECT_EQ(GetControlValue(pane.row(0).control), 1);
         EXPECT_EQ(pane.row(0).defValue, 0);

@@ -1,11 +1,13 @@
 // Finding the paper in effect among the PPD's page sizes, and the marks it sets.
-#include "pane_rows.h"
+#include "leak_check.h"
+#include "ppd_pane.h"
 
 #include <pde/ticket_sync.h>
 
 namespace {
 
 using namespace panetest;
+using namespace test_support;
 
 // "#" stands for a number stored where a paper name belongs.
 struct PaperCase {
@@ -22,7 +24,7 @@ void PrintTo(const PaperCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void SetNameOrNumber(const TestSession& session, PMTicketRef ticket, CFStringRef key,
+void SetNameOrNumber(const PrintSession& session, PMTicketRef ticket, CFStringRef key,
                      const char* value) {
     if (value == nullptr) return;
     if (std::string(value) == "#")
@@ -35,22 +37,24 @@ class PaperIndexTest : public LeakCheckedTest, public ::testing::WithParamInterf
 
 TEST_P(PaperIndexTest, FindsThePaperInEffect) {
     const PaperCase& c = GetParam();
-    TestSession session(FixturePPD("paper_rules.ppd"));
+    PrintSession session(FixturePPD("paper_rules.ppd"));
     if (c.mappingType != 0) {
-        PMTicketSetSInt32(session.printSettings, kPMPageToPaperMappingTypeKey, c.mappingType);
+        PMTicketSetSInt32(session.printSettings(), kPMPageToPaperMappingTypeKey, c.mappingType);
     }
-    SetNameOrNumber(session, session.printSettings, kPMPageToPaperMappingMediaNameKey, c.mediaName);
-    SetNameOrNumber(session, session.paperInfo, kPMPPDPaperNameKey, c.ppdPaperName);
-    SetNameOrNumber(session, session.paperInfo, kPMPaperNameKey, c.paperName);
+    SetNameOrNumber(session, session.printSettings(), kPMPageToPaperMappingMediaNameKey,
+                    c.mediaName);
+    SetNameOrNumber(session, session.paperInfo(), kPMPPDPaperNameKey, c.ppdPaperName);
+    SetNameOrNumber(session, session.paperInfo(), kPMPaperNameKey, c.paperName);
     {
-        OpenedPPD opened(session);
+        OpenPPD opened(session);
+        EXPECT_EQ(opened.status(), 0) << PXPPDGetLastError();
         SInt16 mainIndex = -1;
         SInt16 option = -1;
-        EXPECT_EQ(
-            Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex, &option),
-            c.expectedStatus);
-        EXPECT_EQ(mainIndex,
-                  ppdGetMainIndex(opened.ppd, reinterpret_cast<ConstStr255Param>("\x08PageSize")));
+        EXPECT_EQ(Common_GetCurrentPaperIndex(nullptr, opened.get(), session.session(), &mainIndex,
+                                              &option),
+                  c.expectedStatus);
+        EXPECT_EQ(mainIndex, ppdGetMainIndex(opened.get(),
+                                             reinterpret_cast<ConstStr255Param>("\x08PageSize")));
         EXPECT_NE(mainIndex, 0);
         EXPECT_EQ(option, OptionIndexOf(session, "PageSize", c.expectedOption));
     }
@@ -77,27 +81,28 @@ class PaperSettingsTest : public LeakCheckedTest {};
 
 TEST_F(PaperSettingsTest, WithoutPageSizeThereIsNoPaperToFind) {
     TempDir dir;
-    std::string ppd = ReadFile(FixturePPD("paper_rules.ppd"));
+    std::string ppd = readFile(FixturePPD("paper_rules.ppd"));
     const size_t from = ppd.find("*OpenUI *PageSize");
     const std::string close = "*CloseUI: *PageSize\n";
     ppd.erase(from, ppd.find(close) + close.size() - from);
     ppd.erase(ppd.find("*UIConstraints: *PageSize"));
-    TestSession session(dir.write("nopaper.ppd", ppd));
+    PrintSession session(dir.write("nopaper.ppd", ppd));
     {
-        OpenedPPD opened(session);
+        OpenPPD opened(session);
+        EXPECT_EQ(opened.status(), 0) << PXPPDGetLastError();
         SInt16 mainIndex = -1;
         SInt16 option = -1;
-        EXPECT_EQ(
-            Common_GetCurrentPaperIndex(nullptr, opened.ppd, session.session, &mainIndex, &option),
-            0);
+        EXPECT_EQ(Common_GetCurrentPaperIndex(nullptr, opened.get(), session.session(), &mainIndex,
+                                              &option),
+                  0);
         EXPECT_EQ(mainIndex, 0);
         EXPECT_EQ(option, 0);
     }
 }
 
 TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
-    TestSession session(FixturePPD("paper_rules.ppd"));
-    session.setString(session.paperInfo, kPMPaperNameKey, "A3");
+    PrintSession session(FixturePPD("paper_rules.ppd"));
+    session.setString(session.paperInfo(), kPMPaperNameKey, "A3");
     PpdPane pane(
         session,
         {{"Staple", 3, 314, 313, 1}, {"Offset", 4, 301, 301, 1}, {"Punch", 3, 316, 315, 1}});
@@ -110,9 +115,10 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
         return std::vector<UInt8>(r.optionState, r.optionState + 4);
     };
     {
-        OpenedPPD opened(session);
+        OpenPPD opened(session);
+        EXPECT_EQ(opened.status(), 0) << PXPPDGetLastError();
         MyContextBlock* ctx = pane.ctx.get();
-        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
+        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
         EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, a3);
         EXPECT_NE(ctx->otherCtrlTable[kPDEPageSizeRow].mainIndex, 0);
         EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0})) << "A3 forbids two staples";
@@ -121,12 +127,12 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
 
         // The same paper again: no change, the same marks.
         pane.row(0).optionState[2] = 0;
-        EXPECT_FALSE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
+        EXPECT_FALSE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
         EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0}));
 
         // Another paper: a change; marks are added, never cleared here.
-        session.setString(session.paperInfo, kPMPaperNameKey, "US Letter");
-        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
+        session.setString(session.paperInfo(), kPMPaperNameKey, "US Letter");
+        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
         EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, letter);
         EXPECT_EQ(states(2), (std::vector<UInt8>{0, 0, 1, 0})) << "Letter forbids four holes";
         EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0}));
@@ -135,8 +141,8 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
         std::free(ctx->constraints);
         ctx->constraints = nullptr;
         pane.row(0).optionState[2] = 0;
-        session.setString(session.paperInfo, kPMPaperNameKey, "A3");
-        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.ppd, session.session));
+        session.setString(session.paperInfo(), kPMPaperNameKey, "A3");
+        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
         EXPECT_EQ(ctx->otherCtrlTable[kPDEPageSizeRow].curOption, a3);
         EXPECT_EQ(states(0), none);
     }

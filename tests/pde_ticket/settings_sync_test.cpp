@@ -1,5 +1,7 @@
 // Loading the pane's rows from the ticket's PPD dictionary and saving them back.
+#include "leak_check.h"
 #include "pane_rows.h"
+#include "print_session.h"
 
 #include <pde/ticket_sync.h>
 
@@ -7,28 +9,28 @@
 
 namespace {
 
-using namespace panetest;
+using namespace test_support;
 
 const std::vector<Option> kStaple = {
     {"None", "None"}, {"One", "One"}, {"Two", "Two"}, {"Four", "Four"}, {"Saddle", "Saddle"}};
 const std::vector<Option> kOffset = {{"False", "Off"}, {"True", "On"}};
 
 std::optional<std::string> Entry(CFDictionaryRef dict, const std::string& key) {
-    CFStringRef k = Str(key);
+    CFStringRef k = makeUTF8(key);
     CFTypeRef value = CFDictionaryGetValue(dict, k);
     CFRelease(k);
     if (value == nullptr) return std::nullopt;
-    return Text(value);
+    return utf8Of(value);
 }
 
 void Put(CFMutableDictionaryRef dict, const std::string& key, CFTypeRef value) {
-    CFStringRef k = Str(key);
+    CFStringRef k = makeUTF8(key);
     CFDictionarySetValue(dict, k, value);
     CFRelease(k);
 }
 
 void PutString(CFMutableDictionaryRef dict, const std::string& key, const std::string& value) {
-    CFStringRef v = Str(value);
+    CFStringRef v = makeUTF8(value);
     Put(dict, key, v);
     CFRelease(v);
 }
@@ -92,7 +94,7 @@ class LoadTest : public LeakCheckedTest, public ::testing::WithParamInterface<Lo
 
 TEST_P(LoadTest, RowsFollowTheDictionary) {
     const LoadCase& c = GetParam();
-    TestSession session("", false);
+    PrintSession session(SessionSetup{});
     {
         SyncPane pane;
         CFMutableDictionaryRef dict = session.ppdDict();
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SaveTest : public LeakCheckedTest {};
 
 TEST_F(SaveTest, WritesWhatTheControlsShowAndLeavesOtherEntries) {
-    TestSession session("", false);
+    PrintSession session(SessionSetup{});
     {
         SyncPane pane;
         // A checkbox whose keyword offers one option has nothing to save

@@ -1,16 +1,17 @@
 // The pane's title and value pairs for the dialog's summary.
+#include "leak_check.h"
 #include "pane_rows.h"
 
 #include <pde/ticket_sync.h>
 
 namespace {
 
-using namespace panetest;
+using namespace test_support;
 
 std::vector<std::string> Texts(CFArrayRef array) {
     std::vector<std::string> out;
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-        out.push_back(Text(CFArrayGetValueAtIndex(array, i)));
+        out.push_back(utf8Of(CFArrayGetValueAtIndex(array, i)));
     }
     return out;
 }

@@ -1,11 +1,12 @@
 // Placing the nib controls in the dialog's user pane.
+#include "leak_check.h"
 #include "pane_rows.h"
 
 #include <pde/pane_ui.h>
 
 namespace {
 
-using namespace panetest;
+using namespace test_support;
 
 Rect Bounds(ControlRef control) {
     Rect r;
@@ -21,7 +22,7 @@ std::vector<SInt16> Vertical(ControlRef control) {
 std::string LabelText(ControlRef label) {
     CFStringRef title = nullptr;
     if (CopyControlTitleAsCFString(label, &title) != 0) return "<none>";
-    std::string text = Text(title);
+    std::string text = utf8Of(title);
     CFRelease(title);
     return text;
 }
@@ -37,7 +38,7 @@ std::vector<std::string> MenuItems(MenuRef menu) {
     for (UInt16 i = 1; i <= CountMenuItems(menu); ++i) {
         CFStringRef text = nullptr;
         CopyMenuItemTextAsCFString(menu, i, &text);
-        items.push_back(Text(text));
+        items.push_back(utf8Of(text));
         if (text) CFRelease(text);
     }
     return items;

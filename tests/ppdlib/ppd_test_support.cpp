@@ -1,27 +1,13 @@
 #include "ppd_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace ppdtest {
 
 std::string fixture(const std::string& name) {
     return std::string(R4400_FIXTURES_DIR) + "/ppd/" + name;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 std::vector<std::string> listDir(const std::string& dir) {
@@ -44,15 +30,7 @@ const unsigned char* pstr(const std::string& s) {
 }
 
 void PpdTest::SetUp() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ppdlib-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     setenv("PPDLIB_CACHE_DIR", cacheDir().c_str(), 1);
-}
-
-void PpdTest::TearDown() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 } // namespace ppdtest

@@ -1,5 +1,6 @@
 // Opening through the printer-info ticket and marking what the installed
 // equipment rules out, per context. Every test ends with nothing alive.
+#include "leak_check.h"
 #include "ppd_test_support.h"
 
 #include <map>
@@ -17,7 +18,7 @@ class TicketPpd : public PpdTest {
     }
     void TearDown() override {
         PMRelease(session_);
-        EXPECT_EQ(PXLiveObjectCountAll(), 0);
+        EXPECT_NOTHING_ALIVE();
         PpdTest::TearDown();
     }
     void setPath(const std::string& path) {

@@ -1,11 +1,16 @@
 // Print sessions: named data, ticket handles and their life.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <platform/print_session.h>
 
 namespace {
 
-class SessionTest : public LiveObjectCheck {};
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+
+class SessionTest : public LeakCheckedTest {};
 
 TEST_F(SessionTest, DataIsStoredRetainedAndBorrowedBack) {
     PMPrintSession session = nullptr;

@@ -1,5 +1,6 @@
 // Saving print settings to a file and reading them back.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 #include "temp_dir.h"
 
 #include <platform/print_session.h>
@@ -9,7 +10,14 @@
 
 namespace {
 
-class TicketFileTest : public LiveObjectCheck {
+using test_support::LeakCheckedTest;
+using test_support::Owned;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::utf8Of;
+using test_support::writeFile;
+
+class TicketFileTest : public LeakCheckedTest {
   protected:
     void SetUp() override {
         ASSERT_EQ(PMCreateSession(&session), kPMNoError);
@@ -17,7 +25,7 @@ class TicketFileTest : public LiveObjectCheck {
     }
     void TearDown() override {
         EXPECT_EQ(PMRelease(session), kPMNoError);
-        LiveObjectCheck::TearDown();
+        LeakCheckedTest::TearDown();
     }
     PMTicketRef newSettings() {
         PMTicketRef created = kPMNoTicket;

@@ -1,11 +1,16 @@
 // Ticket items, typed reads, sub-tickets and the PPD dictionary.
-#include "live_object_check.h"
+#include "cf_refs.h"
+#include "leak_check.h"
 
 #include <platform/print_session.h>
 
 namespace {
 
-class TicketTest : public LiveObjectCheck {
+using test_support::LeakCheckedTest;
+using test_support::makeUTF8;
+using test_support::Owned;
+
+class TicketTest : public LeakCheckedTest {
   protected:
     void SetUp() override {
         ASSERT_EQ(PMCreateSession(&session), kPMNoError);
@@ -13,7 +18,7 @@ class TicketTest : public LiveObjectCheck {
     }
     void TearDown() override {
         EXPECT_EQ(PMRelease(session), kPMNoError);
-        LiveObjectCheck::TearDown();
+        LeakCheckedTest::TearDown();
     }
     PMTicketRef newTicket(CFStringRef type) {
         PMTicketRef created = kPMNoTicket;

@@ -1,5 +1,7 @@
 #include "test_pane.h"
 
+#include "open_ppd.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,9 @@ void ToPascal(const std::string& text, Str255 out) {
     c2pstrcpy(out, text.c_str());
 }
 
+// The window the rows are laid out in, the pane filling it.
+constexpr Rect kWindowBounds = {0, 0, 800, 700};
+
 } // namespace
 
 std::string FixturePPD(const char* name) {
@@ -33,57 +38,29 @@ PaneOptions PaneLayoutOptions() {
     return options;
 }
 
-TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
-    if (PMCreateSession(&session_) != noErr) {
+TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options)
+    : session_(ppdPath), window_(kWindowBounds, kWindowBounds) {
+    if (session_.session() == nullptr) {
         error_ = "no print session";
         return;
     }
-    PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &printerInfo_);
-    PXSessionCreateTicket(session_, kPMPrintSettingsTicketType, &settings_);
-    PXSessionCreateTicket(session_, kPMPageFormatTicketType, &pageFormat_);
-    CFStringRef path = MakeString(ppdPath);
-    PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, path);
-    CFRelease(path);
-    if (!options.installed.empty()) {
-        CFMutableDictionaryRef installed =
-            CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                      &kCFTypeDictionaryValueCallBacks);
-        for (const auto& [key, value] : options.installed) {
-            CFStringRef k = MakeString(key), v = MakeString(value);
-            CFDictionarySetValue(installed, k, v);
-            CFRelease(k);
-            CFRelease(v);
-        }
-        PMTicketSetItem(printerInfo_, kPXPrinterInfoInstalledOptionsKey, installed);
-        CFRelease(installed);
-    }
-    PXSessionSetTicket(session_, kPDE_PMPrinterInfoRef, printerInfo_);
-    PXSessionSetTicket(session_, kPDE_PMPrintSettingsRef, settings_);
-    PXSessionSetTicket(session_, kPDE_PMPageFormatRef, pageFormat_);
+    if (!options.installed.empty()) session_.setInstalled(options.installed);
+    const PMTicketRef printerInfo = session_.printerInfo();
 
-    Rect bounds = {0, 0, 800, 700};
-    PXCreateWindow(&bounds, CFSTR("Print"), &window_);
-    CreateUserPaneControl(window_, &bounds, 0, &userPane_);
-    Rect buttonBounds = {760, 600, 780, 680};
-    ControlRef printButton = nullptr;
-    CreatePushButtonControl(window_, &buttonBounds, CFSTR("Print"), &printButton);
-    SetWindowDefaultButton(window_, printButton);
-
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file = {};
-    OSStatus status = ppdOpenCompiledPPDFromTicket(printerInfo_, &ppd, &file);
-    if (status != noErr || !ppd) {
+    const test_support::OpenPPD opened(session_);
+    PPDContextViel* ppd = opened.get();
+    if (opened.status() != noErr || !ppd) {
         error_ = "cannot open " + ppdPath + ": " + PXPPDGetLastError();
         return;
     }
-    setInstallableOptions(ppd, printerInfo_);
+    setInstallableOptions(ppd, printerInfo);
 
     context_ = static_cast<MyContextBlock*>(std::calloc(1, sizeof(MyContextBlock)));
-    context_->printSession = session_;
-    context_->settingsTicket = settings_;
-    context_->window = window_;
-    context_->userPane = userPane_;
-    context_->printButton = printButton;
+    context_->printSession = session_.session();
+    context_->settingsTicket = session_.printSettings();
+    context_->window = window_.window();
+    context_->userPane = window_.pane();
+    context_->printButton = window_.printButton();
 
     for (const OwnRow& row : options.own) {
         ownKeywords_.push_back(row.keyword);
@@ -139,7 +116,6 @@ TestPane::TestPane(const std::string& ppdPath, const PaneOptions& options) {
         context_->constraints = static_cast<UIConstraintList*>(std::calloc(1, size));
         std::memcpy(context_->constraints, list, list->count > 0 ? size : 2);
     }
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
 bool TestPane::fillRow(PPDContextViel* ppd, const std::string& keyword, PDECTRLTBL* row) {
@@ -188,9 +164,10 @@ void TestPane::makeControl(PDECTRLTBL* row, RowKind kind, SInt32 line) {
         if (row->optionIndex[k] == row->defOption) defaultPosition = k;
     }
     if (kind == RowKind::Popup) {
-        CreatePopupButtonControl(window_, &controlBounds, nullptr, -12345, false, 0, 0, 0,
+        CreatePopupButtonControl(window_.window(), &controlBounds, nullptr, -12345, false, 0, 0, 0,
                                  &row->control);
-        CreateStaticTextControl(window_, &labelBounds, CFSTR("label"), nullptr, &row->label);
+        CreateStaticTextControl(window_.window(), &labelBounds, CFSTR("label"), nullptr,
+                                &row->label);
         row->menu = GetControlPopupMenuHandle(row->control);
         for (CFIndex k = 0; k < CFArrayGetCount(row->optionList); k++) {
             CFArrayRef info = (CFArrayRef)CFArrayGetValueAtIndex(row->optionList, k);
@@ -201,20 +178,19 @@ void TestPane::makeControl(PDECTRLTBL* row, RowKind kind, SInt32 line) {
         SetControlMaximum(row->control, row->optionCount);
         row->defValue = SInt16(defaultPosition + 1);
     } else {
-        CreateCheckBoxControl(window_, &controlBounds, CFSTR("checkbox"), 0, true, &row->control);
+        CreateCheckBoxControl(window_.window(), &controlBounds, CFSTR("checkbox"), 0, true,
+                              &row->control);
         row->label = row->control;
         row->defValue = defaultPosition;
     }
-    EmbedControl(row->control, userPane_);
-    if (row->label != row->control) EmbedControl(row->label, userPane_);
+    EmbedControl(row->control, window_.pane());
+    if (row->label != row->control) EmbedControl(row->label, window_.pane());
     SetControlValue(row->control, row->defValue);
     SetControlReference(row->control, row->mainIndex);
 }
 
 TestPane::~TestPane() {
     terminate();
-    if (window_) DisposeWindow(window_);
-    if (session_) PMRelease(session_);
 }
 
 void TestPane::terminate() {

@@ -5,6 +5,9 @@
 #ifndef TESTS_CONSTRAINTS_TEST_PANE_H
 #define TESTS_CONSTRAINTS_TEST_PANE_H
 
+#include "dialog_window.h"
+#include "print_session.h"
+
 #include <pde/constraints.h>
 
 #include <map>
@@ -44,10 +47,10 @@ class TestPane {
     const std::string& error() const { return error_; }
 
     MyContextBlock* context() { return context_; }
-    PMPrintSession session() { return session_; }
-    PMTicketRef settingsTicket() { return settings_; }
-    PMTicketRef pageFormatTicket() { return pageFormat_; }
-    WindowRef window() { return window_; }
+    PMPrintSession session() { return session_.session(); }
+    PMTicketRef settingsTicket() { return session_.printSettings(); }
+    PMTicketRef pageFormatTicket() { return session_.pageFormat(); }
+    WindowRef window() { return window_.window(); }
 
     const std::vector<std::string>& ownKeywords() const { return ownKeywords_; }
     const std::vector<std::string>& otherKeywords() const { return otherKeywords_; }
@@ -79,10 +82,10 @@ class TestPane {
     void makeControl(PDECTRLTBL* row, RowKind kind, SInt32 line);
 
     std::string error_;
-    PMPrintSession session_ = nullptr;
-    PMTicketRef printerInfo_ = kPMNoTicket, settings_ = kPMNoTicket, pageFormat_ = kPMNoTicket;
-    WindowRef window_ = nullptr;
-    ControlRef userPane_ = nullptr;
+    // Members end in reverse order: the window is disposed of before the
+    // session is released.
+    test_support::PrintSession session_;
+    test_support::DialogWindow window_;
     MyContextBlock* context_ = nullptr;
     std::vector<std::string> ownKeywords_, otherKeywords_;
     std::vector<RowKind> ownKinds_;

@@ -1,6 +1,8 @@
 #include "host_test_support.h"
 
-#include <fstream>
+#include "pane_bundles.h"
+
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,28 +12,8 @@
 
 namespace host_test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pdehost-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -71,7 +53,7 @@ std::string asPressPPD(const std::string& ppdText) {
     return replaceLine(text, "*NickName:", "*NickName: \"TORVAND quellix PRESS R4400\"");
 }
 
-std::string foreignMakerPPD(const TempDir& dir) {
+std::string foreignMakerPPD(const test_support::TempDir& dir) {
     std::string text = readFile(R4400_SAMPLE_PPD);
     text = replaceLine(text, "*Manufacturer:", "*Manufacturer: \"Kestrel\"");
     text = replaceLine(text, "*ModelName:", "*ModelName: \"Kestrel Jetline 9\"");
@@ -81,7 +63,7 @@ std::string foreignMakerPPD(const TempDir& dir) {
     return path;
 }
 
-std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywords) {
+std::string ppdWithout(const test_support::TempDir& dir, const std::vector<std::string>& keywords) {
     std::string result;
     std::string skipping;
     for (const std::string& line : lines(readFile(R4400_SAMPLE_PPD))) {
@@ -108,12 +90,11 @@ std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywo
     return path;
 }
 
-std::string onePaneFolder(const TempDir& dir, const std::string& bundle) {
+std::string onePaneFolder(const test_support::TempDir& dir, const std::string& bundle) {
     std::filesystem::path folder = dir.path() / ("only-" + bundle);
     if (std::filesystem::exists(folder)) return folder.string();
     std::filesystem::create_directories(folder);
-    std::filesystem::create_directory_symlink(std::filesystem::path(R4400_PLUGIN_DIR) /
-                                                  (bundle + ".plugin"),
+    std::filesystem::create_directory_symlink(test_support::builtPaneFolder(bundle),
                                               folder / (bundle + ".plugin"));
     return folder.string();
 }
@@ -131,7 +112,7 @@ namespace {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& dir) {
-    TempDir scratch;
+    test_support::TempDir scratch;
     const std::string outPath = scratch.file("out");
     const std::string errPath = scratch.file("err");
     std::vector<char*> argv;

@@ -1,44 +1,29 @@
-// What the dialog's tests share: scratch folders, variants of the press's
-// PPD, a plug-in folder with a single pane, and running pdehost.
+// What the dialog's tests share: variants of the press's PPD, a plug-in
+// folder with a single pane, and running pdehost.
 #ifndef HOST_TEST_SUPPORT_H
 #define HOST_TEST_SUPPORT_H
+
+#include "temp_dir.h"
 
 #include <pane_harness/print_dialog.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace host_test {
 
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
-
 // The sample PPD with another maker and model.
-std::string foreignMakerPPD(const TempDir& dir);
+std::string foreignMakerPPD(const test_support::TempDir& dir);
 // The sample PPD without the given main keywords (their UI blocks, defaults
 // and every constraint that names them).
-std::string ppdWithout(const TempDir& dir, const std::vector<std::string>& keywords);
+std::string ppdWithout(const test_support::TempDir& dir, const std::vector<std::string>& keywords);
 // A PPD text with its *Manufacturer and *ModelName set to the press's.
 std::string asPressPPD(const std::string& ppdText);
 
 // A plug-in folder that holds only the named bundle ("Finishing", ...).
-std::string onePaneFolder(const TempDir& dir, const std::string& bundle);
+std::string onePaneFolder(const test_support::TempDir& dir, const std::string& bundle);
 
 // The dialog on the sample PPD with the built panes, collating (the press
 // staples only collated jobs).
@@ -56,15 +41,6 @@ RunResult runShell(const std::string& commandLine, const std::string& dir);
 
 // The lines of text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
-
-// A test that ends by checking that no object, window or control is left alive.
-class LeakCheckedTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        pane_harness::LeakReport leaks = pane_harness::checkLeaks();
-        EXPECT_TRUE(leaks.clean()) << leaks.describe();
-    }
-};
 
 // The control of the view with that label or sig:id, copied (views are
 // mostly temporaries); throws when the view has none.
