@@ -1,3 +1,5 @@
+// pdehost's command line read into an invocation: the dialog's settings,
+// the printer, and the actions in order.
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -6,9 +8,8 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
-#include <unistd.h>
 
-namespace pdehost {
+namespace pane_harness::pdehost {
 namespace {
 
 class BadArguments : public std::runtime_error {
@@ -114,7 +115,7 @@ Parsed parseCommandLine(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        pane_harness::DialogSetup& setup = run.setup;
+        DialogSetup& setup = run.setup;
         setup.ppdPath = ppd;
         setup.pluginDir = plugins.empty() ? defaultPluginDir() : plugins;
         for (const std::string& entry : installed) {
@@ -156,4 +157,4 @@ Parsed parseCommandLine(int argc, char** argv) {
     return {std::move(run), 0};
 }
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost
