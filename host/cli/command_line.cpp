@@ -29,6 +29,25 @@ std::string defaultPluginDir() {
     return R4400_PLUGIN_DIR;
 }
 
+// The usage text after the options: the actions and how a run ends.
+constexpr const char* kFooter =
+    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
+    "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a checkbox)\n"
+    "                          in the control labelled LABEL (without its \":\"), or sig:id\n"
+    "         show             the current pane     summary   every pane's summary\n"
+    "         print            press Print (the last action)\n"
+    "with no ACTION: show every pane, then the summary\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  no pane could be initialised, or a pane failed (or, with --check-leaks,\n"
+    "     something was left alive)\n"
+    "  2  bad arguments or files: an unknown option or value, a missing or damaged\n"
+    "     PPD, plug-in folder or settings file\n"
+    "  3  a choice the dialog refuses: a disabled control or item, an unknown pane,\n"
+    "     label or item\n"
+    "Nothing is saved unless the status is 0.\n";
+
 std::vector<Action> parseActions(const std::vector<std::string>& words) {
     std::vector<Action> actions;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -72,16 +91,10 @@ std::pair<std::string, std::string> parseInstalled(const std::string& text) {
 } // namespace
 
 Parsed parseCommandLine(int argc, char** argv) {
-    CLI::App app{"pdehost: the print dialog for the R4400 panes"};
-    app.footer("ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its "
-               "title)\n"
-               "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a "
-               "checkbox)\n"
-               "                          in the control labelled LABEL (label text without \":\", "
-               "or sig:id)\n"
-               "         show             the current pane     summary   every pane's summary\n"
-               "         print            press Print (the last action)\n"
-               "with no ACTION: show every pane, then the summary");
+    CLI::App app{"pdehost: the print dialog for the R4400 panes", "pdehost"};
+    app.set_version_flag("--version", std::string("pdehost ") + PXPlatformVersion(),
+                         "print the version and exit");
+    app.footer(kFooter);
 
     Invocation run;
     std::string ppd = R4400_SAMPLE_PPD;
@@ -91,27 +104,38 @@ Parsed parseCommandLine(int argc, char** argv) {
     std::string paper, scaleToPaper, duplex, collate, feed, osVersion;
     std::vector<std::string> words;
 
-    app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)");
-    app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)");
+    app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)")
+        ->type_name("FILE");
+    app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)")
+        ->type_name("DIR");
     app.add_option("--settings", settings,
-                   "print settings to load at start (and to write with --save)");
+                   "print settings to load at start (and to write with --save)")
+        ->type_name("FILE");
     app.add_flag("--save", run.save, "write the print settings to the --settings file after print");
     // One value per occurrence, so that the actions after it stay actions.
-    app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)")
+    app.add_option("--installed", installed, "installed equipment (repeatable)")
+        ->type_name("KEY=OPTION")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)");
-    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper");
-    app.add_option("--duplex", duplex, "none, long-edge or short-edge")
+    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)")
+        ->type_name("NAME");
+    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper")
+        ->type_name("NAME");
+    app.add_option("--duplex", duplex, "two-sided printing")
+        ->type_name("MODE")
         ->check(CLI::IsMember({"none", "long-edge", "short-edge"}));
-    app.add_option("--collate", collate, "on or off")->check(CLI::IsMember({"on", "off"}));
-    app.add_option("--feed", feed, "an InputSlot option, or manual");
-    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)");
+    app.add_option("--collate", collate, "collation")
+        ->type_name("STATE")
+        ->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--feed", feed, "the paper feed: an InputSlot option, or manual")
+        ->type_name("SLOT");
+    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)")
+        ->type_name("VERSION");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
     app.add_flag("--items", run.listItems, "show lists the items of every popup");
-    app.add_option("ACTION", words, "actions, run in order")->take_all();
+    app.add_option("ACTION", words, "actions, run in order")->type_name("")->take_all();
 
     try {
         app.parse(argc, argv);
@@ -144,9 +168,9 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.systemVersion = bcd;
         }
         run.actions = parseActions(words);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return {std::nullopt, 0};
+    } catch (const CLI::Success& e) {
+        // --help or --version: written, and done.
+        return {std::nullopt, app.exit(e)};
     } catch (const CLI::ParseError& e) {
         std::cerr << "pdehost: " << e.what() << " (see --help)\n";
         return {std::nullopt, 2};
