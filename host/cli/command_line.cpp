@@ -2,9 +2,10 @@
 // the printer, and the actions in order.
 #include "command_line.h"
 
+#include "install_layout.h"
+
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -17,16 +18,12 @@ class BadArguments : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The stage tree keeps bin/ beside PlugIns/; a build folder that moved
-// still finds its panes. The build's own folder is the fallback.
-std::string defaultPluginDir() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        auto beside = exe.parent_path().parent_path() / "PlugIns";
-        if (std::filesystem::is_directory(beside, error)) return beside.string();
-    }
-    return R4400_PLUGIN_DIR;
+// A default that the program could not find says what to give instead.
+std::string orDefault(const std::string& given, const std::string& found, const char* option) {
+    if (!given.empty()) return given;
+    if (found.empty())
+        throw BadArguments(std::string("cannot tell where pdehost is installed: give ") + option);
+    return found;
 }
 
 // The usage text after the options: the actions and how a run ends.
@@ -97,16 +94,19 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.footer(kFooter);
 
     Invocation run;
-    std::string ppd = R4400_SAMPLE_PPD;
+    std::string ppd;
     std::string plugins;
     std::string settings;
     std::vector<std::string> installed;
     std::string paper, scaleToPaper, duplex, collate, feed, osVersion;
     std::vector<std::string> words;
 
-    app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)")
+    const std::string builtInPPD = defaultPPD();
+    const std::string builtInPlugins = defaultPluginDir();
+    app.add_option("--ppd", ppd, "the printer's PPD (default: " + builtInPPD + ")")
         ->type_name("FILE");
-    app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)")
+    app.add_option("--plugins", plugins,
+                   "the folder of pane plug-ins (default: " + builtInPlugins + ")")
         ->type_name("DIR");
     app.add_option("--settings", settings,
                    "print settings to load at start (and to write with --save)")
@@ -140,8 +140,8 @@ Parsed parseCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         DialogSetup& setup = run.setup;
-        setup.ppdPath = ppd;
-        setup.pluginDir = plugins.empty() ? defaultPluginDir() : plugins;
+        setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
+        setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");
         for (const std::string& entry : installed) {
             auto [key, option] = parseInstalled(entry);
             if (setup.installed.count(key) != 0 && setup.installed[key] != option)
