@@ -1,10 +1,12 @@
 # Front door. `make run` opens the print dialog on the press's sample PPD;
 # `make test` builds everything and runs every test, plain and under the
-# sanitizers. Both install the Debian packages they need when missing.
+# sanitizers; `make install PREFIX=...` installs the programs, the panes and
+# their files. Each installs the Debian packages it needs when missing.
 
 PRESET ?= default
 BUILD_DIR = build/$(PRESET)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 # The formatter is pinned: another release formats the same tree differently,
 # and the format check in `make test` must give one answer on every machine.
@@ -14,9 +16,10 @@ SOURCE_FILES = $(shell find $(SOURCE_DIRS) -type f \( -name '*.cpp' -o -name '*.
 
 DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libplist-dev libplist-utils \
-	libcli11-dev nlohmann-json3-dev libcups2-dev cups-client openprinting-ppds xz-utils python3
+	libcli11-dev nlohmann-json3-dev libcups2-dev cups-client openprinting-ppds xz-utils python3 \
+	man-db
 
-.PHONY: all deps build run test test-default test-asan format format-check bench clean
+.PHONY: all deps build run install test test-default test-asan format format-check bench clean
 
 all: build
 
@@ -44,7 +47,14 @@ build: deps
 run: deps
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost finishing-pane setup-pane image-layout-pane
-	$(BUILD_DIR)/stage/bin/pdehost --ppd samples/ppd/R4400.ppd
+	$(BUILD_DIR)/stage/bin/pdehost
+
+# Only what is installed: the two programs, the platform library, the panes
+# and the files under share/.
+install: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost ppdtool
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 test: format-check test-default test-asan
 

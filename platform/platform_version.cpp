@@ -2,5 +2,5 @@
 #include <platform/types.h>
 
 extern "C" PLATFORM_API const char* PXPlatformVersion(void) {
-    return "1.0.0";
+    return R4400_VERSION;
 }

@@ -1,14 +1,16 @@
+// pdehost's command line read into an invocation: the dialog's settings,
+// the printer, and the actions in order.
 #include "command_line.h"
+
+#include "install_layout.h"
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <stdexcept>
-#include <unistd.h>
 
-namespace pdehost {
+namespace pane_harness::pdehost {
 namespace {
 
 class BadArguments : public std::runtime_error {
@@ -16,17 +18,32 @@ class BadArguments : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The stage tree keeps bin/ beside PlugIns/; a build folder that moved
-// still finds its panes. The build's own folder is the fallback.
-std::string defaultPluginDir() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        auto beside = exe.parent_path().parent_path() / "PlugIns";
-        if (std::filesystem::is_directory(beside, error)) return beside.string();
-    }
-    return R4400_PLUGIN_DIR;
+// A default that the program could not find says what to give instead.
+std::string orDefault(const std::string& given, const std::string& found, const char* option) {
+    if (!given.empty()) return given;
+    if (found.empty())
+        throw BadArguments(std::string("cannot tell where pdehost is installed: give ") + option);
+    return found;
 }
+
+// The usage text after the options: the actions and how a run ends.
+constexpr const char* kFooter =
+    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
+    "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a checkbox)\n"
+    "                          in the control labelled LABEL (without its \":\"), or sig:id\n"
+    "         show             the current pane     summary   every pane's summary\n"
+    "         print            press Print (the last action)\n"
+    "with no ACTION: show every pane, then the summary\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  no pane could be initialised, or a pane failed (or, with --check-leaks,\n"
+    "     something was left alive)\n"
+    "  2  bad arguments or files: an unknown option or value, a missing or damaged\n"
+    "     PPD, plug-in folder or settings file\n"
+    "  3  a choice the dialog refuses: a disabled control or item, an unknown pane,\n"
+    "     label or item\n"
+    "Nothing is saved unless the status is 0.\n";
 
 std::vector<Action> parseActions(const std::vector<std::string>& words) {
     std::vector<Action> actions;
@@ -71,52 +88,60 @@ std::pair<std::string, std::string> parseInstalled(const std::string& text) {
 } // namespace
 
 Parsed parseCommandLine(int argc, char** argv) {
-    CLI::App app{"pdehost: the print dialog for the R4400 panes"};
-    app.footer("ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its "
-               "title)\n"
-               "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a "
-               "checkbox)\n"
-               "                          in the control labelled LABEL (label text without \":\", "
-               "or sig:id)\n"
-               "         show             the current pane     summary   every pane's summary\n"
-               "         print            press Print (the last action)\n"
-               "with no ACTION: show every pane, then the summary");
+    CLI::App app{"pdehost: the print dialog for the R4400 panes", "pdehost"};
+    app.set_version_flag("--version", std::string("pdehost ") + PXPlatformVersion(),
+                         "print the version and exit");
+    app.footer(kFooter);
 
     Invocation run;
-    std::string ppd = R4400_SAMPLE_PPD;
+    std::string ppd;
     std::string plugins;
     std::string settings;
     std::vector<std::string> installed;
     std::string paper, scaleToPaper, duplex, collate, feed, osVersion;
     std::vector<std::string> words;
 
-    app.add_option("--ppd", ppd, "the printer's PPD (default: the press's sample PPD)");
-    app.add_option("--plugins", plugins, "the folder of pane plug-ins (default: the built ones)");
+    const std::string builtInPPD = defaultPPD();
+    const std::string builtInPlugins = defaultPluginDir();
+    app.add_option("--ppd", ppd, "the printer's PPD (default: " + builtInPPD + ")")
+        ->type_name("FILE");
+    app.add_option("--plugins", plugins,
+                   "the folder of pane plug-ins (default: " + builtInPlugins + ")")
+        ->type_name("DIR");
     app.add_option("--settings", settings,
-                   "print settings to load at start (and to write with --save)");
+                   "print settings to load at start (and to write with --save)")
+        ->type_name("FILE");
     app.add_flag("--save", run.save, "write the print settings to the --settings file after print");
     // One value per occurrence, so that the actions after it stay actions.
-    app.add_option("--installed", installed, "installed equipment, KEY=OPTION (repeatable)")
+    app.add_option("--installed", installed, "installed equipment (repeatable)")
+        ->type_name("KEY=OPTION")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)");
-    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper");
-    app.add_option("--duplex", duplex, "none, long-edge or short-edge")
+    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)")
+        ->type_name("NAME");
+    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper")
+        ->type_name("NAME");
+    app.add_option("--duplex", duplex, "two-sided printing")
+        ->type_name("MODE")
         ->check(CLI::IsMember({"none", "long-edge", "short-edge"}));
-    app.add_option("--collate", collate, "on or off")->check(CLI::IsMember({"on", "off"}));
-    app.add_option("--feed", feed, "an InputSlot option, or manual");
-    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)");
+    app.add_option("--collate", collate, "collation")
+        ->type_name("STATE")
+        ->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--feed", feed, "the paper feed: an InputSlot option, or manual")
+        ->type_name("SLOT");
+    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)")
+        ->type_name("VERSION");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
     app.add_flag("--items", run.listItems, "show lists the items of every popup");
-    app.add_option("ACTION", words, "actions, run in order")->take_all();
+    app.add_option("ACTION", words, "actions, run in order")->type_name("")->take_all();
 
     try {
         app.parse(argc, argv);
-        pane_harness::DialogSetup& setup = run.setup;
-        setup.ppdPath = ppd;
-        setup.pluginDir = plugins.empty() ? defaultPluginDir() : plugins;
+        DialogSetup& setup = run.setup;
+        setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
+        setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");
         for (const std::string& entry : installed) {
             auto [key, option] = parseInstalled(entry);
             if (setup.installed.count(key) != 0 && setup.installed[key] != option)
@@ -143,9 +168,9 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.systemVersion = bcd;
         }
         run.actions = parseActions(words);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return {std::nullopt, 0};
+    } catch (const CLI::Success& e) {
+        // --help or --version: written, and done.
+        return {std::nullopt, app.exit(e)};
     } catch (const CLI::ParseError& e) {
         std::cerr << "pdehost: " << e.what() << " (see --help)\n";
         return {std::nullopt, 2};
@@ -156,4 +181,4 @@ Parsed parseCommandLine(int argc, char** argv) {
     return {std::move(run), 0};
 }
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost

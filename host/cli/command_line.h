@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pdehost {
+namespace pane_harness::pdehost {
 
 enum class ActionKind { Pane, Set, Show, Summary, Print };
 
@@ -20,7 +20,7 @@ struct Action {
 };
 
 struct Invocation {
-    pane_harness::DialogSetup setup;
+    DialogSetup setup;
     bool save = false;
     bool json = false;
     bool checkLeaks = false;
@@ -37,6 +37,6 @@ struct Parsed {
 
 Parsed parseCommandLine(int argc, char** argv);
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost
 
 #endif

@@ -1,13 +1,13 @@
+// The dialog's views as JSON, one line each, for scripts.
 #include "views.h"
 
 #include <nlohmann/json.hpp>
 
-namespace pdehost {
+namespace pane_harness::pdehost {
 
 using nlohmann::json;
-using pane_harness::ControlKind;
 
-std::string paneJson(const pane_harness::PaneView& pane) {
+std::string paneJson(const PaneView& pane) {
     json controls = json::array();
     for (const auto& control : pane.controls()) {
         json entry{{"id", control.id},
@@ -34,7 +34,7 @@ std::string paneJson(const pane_harness::PaneView& pane) {
     return view.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string summaryJson(const std::vector<pane_harness::PaneSummary>& panes) {
+std::string summaryJson(const std::vector<PaneSummary>& panes) {
     json list = json::array();
     for (const auto& pane : panes) {
         json items = json::array();
@@ -45,8 +45,7 @@ std::string summaryJson(const std::vector<pane_harness::PaneSummary>& panes) {
     return json{{"panes", std::move(list)}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string printJson(const pane_harness::PrintResult& printed,
-                      const std::optional<std::string>& saved) {
+std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved) {
     json ppd = json::object();
     for (const auto& [keyword, option] : printed.ppd)
         ppd[keyword] = option;
@@ -54,4 +53,4 @@ std::string printJson(const pane_harness::PrintResult& printed,
         -1, ' ', false, json::error_handler_t::replace);
 }
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost

@@ -12,9 +12,7 @@
 
 #include <unistd.h>
 
-using namespace pane_harness;
-
-namespace pdehost {
+namespace pane_harness::pdehost {
 namespace {
 
 int statusOf(Outcome outcome) {
@@ -154,12 +152,13 @@ class Run {
 };
 
 } // namespace
-} // namespace pdehost
+} // namespace pane_harness::pdehost
 
 int main(int argc, char** argv) {
-    pdehost::Parsed parsed = pdehost::parseCommandLine(argc, argv);
+    using namespace pane_harness::pdehost;
+    Parsed parsed = parseCommandLine(argc, argv);
     if (!parsed.invocation) return parsed.exitStatus;
-    pdehost::Run run(*parsed.invocation);
+    Run run(*parsed.invocation);
     int status = run.execute();
     std::cout.flush();
     return status;

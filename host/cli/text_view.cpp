@@ -1,10 +1,7 @@
+// The dialog's views as text, laid out the way the pane shows them.
 #include "views.h"
 
-namespace pdehost {
-
-using pane_harness::ControlKind;
-using pane_harness::ControlView;
-
+namespace pane_harness::pdehost {
 namespace {
 
 std::string controlText(const ControlView& control) {
@@ -24,7 +21,7 @@ std::string controlText(const ControlView& control) {
 
 } // namespace
 
-std::string paneText(const pane_harness::PaneView& pane, bool listItems) {
+std::string paneText(const PaneView& pane, bool listItems) {
     std::string text = pane.title + " (" + pane.bundleId + ")\n";
     for (const auto& line : pane.lines) {
         std::string row;
@@ -44,7 +41,7 @@ std::string paneText(const pane_harness::PaneView& pane, bool listItems) {
     return text;
 }
 
-std::string summaryText(const std::vector<pane_harness::PaneSummary>& panes) {
+std::string summaryText(const std::vector<PaneSummary>& panes) {
     std::string text = "Summary\n";
     for (const auto& pane : panes) {
         text += "  " + pane.title + "\n";
@@ -54,8 +51,7 @@ std::string summaryText(const std::vector<pane_harness::PaneSummary>& panes) {
     return text;
 }
 
-std::string printText(const pane_harness::PrintResult& printed,
-                      const std::optional<std::string>& saved) {
+std::string printText(const PrintResult& printed, const std::optional<std::string>& saved) {
     std::string text = "Printed with these PPD settings:\n";
     for (const auto& [keyword, option] : printed.ppd)
         text += "  " + keyword + "=" + option + "\n";
@@ -63,4 +59,4 @@ std::string printText(const pane_harness::PrintResult& printed,
     return text;
 }
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost

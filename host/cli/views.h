@@ -8,18 +8,16 @@
 #include <optional>
 #include <string>
 
-namespace pdehost {
+namespace pane_harness::pdehost {
 
-std::string paneText(const pane_harness::PaneView& pane, bool listItems);
-std::string summaryText(const std::vector<pane_harness::PaneSummary>& panes);
-std::string printText(const pane_harness::PrintResult& printed,
-                      const std::optional<std::string>& saved);
+std::string paneText(const PaneView& pane, bool listItems);
+std::string summaryText(const std::vector<PaneSummary>& panes);
+std::string printText(const PrintResult& printed, const std::optional<std::string>& saved);
 
-std::string paneJson(const pane_harness::PaneView& pane);
-std::string summaryJson(const std::vector<pane_harness::PaneSummary>& panes);
-std::string printJson(const pane_harness::PrintResult& printed,
-                      const std::optional<std::string>& saved);
+std::string paneJson(const PaneView& pane);
+std::string summaryJson(const std::vector<PaneSummary>& panes);
+std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved);
 
-} // namespace pdehost
+} // namespace pane_harness::pdehost
 
 #endif

@@ -11,7 +11,7 @@ namespace pane_harness {
 inline std::string toString(CFStringRef text) {
     if (text == nullptr) return {};
     const char* utf8 = PXStringGetUTF8(text);
-    return utf8 ? std::string(utf8) : std::string();
+    return utf8 != nullptr ? std::string(utf8) : std::string();
 }
 
 // Owns one reference to a platform object.

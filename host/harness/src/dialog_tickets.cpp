@@ -1,3 +1,5 @@
+// The dialog's own settings: checked against the PPD, then written into
+// the tickets before any pane sees them.
 #include "dialog_tickets.h"
 
 #include "cf_text.h"

@@ -1,3 +1,4 @@
+// What is left alive once the dialog is gone, from the platform's counts.
 #include <pane_harness/print_dialog.h>
 
 #include <vector>

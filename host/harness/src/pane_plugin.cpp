@@ -1,7 +1,10 @@
+// Loading a pane plug-in through the plug-in mechanism and calling its
+// entry points.
 #include "pane_plugin.h"
 
 #include "cf_text.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pane_harness {
@@ -132,8 +135,10 @@ OSStatus PanePlugIn::initialize(WindowRef window, PMPrintSession session) {
     return status;
 }
 
-OSStatus PanePlugIn::sync(PMPrintSession session, bool paneToTicket) {
-    return table()->Sync(context_, session, paneToTicket ? 0 : 1);
+OSStatus PanePlugIn::sync(PMPrintSession session, SyncDirection direction) {
+    // The entry point's flag asks the pane to reinitialise from the ticket.
+    const Boolean reinitializePane = direction == SyncDirection::TicketToPane;
+    return table()->Sync(context_, session, reinitializePane);
 }
 
 OSStatus PanePlugIn::open() {

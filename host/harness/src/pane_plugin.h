@@ -11,6 +11,10 @@
 
 namespace pane_harness {
 
+// Which way Sync copies the settings: from the pane's controls into the
+// ticket (leaving a pane, printing), or from the ticket back into the pane.
+enum class SyncDirection { PaneToTicket, TicketToPane };
+
 class PanePlugIn {
   public:
     explicit PanePlugIn(std::string bundlePath) : bundlePath_(std::move(bundlePath)) {}
@@ -26,7 +30,7 @@ class PanePlugIn {
     // Makes the pane's user pane in the window and calls Initialize.
     OSStatus initialize(WindowRef window, PMPrintSession session);
 
-    OSStatus sync(PMPrintSession session, bool paneToTicket);
+    OSStatus sync(PMPrintSession session, SyncDirection direction);
     OSStatus open();
     OSStatus close();
     // Appends the pane's title/summary pairs; releases the arrays it gets.

@@ -1,3 +1,4 @@
+// Reading a pane's controls off its user pane, as a person reads the pane.
 #include "pane_view.h"
 
 #include "cf_text.h"

@@ -1,6 +1,9 @@
+// Reading the options of a few PPD keywords through the PPD library.
 #include "ppd_offer.h"
 
 #include <pane_harness/print_dialog.h>
+
+#include <algorithm>
 
 namespace pane_harness {
 namespace {

@@ -1,39 +1,25 @@
+// The print dialog: building the session and the window, loading the
+// panes, moving between them, choosing, summarising and printing.
 #include <pane_harness/print_dialog.h>
 
 #include "cf_text.h"
+#include "control_choice.h"
 #include "dialog_tickets.h"
 #include "pane_plugin.h"
 #include "pane_view.h"
 #include "ppd_offer.h"
+#include "wording.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace pane_harness {
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 void checkSession(OSStatus status, const std::string& what) {
     if (status != noErr)
         throw HarnessError(Outcome::PaneFailed, "cannot build the print session: " + what + ": " +
                                                     describeStatus(status));
-}
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : ", ") + part;
-    return text;
 }
 
 // The alert responder for the panes' standard alerts: nobody is at the
@@ -205,7 +191,7 @@ void PrintDialog::openPane(int index) {
 
 void PrintDialog::leavePane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
-    OSStatus status = plugIn.sync(session_, true);
+    OSStatus status = plugIn.sync(session_, SyncDirection::PaneToTicket);
     if (status != noErr)
         failures_.push_back("the " + plugIn.info().title +
                             " pane failed to store its settings: " + describeStatus(status));
@@ -231,8 +217,8 @@ void PrintDialog::switchTo(const std::string& name) {
         std::vector<std::string> names;
         for (const auto& plugIn : panes_)
             names.push_back(plugIn->info().name);
-        throw HarnessError(Outcome::Refused, "pane " + quoted(name) + ": no such pane (" +
-                                                 (names.empty() ? "none" : joined(names)) + ")");
+        throw HarnessError(Outcome::Refused,
+                           "pane " + quoted(name) + ": no such pane (" + joined(names) + ")");
     }
     const PaneInfo& info = pane(static_cast<size_t>(index)).info();
     if (!info.initialized)
@@ -266,81 +252,17 @@ PaneView PrintDialog::show() const {
 
 void PrintDialog::choose(const std::string& label, const std::string& item) {
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
-    const std::string where = "the " + pane(static_cast<size_t>(current_)).info().title + " pane";
+    const PanePlugIn& shown = pane(static_cast<size_t>(current_));
+    const std::string where = "the " + shown.info().title + " pane";
     std::vector<PlacedControl> controls;
-    for (auto& line : readPaneControls(pane(static_cast<size_t>(current_)).userPane()))
+    for (auto& line : readPaneControls(shown.userPane()))
         controls.insert(controls.end(), line.begin(), line.end());
 
-    // By id, then by the label as written, then by the label in any case.
-    std::vector<const PlacedControl*> matches;
-    for (const PlacedControl& c : controls)
-        if (c.view.id == label) matches.push_back(&c);
-    if (matches.empty())
-        for (const PlacedControl& c : controls)
-            if (c.view.label == label) matches.push_back(&c);
-    if (matches.empty())
-        for (const PlacedControl& c : controls)
-            if (lower(c.view.label) == lower(label)) matches.push_back(&c);
-    if (matches.empty()) {
-        std::vector<std::string> labels;
-        for (const PlacedControl& c : controls)
-            labels.push_back(c.view.label);
-        throw HarnessError(Outcome::Refused, "set " + quoted(label) + ": " + where +
-                                                 " has no such control (" +
-                                                 (labels.empty() ? "none" : joined(labels)) + ")");
-    }
-    if (matches.size() > 1) {
-        std::vector<std::string> ids;
-        for (const PlacedControl* c : matches)
-            ids.push_back(c->view.id);
-        throw HarnessError(Outcome::Refused,
-                           "set " + quoted(label) + ": " + where +
-                               " has several controls of that label; name one by id (" +
-                               joined(ids) + ")");
-    }
-    const PlacedControl& target = *matches.front();
+    const PlacedControl& target = findControl(controls, label, where);
     const std::string what = "set " + quoted(target.view.label) + " in " + where;
     if (!target.view.enabled)
         throw HarnessError(Outcome::Refused, what + ": the control is disabled");
-
-    SInt16 value = 0;
-    if (target.view.kind == ControlKind::Checkbox) {
-        const std::string state = lower(item);
-        if (state == "on" || state == "1")
-            value = 1;
-        else if (state == "off" || state == "0")
-            value = 0;
-        else
-            throw HarnessError(Outcome::Refused,
-                               what + ": " + quoted(item) + " is not a checkbox state (on, off)");
-    } else {
-        const auto& items = target.view.items;
-        size_t chosen = 0;
-        for (size_t i = 0; i < items.size() && chosen == 0; ++i)
-            if (items[i].text == item) chosen = i + 1;
-        if (chosen == 0 && !item.empty() &&
-            std::all_of(item.begin(), item.end(),
-                        [](unsigned char c) { return std::isdigit(c); }) &&
-            item.size() < 6) {
-            size_t number = std::stoul(item);
-            if (number >= 1 && number <= items.size()) chosen = number;
-        }
-        for (size_t i = 0; i < items.size() && chosen == 0; ++i)
-            if (lower(items[i].text) == lower(item)) chosen = i + 1;
-        if (chosen == 0) {
-            std::vector<std::string> texts;
-            for (const MenuItemView& i : items)
-                texts.push_back(i.text);
-            throw HarnessError(Outcome::Refused, what + ": no item " + quoted(item) + " (" +
-                                                     (texts.empty() ? "none" : joined(texts)) +
-                                                     ")");
-        }
-        if (!items[chosen - 1].enabled)
-            throw HarnessError(Outcome::Refused, what + ": the item " +
-                                                     quoted(items[chosen - 1].text) +
-                                                     " is disabled");
-        value = static_cast<SInt16>(chosen);
-    }
+    const SInt16 value = choiceValue(target.view, item, what);
     OSStatus status = PXSimulateControlHit(target.control, value);
     if (status == paramErr)
         throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
@@ -388,7 +310,7 @@ PrintResult PrintDialog::print() {
     std::vector<std::string> failed;
     for (const auto& plugIn : panes_) {
         if (!plugIn->initialized()) continue;
-        OSStatus synced = plugIn->sync(session_, true);
+        OSStatus synced = plugIn->sync(session_, SyncDirection::PaneToTicket);
         if (synced != noErr)
             failed.push_back("the " + plugIn->info().title +
                              " pane failed to store its settings: " + describeStatus(synced));

@@ -1,3 +1,4 @@
+// Statuses in words, and the panes' short names.
 #include <pane_harness/print_dialog.h>
 
 #include <platform/ppd_library.h>
@@ -5,6 +6,15 @@
 #include <cctype>
 
 namespace pane_harness {
+namespace {
+
+// The panes' own statuses. The dialog includes no pane code, so it knows
+// them by their numbers, as a print dialog would.
+constexpr OSStatus kPaneNotSupported = -30891;
+constexpr OSStatus kPaneNoContext = -9530;
+constexpr OSStatus kPaneNoPaper = -9589;
+
+} // namespace
 
 std::string describeStatus(OSStatus status) {
     const char* words = nullptr;
@@ -12,11 +22,11 @@ std::string describeStatus(OSStatus status) {
     case noErr:
         words = "no error";
         break;
-    case -30891:
+    case kPaneNotSupported:
         words =
             "the printer is not a TORVAND quellix PRESS R4400, or the print session lacks a ticket";
         break;
-    case -9530:
+    case kPaneNoContext:
         words = "the pane has no context or print session, or its PPD has no constraint list";
         break;
     case memFullErr:
@@ -25,7 +35,7 @@ std::string describeStatus(OSStatus status) {
     case paramErr:
         words = "a parameter was refused";
         break;
-    case -9589:
+    case kPaneNoPaper:
         words = "no paper is named by the tickets";
         break;
     case eventNotHandledErr:

@@ -2,9 +2,12 @@
 //   ppdtool dump FILE      the JSON view of the compiled PPD
 //   ppdtool check FILE     every problem, file:line each; exit 1 when there is one
 //   ppdtool compile FILE   compiles the PPD into the cache
+//   ppdtool --version      the version of the tools and their library
 #include "ppd_cache.h"
 #include "ppd_check.h"
 #include "ppd_dump.h"
+
+#include <platform/types.h>
 
 #include <CLI/CLI.hpp>
 
@@ -70,15 +73,23 @@ int compile(const std::string& path) {
 int main(int argc, char** argv) {
     CLI::App app{"Reads, checks and compiles PPD files", "ppdtool"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("ppdtool ") + PXPlatformVersion(),
+                         "Print the version and exit");
+    app.footer("Compiled PPDs are cached in $PPDLIB_CACHE_DIR, else $XDG_CACHE_HOME/r4400-ppd,\n"
+               "else ~/.cache/r4400-ppd.\n"
+               "\n"
+               "Exit status: 0 done; 1 the PPD has a problem (check), cannot be read or\n"
+               "compiled, or its cache cannot be written; 2 bad arguments or no such file.\n");
     std::string file;
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
     auto* compileCmd = app.add_subcommand("compile", "Compile the PPD into the cache");
     for (auto* cmd : {dumpCmd, checkCmd, compileCmd})
-        cmd->add_option("FILE", file, "PPD file")->required();
+        cmd->add_option("FILE", file, "PPD file")->required()->type_name("");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {
+        // --help and --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "ppdtool: " << e.what() << " (see ppdtool --help)\n";

@@ -115,7 +115,7 @@ struct PaneInfo {
     std::string bundleId; // the pane kind from Prologue
     std::string bundlePath;
     bool initialized = false;
-    OSStatus initStatus = 0;
+    OSStatus initStatus = noErr;
 };
 
 class PanePlugIn;
@@ -144,7 +144,11 @@ class PrintDialog {
     // named (short name, title or bundle id; case does not matter).
     void switchTo(const std::string& name);
 
+    // The current pane as it stands; throws HarnessError(PaneFailed) when
+    // no pane is up.
     PaneView show() const;
+    // Any pane as it stands, shown or not; throws std::out_of_range for an
+    // index past panes().
     PaneView view(size_t paneIndex) const;
 
     // Chooses as a person would: item text or 1-based number for a popup,
@@ -153,6 +157,8 @@ class PrintDialog {
     // control or item or an unknown label or item.
     void choose(const std::string& label, const std::string& item);
 
+    // Every initialised pane's title and summary pairs, in folder order. A
+    // pane that gives none is listed in failures() with an empty summary.
     std::vector<PaneSummary> summary();
 
     // Presses Print: the control hit on the Print button (a pane may stop
@@ -164,6 +170,8 @@ class PrintDialog {
     // The ticket's PPD dictionary now.
     std::map<std::string, std::string> ppdDictionary() const;
 
+    // The dialog's own objects, for tests that look behind the panes; valid
+    // until the dialog is closed.
     PMPrintSession session() const { return session_; }
     PMTicketRef printerInfoTicket() const { return printerInfo_; }
     PMTicketRef printSettingsTicket() const { return printSettings_; }
@@ -207,6 +215,7 @@ struct LeakReport {
     bool clean() const { return objects == 0 && windows == 0 && controls == 0; }
     std::string describe() const; // one line
 };
+// The platform's live counts now; cannot fail.
 LeakReport checkLeaks();
 
 // A status in words, with its number: "the PPD is not ... (-30891)".

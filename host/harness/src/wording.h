@@ -1,0 +1,33 @@
+// How the dialog words what it says: a name in quotes, a list of
+// alternatives, and text compared as people type it, in any case.
+#ifndef PANE_HARNESS_WORDING_H
+#define PANE_HARNESS_WORDING_H
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace pane_harness {
+
+inline std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+inline std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// "A, B, C"; "none" for an empty list, so that a message always names
+// what there is.
+inline std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? "none" : text;
+}
+
+} // namespace pane_harness
+
+#endif

@@ -1,0 +1,226 @@
+// An installation as a person makes one: installed into a prefix, the
+// prefix moved elsewhere, and the programs run from there without a word
+// about where the build or the sources are.
+#include "support/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using host_test::RunResult;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quotedForShell(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Every long option that a --help text names.
+std::set<std::string> optionsOf(const std::string& help) {
+    std::set<std::string> options;
+    static const std::regex option("--[a-z][a-z-]*");
+    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
+        options.insert(it->str());
+    return options;
+}
+
+// The first word of every line of one section of a --help text.
+std::set<std::string> sectionWords(const std::string& help, const std::string& heading) {
+    std::set<std::string> words;
+    bool inSection = false;
+    for (const std::string& line : host_test::lines(help)) {
+        if (!inSection) {
+            inSection = line == heading;
+        } else if (line.empty()) {
+            break;
+        } else {
+            std::istringstream in(line);
+            std::string word;
+            in >> word;
+            words.insert(word);
+        }
+    }
+    return words;
+}
+
+// What a rendered manual page lists as entries: the first words of the
+// lines at the entries' indent ("-h, --help" gives both).
+std::set<std::string> pageEntries(const std::string& page) {
+    std::set<std::string> entries;
+    for (const std::string& line : host_test::lines(page)) {
+        if (line.rfind("       ", 0) != 0 || line.size() < 8 || line[7] == ' ') continue;
+        std::istringstream in(line);
+        std::string word;
+        while (in >> word && word.back() == ',')
+            entries.insert(word.substr(0, word.size() - 1));
+        entries.insert(word);
+    }
+    return entries;
+}
+
+class InstalledPrefix : public ::testing::Test {
+  protected:
+    // Installed in one folder and run from another, so that nothing can be
+    // found through the path it was installed at.
+    void SetUp() override {
+        const std::string installed = scratch_.file("installed");
+        RunResult install =
+            shell(quotedForShell(R4400_CMAKE_COMMAND) + " --install " +
+                  quotedForShell(R4400_BUILD_DIR) + " --prefix " + quotedForShell(installed));
+        ASSERT_EQ(install.status, 0) << install.out << install.err;
+        prefix_ = scratch_.path() / "moved";
+        fs::rename(installed, prefix_);
+    }
+
+    // A shell command line, run in a folder of its own with the moved
+    // prefix's bin first on PATH and a PPD cache of its own.
+    RunResult shell(const std::string& commandLine) {
+        const fs::path work = scratch_.path() / "work";
+        fs::create_directories(work);
+        return host_test::runShell("PATH=" + quotedForShell((prefix_ / "bin").string()) +
+                                       ":\"$PATH\"\n"
+                                       "export PPDLIB_CACHE_DIR=" +
+                                       quotedForShell(scratch_.file("cache")) + "\n" + commandLine,
+                                   work.string());
+    }
+
+    std::string installedFile(const std::string& path) const { return (prefix_ / path).string(); }
+
+    // What bash completion offers for the words of a command line, the last
+    // one being completed.
+    std::set<std::string> completions(const std::string& program,
+                                      const std::vector<std::string>& words) {
+        std::string line = quotedForShell(program);
+        for (const std::string& word : words)
+            line += " " + quotedForShell(word);
+        const std::string script =
+            "source " +
+            quotedForShell(installedFile("share/bash-completion/completions/" + program)) +
+            "\nCOMP_WORDS=(" + line + ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_" +
+            program + "\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+        host_test::writeFile(scratch_.file("complete.bash"), script);
+        RunResult result =
+            shell("bash --norc --noprofile " + quotedForShell(scratch_.file("complete.bash")));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::set<std::string> offered;
+        for (const std::string& word : host_test::lines(result.out))
+            if (!word.empty()) offered.insert(word);
+        return offered;
+    }
+
+    host_test::TempDir scratch_;
+    fs::path prefix_;
+};
+
+TEST_F(InstalledPrefix, RunsTheDialogOnThePanesAndThePPDOfItsOwnPrefix) {
+    RunResult result = shell("pdehost --check-leaks");
+    ASSERT_EQ(result.status, 0) << result.err;
+    size_t panes = 0;
+    for (const std::string& line : host_test::lines(result.out))
+        if (line.find(" (com.torvand.print.pde.R4400.") != std::string::npos) ++panes;
+    EXPECT_EQ(panes, 3u) << result.out;
+    EXPECT_NE(result.out.find("\nSummary\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
+              std::string::npos)
+        << result.err;
+
+    // Each program and pane takes the library of its own prefix.
+    for (const char* binary :
+         {"bin/pdehost", "bin/ppdtool", "PlugIns/Finishing.plugin/Contents/MacOS/Finishing",
+          "PlugIns/Setup.plugin/Contents/MacOS/Setup",
+          "PlugIns/ImageLayout.plugin/Contents/MacOS/ImageLayout"}) {
+        RunResult linked = shell("ldd " + quotedForShell(installedFile(binary)));
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(linked.out, found, std::regex("libplatform.so => (\\S+)")))
+            << binary << ": " << linked.out << linked.err;
+        EXPECT_EQ(fs::canonical(found[1].str()), fs::canonical(installedFile("lib/libplatform.so")))
+            << binary;
+    }
+}
+
+TEST_F(InstalledPrefix, WithoutItsPPDOrItsPanesSaysWhichOneIsMissing) {
+    const std::string ppd = installedFile("share/r4400/ppd/R4400.ppd");
+    const std::string plugins = installedFile("PlugIns");
+    fs::rename(ppd, ppd + ".away");
+    RunResult noPPD = shell("pdehost");
+    EXPECT_EQ(noPPD.status, 2);
+    EXPECT_NE(noPPD.err.find(ppd), std::string::npos) << noPPD.err;
+
+    fs::rename(ppd + ".away", ppd);
+    fs::rename(plugins, plugins + ".away");
+    RunResult noPanes = shell("pdehost");
+    EXPECT_EQ(noPanes.status, 2);
+    EXPECT_NE(noPanes.err.find(plugins), std::string::npos) << noPanes.err;
+}
+
+TEST_F(InstalledPrefix, BothProgramsSayTheirVersion) {
+    for (const std::string program : {"pdehost", "ppdtool"}) {
+        RunResult result = shell(program + " --version");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, program + " " R4400_VERSION "\n");
+    }
+}
+
+TEST_F(InstalledPrefix, ManualPagesRenderCleanAndNameEveryOptionOfTheHelp) {
+    for (const std::string program : {"pdehost", "ppdtool"}) {
+        RunResult help = shell(program + " --help");
+        ASSERT_EQ(help.status, 0) << help.err;
+        RunResult page = shell("LC_ALL=C MANWIDTH=80 man --warnings -l " +
+                               quotedForShell(installedFile("share/man/man1/" + program + ".1")));
+        ASSERT_EQ(page.status, 0) << page.err;
+        EXPECT_EQ(page.err, "") << program << ".1";
+        std::set<std::string> named = optionsOf(help.out);
+        named.merge(sectionWords(help.out, "Subcommands:"));
+        EXPECT_GE(named.size(), 3u) << help.out;
+        const std::set<std::string> entries = pageEntries(page.out);
+        for (const std::string& word : named)
+            EXPECT_EQ(entries.count(word), 1u) << program << ".1 has no entry for " << word;
+    }
+}
+
+TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
+    RunResult pdehostHelp = shell("pdehost --help");
+    EXPECT_EQ(completions("pdehost", {"--"}), optionsOf(pdehostHelp.out));
+    RunResult ppdtoolHelp = shell("ppdtool --help");
+    std::set<std::string> ppdtoolWords = optionsOf(ppdtoolHelp.out);
+    ppdtoolWords.merge(sectionWords(ppdtoolHelp.out, "Subcommands:"));
+    EXPECT_EQ(completions("ppdtool", {""}), ppdtoolWords);
+
+    const std::string ppdStem = installedFile("share/r4400/ppd/R");
+    const std::string ppd = installedFile("share/r4400/ppd/R4400.ppd");
+    struct Case {
+        std::string program;
+        std::vector<std::string> words;
+        std::set<std::string> offered;
+    };
+    const std::vector<Case> cases{
+        {"pdehost", {""}, {"pane", "set", "show", "summary", "print"}},
+        {"pdehost", {"--duplex", ""}, {"none", "long-edge", "short-edge"}},
+        {"pdehost", {"--collate", "o"}, {"on", "off"}},
+        {"pdehost", {"--ppd", ppdStem}, {ppd}},
+        {"pdehost", {"show", "pane", ""}, {"finishing", "setup", "image-layout"}},
+        {"ppdtool", {"check", ppdStem}, {ppd}},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.program;
+        for (const std::string& word : c.words)
+            line += " " + word;
+        EXPECT_EQ(completions(c.program, c.words), c.offered) << line;
+    }
+    // The pane names offered are the ones the dialog takes.
+    for (const std::string& pane : completions("pdehost", {"pane", ""})) {
+        RunResult result = shell("pdehost pane " + pane + " show");
+        EXPECT_EQ(result.status, 0) << pane << ": " << result.err;
+    }
+}
+
+} // namespace
