@@ -2,6 +2,7 @@
 // prefix moved elsewhere, and the programs run from there without a word
 // about where the build or the sources are.
 #include "support/host_test_support.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ class InstalledPrefix : public ::testing::Test {
             quotedForShell(installedFile("share/bash-completion/completions/" + program)) +
             "\nCOMP_WORDS=(" + line + ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_" +
             program + "\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
-        host_test::writeFile(scratch_.file("complete.bash"), script);
+        test_support::writeFile(scratch_.file("complete.bash"), script);
         RunResult result =
             shell("bash --norc --noprofile " + quotedForShell(scratch_.file("complete.bash")));
         EXPECT_EQ(result.status, 0) << result.err;
@@ -117,7 +118,7 @@ class InstalledPrefix : public ::testing::Test {
         return offered;
     }
 
-    host_test::TempDir scratch_;
+    test_support::TempDir scratch_;
     fs::path prefix_;
 };
 
@@ -140,9 +141,11 @@ TEST_F(InstalledPrefix, RunsTheDialogOnThePanesAndThePPDOfItsOwnPrefix) {
           "PlugIns/ImageLayout.plugin/Contents/MacOS/ImageLayout"}) {
         RunResult linked = shell("ldd " + quotedForShell(installedFile(binary)));
         std::smatch found;
-        ASSERT_TRUE(std::regex_search(linked.out, found, std::regex("libplatform.so => (\\S+)")))
+        ASSERT_TRUE(
+            std::regex_search(linked.out, found, std::regex("libr4400-platform.so => (\\S+)")))
             << binary << ": " << linked.out << linked.err;
-        EXPECT_EQ(fs::canonical(found[1].str()), fs::canonical(installedFile("lib/libplatform.so")))
+        EXPECT_EQ(fs::canonical(found[1].str()),
+                  fs::canonical(installedFile("lib/libr4400-platform.so")))
             << binary;
     }
 }
