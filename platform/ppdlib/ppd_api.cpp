@@ -180,4 +180,33 @@ Handle getUIConstraintListH(PPDContextViel* context) {
     return &context->constraintList;
 }
 
+Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 rule, const char** file,
+                                 SInt32* line, Boolean* nonUI) {
+    if (!context || !context->ppd || rule < 0 || rule >= context->ppd->view().constraintCount())
+        return false;
+    const ImageView& view = context->ppd->view();
+    const ConstraintSource& where = view.constraintSource(rule);
+    // Pool strings are not terminated; the context keeps a terminated copy
+    // of each path it hands out, for as long as the caller may hold it.
+    std::string& path = context->paths[where.source];
+    if (path.empty()) path = std::string(view.str(view.sources()[where.source].path));
+    if (file) *file = path.c_str();
+    if (line) *line = static_cast<SInt32>(where.line);
+    if (nonUI) *nonUI = where.nonUI != 0;
+    return true;
+}
+
+SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
+                                SInt32* rules, SInt32 capacity) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    if (!m || position < 0 || position >= m->uiOptionCount) return 0;
+    const size_t option = m->firstUIOption + static_cast<size_t>(position);
+    if (option >= context->stateRules.size()) return 0;
+    const auto& found = context->stateRules[option];
+    for (size_t i = 0; rules && i < found.size() && i < static_cast<size_t>(std::max(capacity, 0));
+         ++i)
+        rules[i] = found[i];
+    return static_cast<SInt32>(found.size());
+}
+
 } // extern "C"

@@ -79,7 +79,7 @@ OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo)
                     installed.emplace_back(k, v);
             }
         }
-        context->states = ruledOutOptions(context->ppd->view(), installed);
+        context->states = ruledOutOptions(context->ppd->view(), installed, &context->stateRules);
         return noErr;
     } catch (const std::bad_alloc&) {
         return memFullErr;

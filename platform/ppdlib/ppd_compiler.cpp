@@ -1,5 +1,6 @@
 #include "ppd_compiler.h"
 
+#include "ppd_build_id.h"
 #include "ppd_encoding.h"
 #include "ppd_image_format.h"
 #include "ppd_parser.h"
@@ -115,6 +116,11 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
             error = "more than 65535 statements of *" + k.name;
             return false;
         }
+        if (k.orderSection != OrderSection::None) {
+            m.flags |= kMainHasOrder;
+            m.orderSection = static_cast<uint8_t>(k.orderSection);
+            m.order = k.order;
+        }
         m.firstOtherOption = static_cast<uint32_t>(otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
         for (const auto& e : k.otherOptions)
@@ -123,6 +129,7 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     }
 
     std::vector<int16_t> constraints;
+    std::vector<ConstraintSource> constraintSources;
     constraints.push_back(static_cast<int16_t>(model.constraints.size()));
     auto idx = [](const auto& map, const std::string& s) -> int16_t {
         if (s.empty()) return 0;
@@ -134,7 +141,31 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
         constraints.push_back(idx(optionIndex, c.option1));
         constraints.push_back(idx(mainIndex, c.key2));
         constraints.push_back(idx(optionIndex, c.option2));
+        ConstraintSource where;
+        where.source = static_cast<uint32_t>(c.source);
+        where.line = static_cast<uint32_t>(c.line);
+        where.nonUI = c.nonUI ? 1 : 0;
+        constraintSources.push_back(where);
     }
+
+    std::vector<ConstraintTermRecord> terms;
+    auto multiRecords = [&](const std::vector<MultiConstraint>& rules) {
+        std::vector<MultiConstraintRecord> records;
+        for (const MultiConstraint& rule : rules) {
+            MultiConstraintRecord r;
+            r.name = pool.add(rule.name);
+            r.firstTerm = static_cast<uint32_t>(terms.size());
+            r.termCount = static_cast<uint32_t>(rule.terms.size());
+            r.source = static_cast<uint32_t>(rule.source);
+            r.line = static_cast<uint32_t>(rule.line);
+            for (const ConstraintTerm& t : rule.terms)
+                terms.push_back({idx(mainIndex, t.keyword), idx(optionIndex, t.option)});
+            records.push_back(r);
+        }
+        return records;
+    };
+    std::vector<MultiConstraintRecord> multiConstraints = multiRecords(model.multiConstraints);
+    std::vector<MultiConstraintRecord> resolvers = multiRecords(model.resolvers);
 
     std::vector<SourceRecord> sources;
     for (const auto& s : model.sources)
@@ -159,6 +190,7 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     std::memcpy(h.magic, kImageMagic, sizeof h.magic);
     h.version = kImageVersion;
     h.headerSize = sizeof(ImageHeader);
+    h.buildId = kLibraryBuildId;
     h.languageEncoding = pool.add(model.languageEncoding);
 
     size_t at = align8(sizeof(ImageHeader));
@@ -176,6 +208,10 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     place(h.otherOptions, otherOptions.size(), sizeof(OptionRecord));
     place(h.constraints, constraints.size() * sizeof(int16_t), 1);
     place(h.sources, sources.size(), sizeof(SourceRecord));
+    place(h.constraintSources, constraintSources.size(), sizeof(ConstraintSource));
+    place(h.multiConstraints, multiConstraints.size(), sizeof(MultiConstraintRecord));
+    place(h.resolvers, resolvers.size(), sizeof(MultiConstraintRecord));
+    place(h.terms, terms.size(), sizeof(ConstraintTermRecord));
     if (at > 0xFFFFFFF0u) {
         error = "compiled image larger than 4 GiB";
         return false;
@@ -195,6 +231,12 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     put(h.otherOptions, otherOptions.data(), otherOptions.size() * sizeof(OptionRecord));
     put(h.constraints, constraints.data(), constraints.size() * sizeof(int16_t));
     put(h.sources, sources.data(), sources.size() * sizeof(SourceRecord));
+    put(h.constraintSources, constraintSources.data(),
+        constraintSources.size() * sizeof(ConstraintSource));
+    put(h.multiConstraints, multiConstraints.data(),
+        multiConstraints.size() * sizeof(MultiConstraintRecord));
+    put(h.resolvers, resolvers.data(), resolvers.size() * sizeof(MultiConstraintRecord));
+    put(h.terms, terms.data(), terms.size() * sizeof(ConstraintTermRecord));
     h.checksum = 0;
     std::memcpy(image.data(), &h, sizeof h);
     h.checksum = fnv1a(image.data(), image.size());

@@ -1,5 +1,7 @@
 #include "ppd_image.h"
 
+#include "ppd_build_id.h"
+#include "ppd_model.h"
 #include <algorithm>
 #include <cstring>
 
@@ -27,6 +29,9 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         return why = "image format version " + std::to_string(h->version), false;
     if (h->headerSize != sizeof(ImageHeader) || h->imageSize != bytes.size())
         return why = "image size does not match its header", false;
+    // Another build may read the same file differently, so its image is no
+    // image of ours even when it is sound.
+    if (h->buildId != kLibraryBuildId) return why = "image written by another build", false;
     ImageHeader copy = *h;
     copy.checksum = 0;
     uint32_t sum = fnv1a(&copy, sizeof copy);
@@ -44,6 +49,10 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         !sectionSpan(bytes, h->uiOptions, view.uiOptions_) ||
         !sectionSpan(bytes, h->otherOptions, view.otherOptions_) ||
         !sectionSpan(bytes, h->sources, view.sources_) ||
+        !sectionSpan(bytes, h->constraintSources, view.constraintSources_) ||
+        !sectionSpan(bytes, h->multiConstraints, view.multiConstraints_) ||
+        !sectionSpan(bytes, h->resolvers, view.resolvers_) ||
+        !sectionSpan(bytes, h->terms, view.terms_) ||
         !sectionSpan(bytes, h->constraints, constraintBytes))
         return why = "image section out of bounds", false;
 
@@ -74,7 +83,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
             uint64_t(m.firstOtherOption) + m.otherOptionCount > view.otherOptions_.size() ||
             m.uiOptionCount > 32767)
             return why = "keyword options out of bounds", false;
-        if (m.defaultOption < 0 || size_t(m.defaultOption) > optionCount || m.uiType > 2)
+        if (m.defaultOption < 0 || size_t(m.defaultOption) > optionCount || m.uiType > 2 ||
+            m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup))
             return why = "bad keyword record", false;
     }
     auto indexOk = [](std::span<const uint16_t> order, size_t count) {
@@ -99,6 +109,25 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
             r[1] < 0 || size_t(r[1]) > optionCount || r[3] < 0 || size_t(r[3]) > optionCount)
             return why = "constraint index out of range", false;
     }
+    if (view.constraintSources_.size() != size_t(count))
+        return why = "constraint sources do not match the rules", false;
+    for (const auto& where : view.constraintSources_)
+        if (where.source >= view.sources_.size() || where.nonUI > 1)
+            return why = "bad constraint source", false;
+    auto multiOk = [&](std::span<const MultiConstraintRecord> rules) {
+        for (const auto& r : rules) {
+            if (!shortStrOk(r.name) || r.source >= view.sources_.size() ||
+                uint64_t(r.firstTerm) + r.termCount > view.terms_.size())
+                return false;
+        }
+        return true;
+    };
+    if (!multiOk(view.multiConstraints_) || !multiOk(view.resolvers_))
+        return why = "bad multi-keyword constraint", false;
+    for (const auto& t : view.terms_)
+        if (t.mainIndex < 1 || size_t(t.mainIndex) > mainCount || t.option < 0 ||
+            size_t(t.option) > optionCount)
+            return why = "constraint term out of range", false;
     v = view;
     return true;
 }

@@ -47,6 +47,18 @@ class PLATFORM_API ImageView {
     // The UIConstraintList as stored: int16 count, then 4 int16 per rule.
     const int16_t* constraintList() const { return constraints_; }
     int constraintCount() const { return constraints_ ? constraints_[0] : 0; }
+    // Where rule `rule` (from 0, in list order) was written; callers check the range.
+    const ConstraintSource& constraintSource(int rule) const {
+        return constraintSources_[static_cast<size_t>(rule)];
+    }
+
+    // *cupsUIConstraints and *cupsUIResolver, in file order, and their terms.
+    std::span<const MultiConstraintRecord> multiConstraints() const { return multiConstraints_; }
+    std::span<const MultiConstraintRecord> resolvers() const { return resolvers_; }
+    std::span<const ConstraintTermRecord> terms(const MultiConstraintRecord& r) const {
+        return terms_.subspan(r.firstTerm, r.termCount);
+    }
+    uint64_t buildId() const { return header_->buildId; }
 
   private:
     const ImageHeader* header_ = nullptr;
@@ -58,6 +70,10 @@ class PLATFORM_API ImageView {
     std::span<const OptionRecord> uiOptions_;
     std::span<const OptionRecord> otherOptions_;
     std::span<const SourceRecord> sources_;
+    std::span<const ConstraintSource> constraintSources_;
+    std::span<const MultiConstraintRecord> multiConstraints_;
+    std::span<const MultiConstraintRecord> resolvers_;
+    std::span<const ConstraintTermRecord> terms_;
     const int16_t* constraints_ = nullptr;
 };
 

@@ -10,7 +10,7 @@ namespace ppdlib {
 inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
 // Bump whenever a record or its meaning changes, or the parser comes to refuse
 // files it used to compile: older images are rebuilt (or the file refused).
-inline constexpr uint32_t kImageVersion = 4;
+inline constexpr uint32_t kImageVersion = 5;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.
@@ -29,6 +29,7 @@ enum MainFlags : uint8_t {
     kMainIsJCL = 2,
     kMainInstallable = 4, // a UI keyword of the InstallableOptions group
     kMainHasValue = 8,
+    kMainHasOrder = 16, // *OrderDependency gave orderSection and order
 };
 
 struct MainRecord {
@@ -43,8 +44,11 @@ struct MainRecord {
     int16_t defaultOption = 0;
     uint8_t flags = 0;
     uint8_t uiType = 0;
+    float order = 0;          // *OrderDependency, with kMainHasOrder
+    uint8_t orderSection = 0; // OrderSection of ppd_model.h
+    uint8_t reserved[3] = {};
 };
-static_assert(sizeof(MainRecord) == 48);
+static_assert(sizeof(MainRecord) == 56);
 
 struct OptionRecord {
     int16_t option = 0; // option index, from 1
@@ -54,6 +58,31 @@ struct OptionRecord {
     StrRef value;
 };
 static_assert(sizeof(OptionRecord) == 24);
+
+// Where rule i of the constraint list was written.
+struct ConstraintSource {
+    uint32_t source = 0; // index into the sources section
+    uint32_t line = 0;
+    uint8_t nonUI = 0; // *NonUIConstraints rather than *UIConstraints
+    uint8_t reserved[7] = {};
+};
+static_assert(sizeof(ConstraintSource) == 16);
+
+// A *cupsUIConstraints or *cupsUIResolver: terms [firstTerm, firstTerm + termCount).
+struct MultiConstraintRecord {
+    StrRef name;
+    uint32_t firstTerm = 0;
+    uint32_t termCount = 0;
+    uint32_t source = 0;
+    uint32_t line = 0;
+};
+static_assert(sizeof(MultiConstraintRecord) == 24);
+
+struct ConstraintTermRecord {
+    int16_t mainIndex = 0;
+    int16_t option = 0; // 0 = any option but None, Off and False
+};
+static_assert(sizeof(ConstraintTermRecord) == 4);
 
 struct SourceRecord {
     StrRef path;
@@ -69,16 +98,21 @@ struct ImageHeader {
     uint64_t imageSize;
     uint32_t checksum; // FNV-1a of the whole image with this field 0
     uint32_t reserved;
+    uint64_t buildId; // the library build that wrote the image
     StrRef languageEncoding;
-    Section strings;       // bytes
-    Section mains;         // MainRecord
-    Section mainsByName;   // uint16_t main index, sorted by keyword
-    Section options;       // StrRef, option keyword of option index i + 1
-    Section optionsByName; // uint16_t option index, sorted by keyword
-    Section uiOptions;     // OptionRecord
-    Section otherOptions;  // OptionRecord
-    Section constraints;   // bytes of the UIConstraintList (int16 count, then 4 int16 per rule)
-    Section sources;       // SourceRecord: the PPD, then its *Include files
+    Section strings;           // bytes
+    Section mains;             // MainRecord
+    Section mainsByName;       // uint16_t main index, sorted by keyword
+    Section options;           // StrRef, option keyword of option index i + 1
+    Section optionsByName;     // uint16_t option index, sorted by keyword
+    Section uiOptions;         // OptionRecord
+    Section otherOptions;      // OptionRecord
+    Section constraints;       // bytes of the UIConstraintList (int16 count, then 4 int16 per rule)
+    Section sources;           // SourceRecord: the PPD, then its *Include files
+    Section constraintSources; // ConstraintSource, one per rule of the constraint list
+    Section multiConstraints;  // MultiConstraintRecord, *cupsUIConstraints in file order
+    Section resolvers;         // MultiConstraintRecord, *cupsUIResolver in file order
+    Section terms;             // ConstraintTermRecord of both
 };
 
 uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash = 2166136261u);

@@ -15,8 +15,10 @@ bool offers(const ImageView& view, const MainRecord& m, int option) {
 
 } // namespace
 
-std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& installed) {
+std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& installed,
+                                     std::vector<std::vector<int32_t>>* rules) {
     std::vector<uint8_t> states(view.totalUIOptions(), 0);
+    if (rules) rules->assign(view.totalUIOptions(), {});
     // Current option of each installable keyword, by main index.
     std::vector<int> current(static_cast<size_t>(view.mainCount()) + 1, 0);
     for (int i = 1; i <= view.mainCount(); ++i) {
@@ -44,7 +46,9 @@ std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& ins
         for (size_t p = 0; p < options.size(); ++p) {
             bool hit = option2 ? options[p].option == option2
                                : !isNothing(view.optionKeyword(options[p].option));
-            if (hit) states[target.firstUIOption + p] = 1;
+            if (!hit) continue;
+            states[target.firstUIOption + p] = 1;
+            if (rules) (*rules)[target.firstUIOption + p].push_back(r);
         }
     }
     return states;

@@ -24,7 +24,10 @@ using Equipment = std::vector<std::pair<std::string, std::string>>; // keyword, 
 
 // One byte per UI option of the image (in MainRecord::firstUIOption order):
 // 1 = ruled out, 0 = available.
-PLATFORM_API std::vector<uint8_t> ruledOutOptions(const ImageView& view,
-                                                  const Equipment& installed);
+// With `rules`, also the rules (from 0, in list order) behind each ruled-out
+// option: rules->at(i) lists those of UI option i.
+PLATFORM_API std::vector<uint8_t>
+ruledOutOptions(const ImageView& view, const Equipment& installed,
+                std::vector<std::vector<int32_t>>* rules = nullptr);
 
 } // namespace ppdlib

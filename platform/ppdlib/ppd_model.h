@@ -23,6 +23,17 @@ struct Diagnostic {
 
 enum class UIType : uint8_t { PickOne = 0, Boolean = 1, PickMany = 2 };
 
+// Where *OrderDependency puts a keyword's code in the job.
+enum class OrderSection : uint8_t {
+    None = 0, // no *OrderDependency: the keyword's code goes with AnySetup at order 10
+    ExitServer,
+    Prolog,
+    DocumentSetup,
+    PageSetup,
+    JCLSetup,
+    AnySetup
+};
+
 struct OptionEntry {
     std::string keyword;
     std::string rawTranslation; // as written, hex substrings decoded, not yet UTF-8
@@ -45,15 +56,38 @@ struct MainKeyword {
     int uiLine = 0;
     std::string defaultOption;
     bool hasDefault = false;
+    std::string defaultFile; // where the counting *Default is
+    int defaultLine = 0;
     std::vector<OptionEntry> uiOptions;
     // Statements with an option keyword that are not UI options
     // (*ImageableArea A4, *Font Courier, ...), for invocation lookups.
     std::vector<OptionEntry> otherOptions;
+
+    // From *OrderDependency (the later one counts).
+    OrderSection orderSection = OrderSection::None;
+    float order = 0;
 };
 
 struct Constraint {
     std::string key1, option1, key2, option2; // keywords without '*'; "" = no option
     int line = 0;
+    size_t source = 0;  // index into PpdModel::sources
+    bool nonUI = false; // written as *NonUIConstraints
+};
+
+// One keyword of a *cupsUIConstraints or *cupsUIResolver value.
+struct ConstraintTerm {
+    std::string keyword; // without '*'
+    std::string option;  // "" = any option but None, Off and False (constraints only)
+};
+
+// *cupsUIConstraints NAME: "*K1 O1 *K2 O2 ...": the rule holds when every
+// term holds; *cupsUIResolver NAME: "..." gives the choices that end it.
+struct MultiConstraint {
+    std::string name;
+    std::vector<ConstraintTerm> terms;
+    int line = 0;
+    size_t source = 0;
 };
 
 struct SourceFile {
@@ -66,8 +100,10 @@ struct PpdModel {
     std::vector<MainKeyword> keywords;       // first appearance order; index + 1 is the main index
     std::vector<std::string> optionKeywords; // interned; index + 1 is the option index
     std::vector<Constraint> constraints;     // *UIConstraints and *NonUIConstraints, file order
-    std::string languageEncoding;            // as declared ("" when not declared)
-    std::vector<SourceFile> sources;         // the PPD first, then every *Include
+    std::vector<MultiConstraint> multiConstraints; // *cupsUIConstraints, file order
+    std::vector<MultiConstraint> resolvers;        // *cupsUIResolver, file order
+    std::string languageEncoding;                  // as declared ("" when not declared)
+    std::vector<SourceFile> sources;               // the PPD first, then every *Include
 };
 
 } // namespace ppdlib

@@ -67,13 +67,13 @@ class Parser {
         }
         model_->sources.push_back(src);
         stack_.push_back(canonical(path));
-        parseText(text, path, directoryOf(path), 0);
+        parseText(text, path, directoryOf(path), 0, 0);
         return finish();
     }
 
     ParseResult runText(const std::string& text, const std::string& name, const std::string& dir) {
         model_->sources.push_back({name, text.size(), 0});
-        parseText(text, name, dir, 0);
+        parseText(text, name, dir, 0, 0);
         return finish();
     }
 
@@ -135,8 +135,18 @@ class Parser {
         return true;
     }
 
+    // `source` is the file's index in the model's sources, which every
+    // constraint records so that a rule can be traced to its line.
     void parseText(const std::string& text, const std::string& file, const std::string& dir,
-                   int depth) {
+                   int depth, size_t source) {
+        const size_t outerSource = source_;
+        source_ = source;
+        parseStatements(text, file, dir, depth);
+        source_ = outerSource;
+    }
+
+    void parseStatements(const std::string& text, const std::string& file, const std::string& dir,
+                         int depth) {
         // Files pulled in by *Include are fragments and carry no header.
         if (depth == 0 && !checkPpdHeader(text, file, result_.problems)) {
             failed_ = true;
@@ -173,7 +183,7 @@ class Parser {
         if (!readFile(path, text, src, &at)) return;
         model_->sources.push_back(src);
         stack_.push_back(canon);
-        parseText(text, path, directoryOf(path), depth + 1);
+        parseText(text, path, directoryOf(path), depth + 1, model_->sources.size() - 1);
         stack_.pop_back();
     }
 
@@ -253,6 +263,7 @@ class Parser {
             return;
         }
         if (k == "UIConstraints" || k == "NonUIConstraints") return constraint(st, at);
+        if (k == "cupsUIConstraints" || k == "cupsUIResolver") multiConstraint(st, at);
         if (k == "OrderDependency" || k == "NonUIOrderDependency") return orderDependency(st, at);
         if (k == "LanguageEncoding" && st.option.empty()) model_->languageEncoding = st.value;
 
@@ -266,6 +277,8 @@ class Parser {
                 warn(at, "*" + k + " given again; " + st.value + " replaces " + t.defaultOption);
             t.defaultOption = st.value;
             t.hasDefault = true;
+            t.defaultFile = at.file;
+            t.defaultLine = at.line;
         }
 
         MainKeyword& mk = keyword(self);
@@ -355,6 +368,8 @@ class Parser {
         auto words = splitBlanks(st.value);
         Constraint c;
         c.line = at.line;
+        c.source = source_;
+        c.nonUI = st.keyword == "NonUIConstraints";
         size_t i = 0;
         auto keywordAt = [&](std::string& key, std::string& option) {
             if (i >= words.size() || words[i][0] != '*' || words[i].size() < 2) return false;
@@ -372,23 +387,96 @@ class Parser {
         model_->constraints.push_back(std::move(c));
     }
 
+    // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: two or
+    // more keywords, each with an optional option (a resolver names them all).
+    void multiConstraint(const Statement& st, const Place& at) {
+        const bool resolver = st.keyword == "cupsUIResolver";
+        auto words = splitBlanks(st.value);
+        MultiConstraint rule;
+        rule.name = st.option;
+        rule.line = at.line;
+        rule.source = source_;
+        bool ok = !rule.name.empty();
+        for (size_t i = 0; ok && i < words.size();) {
+            if (words[i][0] != '*' || words[i].size() < 2) {
+                ok = false;
+                break;
+            }
+            ConstraintTerm term{words[i++].substr(1), {}};
+            if (i < words.size() && words[i][0] != '*') term.option = words[i++];
+            if (resolver && term.option.empty()) ok = false;
+            rule.terms.push_back(std::move(term));
+        }
+        if (!ok || rule.terms.size() < (resolver ? 1u : 2u)) {
+            warn(at,
+                 "malformed *" + st.keyword + " " + st.option + " \"" + st.value + "\" ignored");
+            return;
+        }
+        for (const auto& term : rule.terms) {
+            if (!mainIndex(term.keyword, at)) return;
+            if (!term.option.empty() && !optionIndex(term.option, at)) return;
+        }
+        (resolver ? model_->resolvers : model_->multiConstraints).push_back(std::move(rule));
+    }
+
     void orderDependency(const Statement& st, const Place& at) {
         auto words = splitBlanks(st.value);
-        static const char* const kSections[] = {"ExitServer", "Prolog",   "DocumentSetup",
-                                                "PageSetup",  "JCLSetup", "AnySetup"};
-        bool ok = words.size() >= 3 && words.size() <= 4 && words[2][0] == '*';
+        static const std::pair<const char*, OrderSection> kSections[] = {
+            {"ExitServer", OrderSection::ExitServer},       {"Prolog", OrderSection::Prolog},
+            {"DocumentSetup", OrderSection::DocumentSetup}, {"PageSetup", OrderSection::PageSetup},
+            {"JCLSetup", OrderSection::JCLSetup},           {"AnySetup", OrderSection::AnySetup}};
+        OrderSection section = OrderSection::None;
+        float order = 0;
+        bool ok =
+            words.size() >= 3 && words.size() <= 4 && words[2][0] == '*' && words[2].size() > 1;
         if (ok) {
             char* end = nullptr;
-            std::strtod(words[0].c_str(), &end);
-            ok = end && *end == 0 &&
-                 std::any_of(std::begin(kSections), std::end(kSections),
-                             [&](const char* s) { return words[1] == s; });
+            order = std::strtof(words[0].c_str(), &end);
+            ok = end && *end == 0;
+            for (const auto& [name, value] : kSections)
+                if (words[1] == name) section = value;
+            ok = ok && section != OrderSection::None;
         }
-        if (!ok) warn(at, "malformed *" + st.keyword + " \"" + st.value + "\"");
+        if (!ok) {
+            warn(at, "malformed *" + st.keyword + " \"" + st.value + "\"");
+            return;
+        }
+        int target = mainIndex(words[2].substr(1), at);
+        if (!target) return;
+        keyword(target).orderSection = section;
+        keyword(target).order = order;
+    }
+
+    // A *Default statement applies to the UI keyword of its name, and to one
+    // whose name differs only in letter case when none is spelled alike, as
+    // readers of PPDs have always matched it (*DefaultColorMODEL: CMYK).
+    void applyDefaultsWhateverTheCase() {
+        std::unordered_map<std::string, MainKeyword*> uiByFoldedName;
+        for (auto& k : model_->keywords)
+            if (k.isUI) uiByFoldedName.emplace(foldCase(k.name), &k);
+        for (const auto& k : model_->keywords) {
+            if (!k.hasDefault || k.isUI || !k.uiOptions.empty()) continue;
+            auto it = uiByFoldedName.find(foldCase(k.name));
+            if (it == uiByFoldedName.end() || it->second->hasDefault) continue;
+            MainKeyword& ui = *it->second;
+            warn({k.defaultFile, k.defaultLine},
+                 "*Default" + k.name + " is taken as the default of *" + ui.name);
+            ui.defaultOption = k.defaultOption;
+            ui.hasDefault = true;
+            ui.defaultFile = k.defaultFile;
+            ui.defaultLine = k.defaultLine;
+        }
+    }
+
+    static std::string foldCase(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
     }
 
     ParseResult finish() {
         if (!failed_) {
+            applyDefaultsWhateverTheCase();
             if (openUI_)
                 warn({model_->sources.empty() ? "" : model_->sources[0].path, 0},
                      "*" + keyword(openUI_).name + " never closed");
@@ -407,6 +495,7 @@ class Parser {
     std::string group_;
     int subgroups_ = 0;
     int openUI_ = 0;
+    size_t source_ = 0;
     bool failed_ = false;
 };
 

@@ -129,4 +129,37 @@ TEST_F(TicketPpd, ThePressPpdNamesItsMakerAndModel) {
     ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
+TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
+    setPath(write("rules.ppd",
+                  "*PPD-Adobe: \"4.3\"\n*OpenGroup: InstallableOptions\n"
+                  "*OpenUI *Unit: PickOne\n*DefaultUnit: Small\n*Unit Small: \"\"\n"
+                  "*Unit Large: \"\"\n*CloseUI: *Unit\n*CloseGroup: InstallableOptions\n"
+                  "*OpenUI *Tray: PickOne\n*DefaultTray: A\n*Tray A: \"\"\n"
+                  "*Tray B: \"\"\n*Tray C: \"\"\n*CloseUI: *Tray\n"
+                  "*UIConstraints: *Unit Small *Tray C\n"
+                  "*NonUIConstraints: *Unit Small *Tray B\n"
+                  "*UIConstraints: *Unit *Tray C\n"));
+    PPDContextViel* ppd = nullptr;
+    ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, nullptr), noErr) << PXPPDGetLastError();
+    const SInt16 tray = ppdGetMainIndex(ppd, pstr("Tray"));
+    SInt32 rules[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 0, rules, 4), 0) << "A stays available";
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 1, rules, 4), 1);
+    EXPECT_EQ(rules[0], 1) << "B: the *NonUIConstraints";
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 4), 2) << "C: both rules on it";
+    EXPECT_EQ(rules[0], 0);
+    EXPECT_EQ(rules[1], 2);
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 1), 2)
+        << "the count, whatever the room";
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 3, rules, 4), 0) << "no such position";
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+
+    setInstalled({{"Unit", "Large"}});
+    ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, nullptr), noErr);
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 1, rules, 4), 0);
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 4), 1) << "Large is any but None";
+    EXPECT_EQ(rules[0], 2);
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+}
+
 } // namespace
