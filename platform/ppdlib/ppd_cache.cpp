@@ -3,11 +3,12 @@
 #include "ppd_compiler.h"
 #include "ppd_parser.h"
 
+#include "corefoundation/file_path.h"
+
 #include <platform/ppd_library.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -63,12 +64,6 @@ uint64_t fnv1a64(std::string_view s) {
         h *= 1099511628211ull;
     }
     return h;
-}
-
-std::string canonicalPath(const std::string& path) {
-    char buf[PATH_MAX];
-    if (realpath(path.c_str(), buf)) return buf;
-    return path;
 }
 
 bool makeDirectories(const std::string& dir) {
@@ -156,7 +151,7 @@ std::string cacheDirectory() {
 std::string cacheFileFor(const std::string& path) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    std::string key = canonicalPath(path) + "\n" + std::to_string(kImageVersion);
+    std::string key = px::resolvedPath(path).value_or(path) + "\n" + std::to_string(kImageVersion);
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.ppdc", static_cast<unsigned long long>(fnv1a64(key)));
     return dir + "/" + name;
@@ -167,7 +162,7 @@ OpenOutcome compilePpd(const std::string& path) {
 }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
-    std::string canonical = canonicalPath(path);
+    std::string canonical = px::resolvedPath(path).value_or(path);
     std::string file = cacheFileFor(path);
     if (!file.empty()) {
         std::string why;
