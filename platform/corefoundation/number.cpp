@@ -1,4 +1,5 @@
 // Numbers (integers up to 64 bits and reals) and the two Boolean constants.
+#include "hashing.h"
 #include "object_runtime.h"
 
 #include <cmath>

@@ -113,16 +113,6 @@ const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
     fatal("%s: %p is not a platform object", caller, cf);
 }
 
-CFHashCode hashBytes(const void* data, size_t length) {
-    auto bytes = static_cast<const unsigned char*>(data);
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-    return static_cast<CFHashCode>(hash);
-}
-
 } // namespace px
 
 using px::ObjectHeader;

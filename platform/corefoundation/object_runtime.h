@@ -93,9 +93,6 @@ template <class T> T* as(CFTypeRef cf, CFTypeID type) {
     return const_cast<T*>(static_cast<const T*>(header));
 }
 
-// FNV-1a over bytes, the hash of strings and of UUIDs.
-CFHashCode hashBytes(const void* data, size_t length);
-
 } // namespace px
 
 #endif

@@ -1,4 +1,5 @@
 // Strings: UTF-8 text inside, any supported byte encoding at the edges.
+#include "hashing.h"
 #include "object_runtime.h"
 #include "text_encoding.h"
 

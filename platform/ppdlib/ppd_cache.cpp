@@ -4,11 +4,13 @@
 #include "ppd_parser.h"
 
 #include "corefoundation/file_path.h"
+#include "corefoundation/hashing.h"
 
 #include <platform/ppd_library.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -56,15 +58,6 @@ std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std:
 }
 
 namespace {
-
-uint64_t fnv1a64(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 bool makeDirectories(const std::string& dir) {
     std::string partial;
@@ -153,7 +146,8 @@ std::string cacheFileFor(const std::string& path) {
     if (dir.empty()) return {};
     std::string key = px::resolvedPath(path).value_or(path) + "\n" + std::to_string(kImageVersion);
     char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ppdc", static_cast<unsigned long long>(fnv1a64(key)));
+    std::snprintf(name, sizeof name, "%016llx.ppdc",
+                  static_cast<unsigned long long>(px::hashBytes(key)));
     return dir + "/" + name;
 }
 

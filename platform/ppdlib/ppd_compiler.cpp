@@ -1,24 +1,17 @@
 #include "ppd_compiler.h"
 
 #include "ppd_encoding.h"
+#include "ppd_image.h"
 #include "ppd_image_format.h"
 #include "ppd_parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
 
 namespace ppdlib {
-
-uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (uint64_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 namespace {
 
@@ -195,10 +188,9 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     put(h.otherOptions, otherOptions.data(), otherOptions.size() * sizeof(OptionRecord));
     put(h.constraints, constraints.data(), constraints.size() * sizeof(int16_t));
     put(h.sources, sources.data(), sources.size() * sizeof(SourceRecord));
-    h.checksum = 0;
     std::memcpy(image.data(), &h, sizeof h);
-    h.checksum = fnv1a(image.data(), image.size());
-    std::memcpy(image.data(), &h, sizeof h);
+    h.checksum = imageChecksum(image);
+    std::memcpy(image.data() + offsetof(ImageHeader, checksum), &h.checksum, sizeof h.checksum);
     return true;
 }
 

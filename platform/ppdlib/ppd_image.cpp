@@ -1,5 +1,7 @@
 #include "ppd_image.h"
 
+#include "corefoundation/hashing.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +19,11 @@ bool sectionSpan(std::span<const uint8_t> bytes, const Section& s, std::span<con
 
 } // namespace
 
+uint64_t imageChecksum(std::span<const uint8_t> image) {
+    if (image.size() < kChecksummedFrom) return 0;
+    return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
+}
+
 bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
     if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
@@ -27,11 +34,7 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         return why = "image format version " + std::to_string(h->version), false;
     if (h->headerSize != sizeof(ImageHeader) || h->imageSize != bytes.size())
         return why = "image size does not match its header", false;
-    ImageHeader copy = *h;
-    copy.checksum = 0;
-    uint32_t sum = fnv1a(&copy, sizeof copy);
-    sum = fnv1a(bytes.data() + sizeof copy, bytes.size() - sizeof copy, sum);
-    if (sum != h->checksum) return why = "image checksum mismatch", false;
+    if (imageChecksum(bytes) != h->checksum) return why = "image checksum mismatch", false;
 
     ImageView view;
     view.header_ = h;
