@@ -1,3 +1,5 @@
+// The compiled-image cache: where images live, when one is current, and
+// mapping and writing them.
 #include "ppd_cache.h"
 
 #include "ppd_compiler.h"
@@ -5,10 +7,10 @@
 
 #include "corefoundation/file_path.h"
 #include "corefoundation/hashing.h"
+#include "corefoundation/staged_file.h"
 
 #include <platform/ppd_library.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,23 +87,13 @@ bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
     return true;
 }
 
-bool writeAtomically(const std::string& file, std::span<const uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size();
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+// Cache files hold nothing secret, but the folder is the user's own and so
+// are its files: 0600, whatever the umask says.
+bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
+    px::StagedFile staged;
+    px::FileFailure failure;
+    return staged.open(file, mode_t{0600}, failure) &&
+           staged.write(bytes.data(), bytes.size(), failure) && staged.commit(failure);
 }
 
 OpenOutcome compile(const std::string& path) {
@@ -171,7 +163,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     OpenOutcome out = compile(path);
     if (out.ppd && !file.empty()) {
         std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = makeDirectories(dir) && writeAtomically(file, out.ppd->bytes());
+        out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, out.ppd->bytes());
     }
     return out;
 }

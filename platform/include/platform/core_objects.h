@@ -348,6 +348,35 @@ typedef struct IUnknownVTbl {
     CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  \
                                    0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 
+/* ---- Staged files ------------------------------------------------------ */
+
+/* A file written in place of another: the bytes go to a temporary file
+ * beside the target, which takes the target's place in one rename when
+ * committed, so a reader sees the old file or the whole new one and a
+ * failure leaves the old file as it was. A symbolic link at the path is
+ * followed and the file it names is replaced (the link stays a link). The
+ * committed file keeps the mode of the file it replaces; a new file gets
+ * 0666 less the umask. Statuses are errno values. */
+typedef struct PXStagedFile* PXStagedFileRef;
+
+/* Begins replacing the file at path; 0 with *staged set, or an errno value
+ * with *errorString naming the path (the caller releases it): EISDIR or
+ * EINVAL for a folder, FIFO or device at the path, which is never renamed
+ * over. */
+PLATFORM_API OSStatus PXStagedFileCreate(const char* path, PXStagedFileRef* staged,
+                                         CFStringRef* errorString);
+/* Appends length bytes; 0, or an errno value with *errorString set, after
+ * which the staged file is discarded and only disposing of it remains. */
+PLATFORM_API OSStatus PXStagedFileWrite(PXStagedFileRef staged, const void* bytes, size_t length,
+                                        CFStringRef* errorString);
+/* Flushes the file, renames it over the target and flushes the folder; 0,
+ * or an errno value with *errorString set and the target untouched. The
+ * staged file is spent either way; dispose of it. */
+PLATFORM_API OSStatus PXStagedFileCommit(PXStagedFileRef staged, CFStringRef* errorString);
+/* Frees the staged file; one not committed is removed and its target left
+ * as it was. NULL is ignored. */
+PLATFORM_API void PXStagedFileDispose(PXStagedFileRef staged);
+
 /* ---- Property lists ---------------------------------------------------- */
 
 /* XML property lists, read and written with libplist. Strings, numbers
@@ -359,11 +388,17 @@ PLATFORM_API CFPropertyListRef PXPropertyListCreateFromFile(const char* path,
                                                             CFStringRef* errorString);
 PLATFORM_API CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
                                                            CFStringRef* errorString);
-/* Writes a temporary file beside path and renames it over path, so that a
- * failure never leaves a half-written file. 0, or an errno-style status with
- * *errorString set. */
+/* Writes the XML text to path through a staged file, so that a failure
+ * never leaves a half-written file. 0, or an errno-style status (EINVAL for
+ * a value a property list cannot hold) with *errorString set. */
 PLATFORM_API OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
                                                 CFStringRef* errorString);
+/* Writes the XML text into a staged file, which the caller commits or
+ * disposes of. 0, or an errno-style status as above; after a failure the
+ * staged file cannot be committed. */
+PLATFORM_API OSStatus PXPropertyListWriteToStagedFile(CFPropertyListRef plist,
+                                                      PXStagedFileRef staged,
+                                                      CFStringRef* errorString);
 /* The XML text, zero-terminated, malloc()ed; the caller free()s it. */
 PLATFORM_API char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString);
 

@@ -125,13 +125,14 @@ PLATFORM_API OSStatus PXTicketGetType(PMTicketRef ticket, CFStringRef* ticketTyp
 PLATFORM_API OSStatus PXTicketCopyItems(PMTicketRef ticket, CFDictionaryRef* items);
 
 /* Saved print settings: an XML property list holding the print-settings
- * ticket's items and, under kPXPPDDictKey, its PPD dictionary. Writing is
- * atomic (temporary file, then rename). Reading checks the whole file first:
- * a file that is not well formed, or whose item values are not strings,
- * numbers, Booleans or arrays of those (the PPD dictionary: strings only),
- * is refused with *errorString naming the file and the reason, and the
- * ticket is left as it was. A file that passes is laid over the ticket: its
- * items and PPD choices replace those of the same keys, others stay.
+ * ticket's items and, under kPXPPDDictKey, its PPD dictionary. Writing goes
+ * through a staged file (see PXStagedFileCreate). Reading checks the whole
+ * file first: a file that is not well formed, or whose item values are not
+ * strings, numbers, Booleans or arrays of those (the PPD dictionary:
+ * strings only), is refused with *errorString naming the file and the
+ * reason, and the ticket is left as it was. A file that passes is laid
+ * over the ticket: its items and PPD choices replace those of the same
+ * keys, others stay.
  * Statuses: fnfErr (no such file), kPMInvalidValue (damaged or wrong-typed
  * content), an errno value (writing failed), kPMInvalidTicket. Writing
  * refuses (kPMInvalidValue) a ticket holding values that reading would
@@ -139,6 +140,12 @@ PLATFORM_API OSStatus PXTicketCopyItems(PMTicketRef ticket, CFDictionaryRef* ite
  * *errorString. */
 PLATFORM_API OSStatus PXTicketWriteToFile(PMTicketRef ticket, const char* path,
                                           CFStringRef* errorString);
+/* The same into a staged file, for a caller that commits it only once the
+ * rest of its work has gone well; statuses as above, with *errorString
+ * naming the staged file's path. After a failure the staged file cannot be
+ * committed. */
+PLATFORM_API OSStatus PXTicketWriteToStagedFile(PMTicketRef ticket, PXStagedFileRef staged,
+                                                CFStringRef* errorString);
 PLATFORM_API OSStatus PXTicketReadFromFile(PMTicketRef ticket, const char* path,
                                            CFStringRef* errorString);
 
