@@ -122,7 +122,9 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) try {
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value) try {
     __CFArray* self = asArray(array);
     if (!self || !self->isMutable) return;
-    self->values.push_back(self->retained(value));
+    // The place first: a value is retained only once it is in the array.
+    self->values.push_back(value);
+    self->values.back() = self->retained(value);
 } catch (...) {
 }
 
