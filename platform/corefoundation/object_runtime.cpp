@@ -54,9 +54,16 @@ void bury(ObjectHeader* object) {
     {
         Graveyard& g = graveyard();
         std::lock_guard lock(g.mutex);
-        g.tombstones[object] = name;
-        g.quarantine.push_back(object);
-        if (g.quarantine.size() > kQuarantineCapacity) {
+        try {
+            g.tombstones[object] = name;
+            g.quarantine.push_back(object);
+        } catch (...) {
+            // No room to remember it: the object goes back to malloc at once,
+            // unwatched, rather than being lost.
+            g.tombstones.erase(object);
+            evicted = object;
+        }
+        if (!evicted && g.quarantine.size() > kQuarantineCapacity) {
             evicted = g.quarantine.front();
             g.quarantine.pop_front();
             g.tombstones.erase(evicted);
