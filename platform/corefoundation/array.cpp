@@ -94,7 +94,7 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
         array->values.push_back(array->retained(values[i]));
     return array;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex,

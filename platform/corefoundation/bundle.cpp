@@ -287,7 +287,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
     r.bundles[path] = bundle;
     return bundle;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) try {

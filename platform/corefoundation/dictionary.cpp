@@ -148,7 +148,7 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void
         dict->set(keys[i], values[i]);
     return dict;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFMutableDictionaryRef
