@@ -3,7 +3,7 @@
 //
 // The C entry points of the platform are function-try-blocks: the C++ inside
 // can only throw when memory runs out, and that must reach a C caller as the
-// call's failure value (NULL, false, memFullErr), never as an exception.
+// call's failure value (nullptr, false, memFullErr), never as an exception.
 #ifndef PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 #define PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 

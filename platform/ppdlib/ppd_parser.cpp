@@ -1,3 +1,5 @@
+// Statements to the model: *Include, UI keywords and their options, groups,
+// defaults, constraints and order dependencies, with what `check` reports.
 #include "ppd_parser.h"
 
 #include "ppd_header.h"
