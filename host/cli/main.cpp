@@ -2,21 +2,32 @@
 #include "command_line.h"
 #include "views.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <iostream>
-#include <optional>
+#include <platform/print_session.h>
 
-#include <unistd.h>
+#include <iostream>
+#include <memory>
+#include <optional>
 
 namespace pane_harness::pdehost {
 namespace {
 
 int statusOf(Outcome outcome) {
     return static_cast<int>(outcome);
+}
+
+// A staged settings file; one never committed is removed with it.
+struct StagedFileDisposer {
+    void operator()(PXStagedFileRef staged) const { PXStagedFileDispose(staged); }
+};
+using StagedSettings = std::unique_ptr<PXStagedFile, StagedFileDisposer>;
+
+// The platform's reason for a failed save, released here.
+std::string saveFailure(CFStringRef error, const std::string& target, OSStatus status) {
+    std::string reason = error != nullptr && PXStringGetUTF8(error) != nullptr
+                             ? PXStringGetUTF8(error)
+                             : target + ": " + describeStatus(status);
+    if (error != nullptr) CFRelease(error);
+    return "settings " + reason;
 }
 
 class Run {
@@ -91,39 +102,41 @@ class Run {
         std::cout << (invocation_.json ? summaryJson(summary) + "\n" : summaryText(summary));
     }
 
-    // The settings go to a file of our own beside the target now and take
-    // its place only when the whole run succeeds: nothing is saved on a
-    // failing run. What print shows waits until then, so that it says where
-    // the settings went only once they are there.
+    // The settings go to a file staged beside the target now and take its
+    // place only when the whole run succeeds: nothing is saved on a failing
+    // run. What print shows waits until then, so that it says where the
+    // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
         if (!invocation_.save) return;
         const std::string& target = *invocation_.setup.settingsFile;
-        std::string name = target + ".XXXXXX";
-        int fd = mkstemp(name.data());
-        if (fd < 0)
-            throw HarnessError(Outcome::BadInput, "settings " + target + ": cannot be written: " +
-                                                      std::strerror(errno));
-        close(fd);
-        staged_ = name;
-        dialog_->saveSettings(*staged_);
+        PXStagedFileRef staged = nullptr;
+        CFStringRef error = nullptr;
+        OSStatus status = PXStagedFileCreate(target.c_str(), &staged, &error);
+        if (status == noErr) {
+            // A later print replaces what an earlier one staged.
+            staged_.reset(staged);
+            status = PXTicketWriteToStagedFile(dialog_->printSettingsTicket(), staged, &error);
+        }
+        if (status != noErr)
+            throw HarnessError(Outcome::BadInput, saveFailure(error, target, status));
     }
 
     void finishSave(int& status) {
         std::optional<std::string> saved;
         if (staged_) {
-            std::error_code error;
+            const std::string& target = *invocation_.setup.settingsFile;
             if (status == 0) {
-                std::filesystem::rename(*staged_, *invocation_.setup.settingsFile, error);
-                if (error)
-                    status = fail(Outcome::BadInput, "settings " + *invocation_.setup.settingsFile +
-                                                         ": cannot be written: " + error.message());
+                CFStringRef error = nullptr;
+                OSStatus committed = PXStagedFileCommit(staged_.get(), &error);
+                if (committed == noErr)
+                    saved = target;
                 else
-                    saved = *invocation_.setup.settingsFile;
+                    status = fail(Outcome::BadInput, saveFailure(error, target, committed));
             } else {
                 std::cerr << "pdehost: nothing saved\n";
             }
-            std::filesystem::remove(*staged_, error);
+            staged_.reset();
         }
         if (printed_)
             std::cout << (invocation_.json ? printJson(*printed_, saved) + "\n"
@@ -146,7 +159,7 @@ class Run {
 
     const Invocation& invocation_;
     std::optional<PrintDialog> dialog_;
-    std::optional<std::string> staged_;
+    StagedSettings staged_;
     std::optional<PrintResult> printed_;
     size_t reported_ = 0;
 };

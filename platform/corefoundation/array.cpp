@@ -94,7 +94,7 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
         array->values.push_back(array->retained(values[i]));
     return array;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex,
@@ -122,7 +122,9 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) try {
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value) try {
     __CFArray* self = asArray(array);
     if (!self || !self->isMutable) return;
-    self->values.push_back(self->retained(value));
+    // The place first: a value is retained only once it is in the array.
+    self->values.push_back(value);
+    self->values.back() = self->retained(value);
 } catch (...) {
 }
 

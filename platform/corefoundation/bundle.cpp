@@ -1,17 +1,17 @@
 // Bundles: a folder with Contents/Info.plist, an executable under
 // Contents/MacOS and resources under Contents/Resources.
 #include "bundle_internal.h"
+#include "file_path.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <link.h>
 #include <mutex>
 #include <optional>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -243,9 +243,9 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
         t_lastError = "no bundle folder given";
         return nullptr;
     }
-    char resolved[PATH_MAX];
+    std::optional<std::string> resolved = px::resolvedPath(given);
     struct stat info;
-    if (!::realpath(given.c_str(), resolved) || ::stat(resolved, &info) != 0) {
+    if (!resolved || ::stat(resolved->c_str(), &info) != 0) {
         t_lastError = given + ": no such bundle folder";
         return nullptr;
     }
@@ -253,7 +253,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
         t_lastError = given + ": not a folder";
         return nullptr;
     }
-    std::string path = resolved;
+    const std::string& path = *resolved;
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
@@ -287,7 +287,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
     r.bundles[path] = bundle;
     return bundle;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) try {

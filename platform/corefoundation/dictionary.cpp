@@ -60,17 +60,21 @@ struct __CFDictionary : px::ObjectHeader {
         if (valueCallBacks.release) valueCallBacks.release(kCFAllocatorDefault, entry.value);
     }
     void set(const void* key, const void* value) {
-        if (valueCallBacks.retain) value = valueCallBacks.retain(kCFAllocatorDefault, value);
         if (Entry* existing = find(key)) {
             // The new value is retained before the old one goes, in case they are one object.
             const void* old = existing->value;
-            existing->value = value;
+            existing->value = retainedValue(value);
             if (valueCallBacks.release) valueCallBacks.release(kCFAllocatorDefault, old);
             return;
         }
-        CFHashCode hash = hashOf(key);
-        if (keyCallBacks.retain) key = keyCallBacks.retain(kCFAllocatorDefault, key);
-        entries.push_back({key, value, hash});
+        // The place first: the pair is retained only once it is in the dictionary.
+        entries.push_back({key, value, hashOf(key)});
+        Entry& added = entries.back();
+        if (keyCallBacks.retain) added.key = keyCallBacks.retain(kCFAllocatorDefault, key);
+        added.value = retainedValue(value);
+    }
+    const void* retainedValue(const void* value) const {
+        return valueCallBacks.retain ? valueCallBacks.retain(kCFAllocatorDefault, value) : value;
     }
     void remove(const void* key) {
         Entry* entry = find(key);
@@ -144,7 +148,7 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void
         dict->set(keys[i], values[i]);
     return dict;
 } catch (...) {
-    return 0;
+    return nullptr;
 }
 
 CFMutableDictionaryRef

@@ -1,4 +1,5 @@
 // Numbers (integers up to 64 bits and reals) and the two Boolean constants.
+#include "hashing.h"
 #include "object_runtime.h"
 
 #include <cmath>
@@ -129,7 +130,7 @@ Boolean CFBooleanGetValue(CFBooleanRef boolean) try {
     const __CFBoolean* self = px::as<__CFBoolean>(boolean, px::kTypeBoolean);
     return self && self->value;
 } catch (...) {
-    return 0;
+    return false;
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valuePtr) try {

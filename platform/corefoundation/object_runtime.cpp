@@ -54,9 +54,16 @@ void bury(ObjectHeader* object) {
     {
         Graveyard& g = graveyard();
         std::lock_guard lock(g.mutex);
-        g.tombstones[object] = name;
-        g.quarantine.push_back(object);
-        if (g.quarantine.size() > kQuarantineCapacity) {
+        try {
+            g.tombstones[object] = name;
+            g.quarantine.push_back(object);
+        } catch (...) {
+            // No room to remember it: the object goes back to malloc at once,
+            // unwatched, rather than being lost.
+            g.tombstones.erase(object);
+            evicted = object;
+        }
+        if (!evicted && g.quarantine.size() > kQuarantineCapacity) {
             evicted = g.quarantine.front();
             g.quarantine.pop_front();
             g.tombstones.erase(evicted);
@@ -111,16 +118,6 @@ const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
     if (const char* name = tombstoneName(cf))
         fatal("%s: %s object %p used after it was freed", caller, name, cf);
     fatal("%s: %p is not a platform object", caller, cf);
-}
-
-CFHashCode hashBytes(const void* data, size_t length) {
-    auto bytes = static_cast<const unsigned char*>(data);
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-    return static_cast<CFHashCode>(hash);
 }
 
 } // namespace px

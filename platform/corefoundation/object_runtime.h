@@ -3,7 +3,7 @@
 //
 // The C entry points of the platform are function-try-blocks: the C++ inside
 // can only throw when memory runs out, and that must reach a C caller as the
-// call's failure value (NULL, false, memFullErr), never as an exception.
+// call's failure value (nullptr, false, memFullErr), never as an exception.
 #ifndef PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 #define PLATFORM_COREFOUNDATION_OBJECT_RUNTIME_H
 
@@ -92,9 +92,6 @@ template <class T> T* as(CFTypeRef cf, CFTypeID type) {
     if (header->type != type) return nullptr;
     return const_cast<T*>(static_cast<const T*>(header));
 }
-
-// FNV-1a over bytes, the hash of strings and of UUIDs.
-CFHashCode hashBytes(const void* data, size_t length);
 
 } // namespace px
 

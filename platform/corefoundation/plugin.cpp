@@ -245,8 +245,7 @@ CFIndex PXPlugInInstanceCount(CFUUIDRef factoryID) try {
     return 0;
 }
 
-void PXPlugInUnloadUnused(void) {
-    px::unloadUnusedPlugIns();
+void PXPlugInUnloadUnused(void) try { px::unloadUnusedPlugIns(); } catch (...) {
 }
 
 } // extern "C"

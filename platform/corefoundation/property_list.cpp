@@ -1,5 +1,7 @@
 // XML property lists <-> objects, through libplist.
+#include "error_text.h"
 #include "object_runtime.h"
+#include "staged_file.h"
 
 #include <plist/plist.h>
 
@@ -32,13 +34,6 @@ struct CFDeleter {
     void operator()(CFTypeRef cf) const { CFRelease(cf); }
 };
 using CFPtr = std::unique_ptr<const void, CFDeleter>;
-
-void setError(CFStringRef* errorString, const std::string& message) {
-    if (errorString)
-        *errorString = CFStringCreateWithBytes(
-            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(message.data()),
-            static_cast<CFIndex>(message.size()), kCFStringEncodingUTF8, false);
-}
 
 std::string quotedPath(const std::string& path) {
     return path.empty() ? "(memory)" : path;
@@ -177,11 +172,12 @@ CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& pa
                            CFStringRef* errorString) {
     if (errorString) *errorString = nullptr;
     if (!xml || length == 0 || length > static_cast<size_t>(kMaxFileSize)) {
-        setError(errorString, quotedPath(path) + ": empty or oversized property list");
+        px::setErrorString(errorString, quotedPath(path) + ": empty or oversized property list");
         return nullptr;
     }
     if (nestingDepth(xml, length) > kMaxDepth) {
-        setError(errorString, quotedPath(path) + ": arrays or dictionaries nested too deeply");
+        px::setErrorString(errorString,
+                           quotedPath(path) + ": arrays or dictionaries nested too deeply");
         return nullptr;
     }
     // Only the XML form is ours; the parser is told nothing else exists.
@@ -189,14 +185,14 @@ CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& pa
     plist_from_xml(xml, static_cast<uint32_t>(length), &root);
     PlistPtr owner(root);
     if (!root) {
-        setError(errorString, quotedPath(path) + ": not a well-formed XML property list");
+        px::setErrorString(errorString, quotedPath(path) + ": not a well-formed XML property list");
         return nullptr;
     }
     std::string where, why;
     CFTypeRef result = fromNode(root, where, why);
     if (!result)
-        setError(errorString,
-                 quotedPath(path) + ": " + (where.empty() ? "" : "at " + where + ": ") + why);
+        px::setErrorString(errorString, quotedPath(path) + ": " +
+                                            (where.empty() ? "" : "at " + where + ": ") + why);
     return result;
 }
 
@@ -267,17 +263,33 @@ plist_t toNode(CFTypeRef cf, std::string& where, std::string& why, int depth = 0
     return nullptr;
 }
 
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
+using XMLText = std::unique_ptr<char, decltype(&std::free)>;
+
+// The XML text of plist; null with *errorString naming target when a value
+// cannot be written.
+XMLText xmlFor(CFPropertyListRef plist, const std::string& target, CFStringRef* errorString) {
+    CFStringRef reason = nullptr;
+    XMLText xml(PXPropertyListCopyXML(plist, &reason), &std::free);
+    CFPtr reasonOwner(reason);
+    if (!xml)
+        px::setErrorString(errorString,
+                           target + ": " + (reason ? PXStringGetUTF8(reason) : "out of memory"));
+    return xml;
+}
+
+// Converts plist and writes it into staged. A value that cannot be written
+// discards the staged file as a failed write does, so that it can never be
+// committed half done or empty.
+OSStatus writeStaged(CFPropertyListRef plist, px::StagedFile& staged, CFStringRef* errorString) {
+    XMLText xml = xmlFor(plist, staged.target(), errorString);
+    if (!xml) {
+        staged.discard();
+        return EINVAL;
     }
-    return true;
+    px::FileFailure failure;
+    if (staged.write(xml.get(), std::strlen(xml.get()), failure)) return 0;
+    px::setErrorString(errorString, failure.message);
+    return failure.error;
 }
 
 } // namespace
@@ -298,12 +310,13 @@ CFPropertyListRef PXPropertyListCreateFromXML(const char* xml, size_t length,
 CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     if (!path || !*path) {
-        setError(errorString, "(no file): no path given");
+        px::setErrorString(errorString, "(no file): no path given");
         return nullptr;
     }
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        setError(errorString, std::string(path) + ": cannot open: " + std::strerror(errno));
+        px::setErrorString(errorString,
+                           std::string(path) + ": cannot open: " + std::strerror(errno));
         return nullptr;
     }
     struct stat info;
@@ -331,7 +344,7 @@ CFPropertyListRef PXPropertyListCreateFromFile(const char* path, CFStringRef* er
     }
     ::close(fd);
     if (!failure.empty()) {
-        setError(errorString, std::string(path) + ": " + failure);
+        px::setErrorString(errorString, std::string(path) + ": " + failure);
         return nullptr;
     }
     return parseXML(data.data(), data.size(), path, errorString);
@@ -344,15 +357,15 @@ char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) t
     std::string where, why;
     PlistPtr node(toNode(plist, where, why));
     if (!node) {
-        setError(errorString,
-                 "cannot write " + (where.empty() ? std::string() : where + ": ") + why);
+        px::setErrorString(errorString,
+                           "cannot write " + (where.empty() ? std::string() : where + ": ") + why);
         return nullptr;
     }
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(node.get(), &xml, &length);
     if (!xml) {
-        setError(errorString, "cannot write the property list");
+        px::setErrorString(errorString, "cannot write the property list");
         return nullptr;
     }
     // Handed out with malloc so that the caller's free() matches.
@@ -361,7 +374,7 @@ char* PXPropertyListCopyXML(CFPropertyListRef plist, CFStringRef* errorString) t
         std::memcpy(copy, xml, length);
         copy[length] = '\0';
     } else {
-        setError(errorString, "out of memory");
+        px::setErrorString(errorString, "out of memory");
     }
     plist_to_xml_free(xml);
     return copy;
@@ -373,53 +386,28 @@ OSStatus PXPropertyListWriteToFile(CFPropertyListRef plist, const char* path,
                                    CFStringRef* errorString) try {
     if (errorString) *errorString = nullptr;
     if (!path || !*path) {
-        setError(errorString, "(no file): no path given");
+        px::setErrorString(errorString, "(no file): no path given");
         return EINVAL;
     }
-    CFStringRef reason = nullptr;
-    char* xml = PXPropertyListCopyXML(plist, &reason);
-    if (!xml) {
-        setError(errorString, std::string(path) + ": " + PXStringGetUTF8(reason));
-        CFRelease(reason);
-        return EINVAL;
-    }
-    std::unique_ptr<char, decltype(&std::free)> xmlOwner(xml, &std::free);
+    // Converted first: a value that cannot be written leaves the disk alone.
+    XMLText xml = xmlFor(plist, path, errorString);
+    if (!xml) return EINVAL;
+    px::StagedFile staged;
+    px::FileFailure failure;
+    if (staged.open(path, std::nullopt, failure) &&
+        staged.write(xml.get(), std::strlen(xml.get()), failure) && staged.commit(failure))
+        return 0;
+    px::setErrorString(errorString, failure.message);
+    return failure.error;
+} catch (...) {
+    return memFullErr;
+}
 
-    // The temporary file sits beside the target so that rename() replaces it
-    // in one step on the same file system.
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        int error = errno;
-        setError(errorString,
-                 std::string(path) + ": cannot create a temporary file: " + std::strerror(error));
-        return error;
-    }
-    int error = 0;
-    const char* step = nullptr;
-    if (!writeAll(fd, xml, std::strlen(xml))) {
-        error = errno, step = "cannot write";
-    } else if (::fchmod(fd, 0644) != 0) {
-        error = errno, step = "cannot set permissions";
-    } else if (::fsync(fd) != 0) {
-        error = errno, step = "cannot flush";
-    }
-    if (::close(fd) != 0 && !step) error = errno, step = "cannot close";
-    if (!step && ::rename(temporary.c_str(), path) != 0) error = errno, step = "cannot replace";
-    if (step) {
-        ::unlink(temporary.c_str());
-        setError(errorString, std::string(path) + ": " + step + ": " + std::strerror(error));
-        return error ? error : EIO;
-    }
-    // The rename itself lives in the folder; flushing it is best effort.
-    std::string folder = std::string(path);
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    if (int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return 0;
+OSStatus PXPropertyListWriteToStagedFile(CFPropertyListRef plist, PXStagedFileRef staged,
+                                         CFStringRef* errorString) try {
+    if (errorString) *errorString = nullptr;
+    if (!staged) return EINVAL;
+    return writeStaged(plist, staged->file, errorString);
 } catch (...) {
     return memFullErr;
 }

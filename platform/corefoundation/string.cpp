@@ -1,4 +1,5 @@
 // Strings: UTF-8 text inside, any supported byte encoding at the edges.
+#include "hashing.h"
 #include "object_runtime.h"
 #include "text_encoding.h"
 
@@ -239,7 +240,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) try {
         str->type = px::kTypeString;
         str->immortal = true;
         // Text in a source file is UTF-8; anything else is kept byte for byte
-        // through Mac OS Roman so that a constant is never NULL.
+        // through Mac OS Roman so that a constant is never null.
         if (!px::decodeText(reinterpret_cast<const UInt8*>(cStr), slot->first.size(),
                             kCFStringEncodingUTF8, str->text))
             px::decodeText(reinterpret_cast<const UInt8*>(cStr), slot->first.size(),

@@ -95,8 +95,10 @@ void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+
 // Length of the well-formed sequence at text[pos], or 0.
-static size_t sequenceLength(std::string_view text, size_t pos) {
+size_t sequenceLength(std::string_view text, size_t pos) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
     if (lead < 0x80) return 1;
@@ -121,6 +123,8 @@ static size_t sequenceLength(std::string_view text, size_t pos) {
     if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     return length;
 }
+
+} // namespace
 
 bool isValidUTF8(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {

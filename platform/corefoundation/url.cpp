@@ -1,4 +1,5 @@
 // File URLs: a path in the file system, and whether it names a folder.
+#include "hashing.h"
 #include "object_runtime.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // UUIDs: sixteen bytes, written as 8-4-4-4-12 upper-case hex digits.
+#include "hashing.h"
 #include "object_runtime.h"
 
 #include <array>
@@ -87,8 +88,10 @@ CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr) try {
     return nullptr;
 }
 
-CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) {
+CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) try {
     return makeUUID(bytes);
+} catch (...) {
+    return nullptr;
 }
 
 CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UInt8 b2, UInt8 b3, UInt8 b4,

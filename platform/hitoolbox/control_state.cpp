@@ -2,16 +2,18 @@
 // are the control's own states: a container's state is not consulted.
 #include "toolbox_objects.h"
 
-using toolbox::isLiveControl;
+using px::toolbox::isLiveControl;
 
-namespace toolbox {
+namespace px::toolbox {
 
 void pinValue(ControlRef control) {
     if (control->value < control->minimum) control->value = control->minimum;
     if (control->value > control->maximum) control->value = control->maximum;
 }
 
-} // namespace toolbox
+} // namespace px::toolbox
+
+extern "C" {
 
 Rect* GetControlBounds(ControlRef control, Rect* bounds) {
     if (!bounds) return bounds;
@@ -41,7 +43,7 @@ SInt16 GetControlValue(ControlRef control) {
 void SetControlValue(ControlRef control, SInt16 value) {
     if (!isLiveControl(control)) return;
     control->value = value;
-    toolbox::pinValue(control);
+    px::toolbox::pinValue(control);
 }
 
 SInt16 GetControlMinimum(ControlRef control) {
@@ -52,7 +54,7 @@ void SetControlMinimum(ControlRef control, SInt16 minimum) {
     if (!isLiveControl(control)) return;
     control->minimum = minimum;
     if (control->maximum < minimum) control->maximum = minimum;
-    toolbox::pinValue(control);
+    px::toolbox::pinValue(control);
 }
 
 SInt16 GetControlMaximum(ControlRef control) {
@@ -63,7 +65,7 @@ void SetControlMaximum(ControlRef control, SInt16 maximum) {
     if (!isLiveControl(control)) return;
     control->maximum = maximum;
     if (control->minimum > maximum) control->minimum = maximum;
-    toolbox::pinValue(control);
+    px::toolbox::pinValue(control);
 }
 
 OSStatus EnableControl(ControlRef control) {
@@ -97,3 +99,5 @@ MenuRef GetControlPopupMenuHandle(ControlRef control) {
 EventTargetRef GetControlEventTarget(ControlRef control) {
     return isLiveControl(control) ? control->target : nullptr;
 }
+
+} // extern "C"

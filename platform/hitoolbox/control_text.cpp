@@ -4,17 +4,29 @@
 
 #include <cstring>
 
-using toolbox::isLiveControl;
+using px::toolbox::isLiveControl;
 
-static bool isString(CFStringRef text) {
+namespace {
+
+bool isString(CFStringRef text) {
     return text && CFGetTypeID(text) == CFStringGetTypeID();
 }
 
-static void replaceTitle(ControlRef control, CFStringRef text) {
+void replaceTitle(ControlRef control, CFStringRef text) {
     CFRetain(text);
     if (control->title) CFRelease(control->title);
     control->title = text;
 }
+
+// Callers written for 32-bit references pass 4 as the size of a reference;
+// either size means "one CFStringRef at data".
+bool isReferenceSize(Size size) {
+    return size == 4 || size == static_cast<Size>(sizeof(CFStringRef));
+}
+
+} // namespace
+
+extern "C" {
 
 OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title) {
     if (!isLiveControl(control) || !isString(title)) return paramErr;
@@ -27,15 +39,9 @@ OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* title) {
     *title = nullptr;
     if (!isLiveControl(control)) return paramErr;
     *title = control->title
-                 ? (CFStringRef)CFRetain(control->title)
+                 ? static_cast<CFStringRef>(CFRetain(control->title))
                  : CFStringCreateWithCString(kCFAllocatorDefault, "", kCFStringEncodingUTF8);
-    return noErr;
-}
-
-// Callers written for 32-bit references pass 4 as the size of a reference;
-// either size means "one CFStringRef at data".
-static bool isReferenceSize(Size size) {
-    return size == 4 || size == (Size)sizeof(CFStringRef);
+    return *title ? noErr : memFullErr;
 }
 
 OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
@@ -59,12 +65,14 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, S
     if (!isLiveControl(control)) return paramErr;
     if (tag != kControlStaticTextCFStringTag || control->kind != kPXControlKindStaticText)
         return errDataNotSupported;
-    if (actualSize) *actualSize = (Size)sizeof(CFStringRef);
+    if (actualSize) *actualSize = static_cast<Size>(sizeof(CFStringRef));
     if (!buffer) return noErr; // a question about the size only
-    if (bufferSize < (Size)sizeof(CFStringRef)) return paramErr;
+    if (bufferSize < static_cast<Size>(sizeof(CFStringRef))) return paramErr;
     CFStringRef text;
     OSStatus status = CopyControlTitleAsCFString(control, &text);
     if (status != noErr) return status;
     std::memcpy(buffer, &text, sizeof text);
     return noErr;
 }
+
+} // extern "C"

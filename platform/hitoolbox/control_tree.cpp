@@ -4,40 +4,27 @@
 
 #include <algorithm>
 
-using toolbox::isLiveControl;
-using toolbox::isLiveWindow;
-using toolbox::registry;
+using px::toolbox::isLiveControl;
+using px::toolbox::isLiveWindow;
+using px::toolbox::registry;
 
-namespace toolbox {
+namespace px::toolbox {
+namespace {
 
-ControlRef newControl(PXControlKind kind, WindowRef window, const Rect* bounds) {
-    auto* c = new OpaqueControlRef();
-    c->kind = kind;
-    if (bounds) c->bounds = *bounds;
-    c->target = newEventTarget(c);
-    registry().controls.insert(c);
-    if (window) {
-        c->owner = window;
-        c->parent = window->root;
-        window->root->children.push_back(c);
-    }
-    return c;
-}
-
-static void forgetDefaultButton(ControlRef control) {
+void forgetDefaultButton(ControlRef control) {
     WindowRef owner = control->owner;
     if (owner && isLiveWindow(owner) && owner->defaultButton == control)
         owner->defaultButton = nullptr;
 }
 
-static void detach(ControlRef control) {
+void detach(ControlRef control) {
     if (!control->parent) return;
     auto& siblings = control->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), control), siblings.end());
     control->parent = nullptr;
 }
 
-static void destroySubtree(ControlRef control) {
+void destroySubtree(ControlRef control) {
     for (ControlRef child : control->children) {
         child->parent = nullptr;
         destroySubtree(child);
@@ -51,17 +38,63 @@ static void destroySubtree(ControlRef control) {
     delete control;
 }
 
+} // namespace
+
+ControlRef newControl(PXControlKind kind, WindowRef window, const Rect* bounds) {
+    auto control = std::make_unique<OpaqueControlRef>();
+    control->kind = kind;
+    if (bounds) control->bounds = *bounds;
+    // Room first, so that nothing below can fail once the control is in the tree.
+    if (window) window->root->children.reserve(window->root->children.size() + 1);
+    auto [registered, added] = registry().controls.insert(control.get());
+    try {
+        control->target = newEventTarget(control.get());
+    } catch (...) {
+        registry().controls.erase(registered);
+        throw;
+    }
+    if (window) {
+        control->owner = window;
+        control->parent = window->root;
+        window->root->children.push_back(control.get());
+    }
+    return control.release();
+}
+
 void destroyControl(ControlRef control) {
     detach(control);
     destroySubtree(control);
 }
 
-} // namespace toolbox
+} // namespace px::toolbox
+
+namespace {
+
+bool isEmbedder(ControlRef control) {
+    return control->kind == kPXControlKindRoot || control->kind == kPXControlKindUserPane;
+}
+
+void setOwner(ControlRef control, WindowRef owner) {
+    control->owner = owner;
+    for (ControlRef child : control->children)
+        setOwner(child, owner);
+}
+
+void forgetDefaultButtonsOf(ControlRef control) {
+    WindowRef owner = control->owner;
+    if (owner && owner->defaultButton == control) owner->defaultButton = nullptr;
+    for (ControlRef child : control->children)
+        forgetDefaultButtonsOf(child);
+}
+
+} // namespace
+
+extern "C" {
 
 void DisposeControl(ControlRef control) {
     // A root goes only with its window.
     if (!isLiveControl(control) || control->kind == kPXControlKindRoot) return;
-    toolbox::destroyControl(control);
+    px::toolbox::destroyControl(control);
 }
 
 PXControlKind PXGetControlKind(ControlRef control) {
@@ -98,7 +131,7 @@ OSStatus CountSubControls(ControlRef control, UInt16* count) {
     if (!count) return paramErr;
     *count = 0;
     if (!isLiveControl(control)) return paramErr;
-    *count = (UInt16)control->children.size();
+    *count = static_cast<UInt16>(control->children.size());
     return noErr;
 }
 
@@ -111,36 +144,25 @@ OSStatus GetIndexedSubControl(ControlRef control, UInt16 index, ControlRef* sub)
     return noErr;
 }
 
-static bool isEmbedder(ControlRef control) {
-    return control->kind == kPXControlKindRoot || control->kind == kPXControlKindUserPane;
-}
-
-static void setOwner(ControlRef control, WindowRef owner) {
-    control->owner = owner;
-    for (ControlRef child : control->children)
-        setOwner(child, owner);
-}
-
-static void forgetDefaultButtonsOf(ControlRef control) {
-    WindowRef owner = control->owner;
-    if (owner && owner->defaultButton == control) owner->defaultButton = nullptr;
-    for (ControlRef child : control->children)
-        forgetDefaultButtonsOf(child);
-}
-
-OSStatus EmbedControl(ControlRef control, ControlRef container) {
+OSStatus EmbedControl(ControlRef control, ControlRef container) try {
     if (!isLiveControl(control) || !isLiveControl(container)) return paramErr;
     if (control->kind == kPXControlKindRoot || !isEmbedder(container)) return paramErr;
     // A control cannot go inside itself or inside what it holds.
     for (ControlRef up = container; up; up = up->parent)
         if (up == control) return paramErr;
+    // Room first: a control taken out of its container must find its new place.
+    container->children.reserve(container->children.size() + 1);
     if (control->owner != container->owner) {
         // A default button belongs to its window; it does not travel.
         forgetDefaultButtonsOf(control);
         setOwner(control, container->owner);
     }
-    toolbox::detach(control);
+    px::toolbox::detach(control);
     control->parent = container;
     container->children.push_back(control);
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
+
+} // extern "C"

@@ -2,9 +2,10 @@
 #include "toolbox_objects.h"
 
 #include <algorithm>
+#include <memory>
 
-using toolbox::isLiveTarget;
-using toolbox::registry;
+using px::toolbox::isLiveTarget;
+using px::toolbox::registry;
 
 bool OpaqueEventHandlerRef::handles(UInt32 eventClass, UInt32 eventKind) const {
     for (const auto& type : types)
@@ -12,13 +13,18 @@ bool OpaqueEventHandlerRef::handles(UInt32 eventClass, UInt32 eventKind) const {
     return false;
 }
 
-namespace toolbox {
+// Stands for the handler chain in progress.
+struct OpaqueEventHandlerCallRef {
+    EventRef event;
+};
+
+namespace px::toolbox {
 
 EventTargetRef newEventTarget(ControlRef control) {
-    auto* target = new OpaqueEventTargetRef();
+    auto target = std::make_unique<OpaqueEventTargetRef>();
     target->control = control;
-    registry().targets.insert(target);
-    return target;
+    registry().targets.insert(target.get());
+    return target.release();
 }
 
 void destroyEventTarget(EventTargetRef target) {
@@ -30,12 +36,21 @@ void destroyEventTarget(EventTargetRef target) {
     delete target;
 }
 
-} // namespace toolbox
+} // namespace px::toolbox
 
-// Stands for the handler chain in progress.
-struct OpaqueEventHandlerCallRef {
-    EventRef event;
-};
+namespace {
+
+void uninstall(const std::shared_ptr<OpaqueEventHandlerRef>& handler) {
+    handler->installed = false;
+    auto& list = handler->target->handlers;
+    auto at = std::find(list.begin(), list.end(), handler);
+    if (at != list.end()) list.erase(at);
+    registry().handlers.erase(handler.get());
+}
+
+} // namespace
+
+extern "C" {
 
 EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc) {
     return proc;
@@ -46,7 +61,8 @@ void DisposeEventHandlerUPP(EventHandlerUPP upp) {
 }
 
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, ItemCount numTypes,
-                             const EventTypeSpec* list, void* userData, EventHandlerRef* outRef) {
+                             const EventTypeSpec* list, void* userData,
+                             EventHandlerRef* outRef) try {
     if (outRef) *outRef = nullptr;
     if (!isLiveTarget(target) || !handler || (numTypes && !list)) return paramErr;
     auto installed = std::make_shared<OpaqueEventHandlerRef>();
@@ -54,18 +70,14 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, Ite
     installed->proc = handler;
     installed->types.assign(list, list + numTypes);
     installed->userData = userData;
-    target->handlers.push_back(installed);
+    // Room on the target first: once registered, the handler must also run.
+    target->handlers.reserve(target->handlers.size() + 1);
     registry().handlers[installed.get()] = installed;
+    target->handlers.push_back(installed);
     if (outRef) *outRef = installed.get();
     return noErr;
-}
-
-static void uninstall(const std::shared_ptr<OpaqueEventHandlerRef>& handler) {
-    handler->installed = false;
-    auto& list = handler->target->handlers;
-    auto at = std::find(list.begin(), list.end(), handler);
-    if (at != list.end()) list.erase(at);
-    registry().handlers.erase(handler.get());
+} catch (...) {
+    return memFullErr;
 }
 
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
@@ -93,7 +105,7 @@ ItemCount PXCountEventHandlers(EventTargetRef target) {
     return isLiveTarget(target) ? target->handlers.size() : 0;
 }
 
-OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
+OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) try {
     if (!event || registry().events.count(event) == 0 || !isLiveTarget(target)) return paramErr;
     UInt32 eventClass = event->eventClass;
     UInt32 eventKind = event->eventKind;
@@ -109,4 +121,8 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
     }
     // The standard behaviour of our controls has nothing to add.
     return eventNotHandledErr;
+} catch (...) {
+    return memFullErr;
 }
+
+} // extern "C"

@@ -2,25 +2,35 @@
 #include "toolbox_objects.h"
 
 #include <cstring>
+#include <memory>
 
-using toolbox::registry;
+using px::toolbox::registry;
 
-static bool isLiveEvent(EventRef event) {
+namespace {
+
+bool isLiveEvent(EventRef event) {
     return event && registry().events.count(event) != 0;
 }
 
+} // namespace
+
+extern "C" {
+
 OSStatus CreateEvent(CFAllocatorRef alloc, UInt32 eventClass, UInt32 kind, EventTime when,
-                     EventAttributes flags, EventRef* outEvent) {
+                     EventAttributes flags, EventRef* outEvent) try {
     (void)alloc;
     (void)flags;
     if (!outEvent) return paramErr;
-    auto* event = new OpaqueEventRef();
+    *outEvent = nullptr;
+    auto event = std::make_unique<OpaqueEventRef>();
     event->eventClass = eventClass;
     event->eventKind = kind;
     event->when = when;
-    registry().events.insert(event);
-    *outEvent = event;
+    registry().events.insert(event.get());
+    *outEvent = event.release();
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 void ReleaseEvent(EventRef event) {
@@ -38,11 +48,13 @@ UInt32 GetEventKind(EventRef event) {
 }
 
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size,
-                           const void* data) {
+                           const void* data) try {
     if (!isLiveEvent(event) || (size && !data)) return paramErr;
     const auto* bytes = static_cast<const UInt8*>(data);
     event->parameters[name] = {type, std::vector<UInt8>(bytes, bytes + size)};
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
@@ -53,10 +65,12 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
     if (found == event->parameters.end()) return eventParameterNotFoundErr;
     const auto& param = found->second;
     if (actualType) *actualType = param.type;
-    if (actualSize) *actualSize = (UInt32)param.bytes.size();
+    if (actualSize) *actualSize = static_cast<UInt32>(param.bytes.size());
     if (param.type != desiredType) return paramErr;
     if (!data) return noErr;
     if (bufferSize < param.bytes.size()) return paramErr;
     if (!param.bytes.empty()) std::memcpy(data, param.bytes.data(), param.bytes.size());
     return noErr;
 }
+
+} // extern "C"

@@ -3,29 +3,35 @@
 
 #include <cctype>
 
-static SInt32 systemVersion = 0x1049;
+namespace {
 
-OSErr Gestalt(OSType selector, SInt32* response) {
-    if (!response) return paramErr;
-    if (selector != gestaltSystemVersion) return gestaltUndefSelectorErr;
-    *response = systemVersion;
-    return noErr;
-}
-
-void PXSetSystemVersion(SInt32 bcdVersion) {
-    systemVersion = bcdVersion;
-}
+SInt32 g_systemVersion = 0x1049;
 
 // One part of a dotted version: digits only, at least one. Values past what
 // any part can mean are capped rather than overflowing.
-static bool readPart(const char*& p, long& value) {
-    if (!std::isdigit((unsigned char)*p)) return false;
+bool readPart(const char*& p, long& value) {
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
     value = 0;
-    while (std::isdigit((unsigned char)*p)) {
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
         if (value < 1000) value = value * 10 + (*p - '0');
         ++p;
     }
     return true;
+}
+
+} // namespace
+
+extern "C" {
+
+OSErr Gestalt(OSType selector, SInt32* response) {
+    if (!response) return paramErr;
+    if (selector != gestaltSystemVersion) return gestaltUndefSelectorErr;
+    *response = g_systemVersion;
+    return noErr;
+}
+
+void PXSetSystemVersion(SInt32 bcdVersion) {
+    g_systemVersion = bcdVersion;
 }
 
 SInt32 PXParseSystemVersion(const char* text) {
@@ -46,5 +52,7 @@ SInt32 PXParseSystemVersion(const char* text) {
     if (major < 1 || major > 99) return -1;
     long minor = parts[1] > 9 ? 9 : parts[1];
     long bugfix = parts[2] > 9 ? 9 : parts[2];
-    return (SInt32)(((major / 10) << 12) | ((major % 10) << 8) | (minor << 4) | bugfix);
+    return static_cast<SInt32>(((major / 10) << 12) | ((major % 10) << 8) | (minor << 4) | bugfix);
 }
+
+} // extern "C"

@@ -1,16 +1,19 @@
 // Menus: the item texts and enable flags of a popup button's menu.
 #include "toolbox_objects.h"
 
-using toolbox::isLiveMenu;
-using toolbox::registry;
+#include <cstddef>
+#include <memory>
 
-namespace toolbox {
+using px::toolbox::isLiveMenu;
+using px::toolbox::registry;
+
+namespace px::toolbox {
 
 MenuRef newMenu(SInt16 menuID) {
-    auto* menu = new OpaqueMenuRef();
+    auto menu = std::make_unique<OpaqueMenuRef>();
     menu->menuID = menuID;
-    registry().menus.insert(menu);
-    return menu;
+    registry().menus.insert(menu.get());
+    return menu.release();
 }
 
 void destroyMenu(MenuRef menu) {
@@ -20,18 +23,24 @@ void destroyMenu(MenuRef menu) {
     delete menu;
 }
 
-} // namespace toolbox
+} // namespace px::toolbox
+
+namespace {
 
 // A control value is 16 bits; a popup cannot show more items than it can name.
-static const size_t kMaxMenuItems = 32767;
+constexpr size_t kMaxMenuItems = 32767;
 
-static OpaqueMenuRef::Item* itemAt(MenuRef menu, MenuItemIndex item) {
+OpaqueMenuRef::Item* itemAt(MenuRef menu, MenuItemIndex item) {
     if (!isLiveMenu(menu) || item < 1 || item > menu->items.size()) return nullptr;
     return &menu->items[item - 1];
 }
 
+} // namespace
+
+extern "C" {
+
 UInt16 CountMenuItems(MenuRef menu) {
-    return isLiveMenu(menu) ? (UInt16)menu->items.size() : 0;
+    return isLiveMenu(menu) ? static_cast<UInt16>(menu->items.size()) : 0;
 }
 
 OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount count) {
@@ -42,19 +51,24 @@ OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount count)
     size_t last = first + count < menu->items.size() ? first + count : menu->items.size();
     for (size_t i = first; i < last; ++i)
         CFRelease(menu->items[i].text);
-    menu->items.erase(menu->items.begin() + (long)first, menu->items.begin() + (long)last);
+    menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(first),
+                      menu->items.begin() + static_cast<std::ptrdiff_t>(last));
     return noErr;
 }
 
 OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                         MenuItemAttributes attributes, MenuCommand commandID,
-                                        MenuItemIndex* newItem) {
+                                        MenuItemIndex* newItem) try {
     if (newItem) *newItem = 0;
     if (!isLiveMenu(menu) || !text || CFGetTypeID(text) != CFStringGetTypeID()) return paramErr;
     if (menu->items.size() >= kMaxMenuItems) return memFullErr;
-    menu->items.push_back({(CFStringRef)CFRetain(text), true, commandID, attributes});
-    if (newItem) *newItem = (MenuItemIndex)menu->items.size();
+    // Retained only once the item has its place.
+    menu->items.push_back({text, true, commandID, attributes});
+    CFRetain(text);
+    if (newItem) *newItem = static_cast<MenuItemIndex>(menu->items.size());
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* text) {
@@ -62,7 +76,7 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRe
     *text = nullptr;
     auto* entry = itemAt(menu, item);
     if (!entry) return paramErr;
-    *text = (CFStringRef)CFRetain(entry->text);
+    *text = static_cast<CFStringRef>(CFRetain(entry->text));
     return noErr;
 }
 
@@ -84,3 +98,5 @@ Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item) {
     auto* entry = itemAt(menu, item);
     return entry && entry->enabled;
 }
+
+} // extern "C"

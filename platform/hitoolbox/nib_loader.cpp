@@ -3,102 +3,53 @@
 // request, and a window that cannot be built entirely is not built at all.
 #include "toolbox_objects.h"
 
-#include <sys/stat.h>
-
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
-using toolbox::registry;
+using px::toolbox::registry;
 
 struct OpaqueIBNibRef {
     std::string path;
     CFPropertyListRef root = nullptr;  // retained
     CFDictionaryRef windows = nullptr; // inside root
+
+    ~OpaqueIBNibRef() {
+        if (root) CFRelease(root);
+    }
 };
 
-static thread_local std::string lastError;
+namespace {
 
-const char* PXNibGetLastError(void) {
-    return lastError.c_str();
-}
+thread_local std::string t_lastError;
 
-static OSStatus fail(OSStatus status, const std::string& why) {
-    lastError = why;
+OSStatus fail(OSStatus status, const std::string& why) {
+    t_lastError = why;
     return status;
 }
 
-static bool isType(CFTypeRef value, CFTypeID type) {
+bool isType(CFTypeRef value, CFTypeID type) {
     return value && CFGetTypeID(value) == type;
 }
 
-static std::string text(CFStringRef s) {
+std::string text(CFStringRef s) {
     const char* utf8 = s ? PXStringGetUTF8(s) : nullptr;
     return utf8 ? utf8 : "";
 }
 
-OSStatus PXCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef) {
-    lastError.clear();
-    if (!outNibRef) return fail(paramErr, "no place for the nib reference");
-    *outNibRef = nullptr;
-    if (!path) return fail(paramErr, "no nib file named");
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return fail(kIBCarbonRuntimeCantFindNibFile, std::string(path) + ": no such nib file");
-    CFStringRef why = nullptr;
-    CFPropertyListRef root = PXPropertyListCreateFromFile(path, &why);
-    if (!root) {
-        std::string reason = why ? text(why) : "unreadable";
-        if (why) CFRelease(why);
-        return fail(kIBCarbonRuntimeObjectNotOfRequestedType,
-                    std::string(path) + ": not a well-formed property list: " + reason);
-    }
-    if (why) CFRelease(why);
-    CFTypeRef windows = isType(root, CFDictionaryGetTypeID())
-                            ? CFDictionaryGetValue((CFDictionaryRef)root, CFSTR("windows"))
-                            : nullptr;
-    if (!isType(windows, CFDictionaryGetTypeID())) {
-        CFRelease(root);
-        return fail(kIBCarbonRuntimeObjectNotOfRequestedType,
-                    std::string(path) + ": not a nib: no \"windows\" dictionary at the root");
-    }
-    auto* nib = new OpaqueIBNibRef();
-    nib->path = path;
-    nib->root = root;
-    nib->windows = (CFDictionaryRef)windows;
-    registry().nibs.insert(nib);
-    *outNibRef = nib;
-    return noErr;
-}
+struct CFDeleter {
+    void operator()(CFTypeRef cf) const { CFRelease(cf); }
+};
+using CFPtr = std::unique_ptr<const void, CFDeleter>;
 
-OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
-                                        IBNibRef* outNibRef) {
-    lastError.clear();
-    if (!outNibRef) return fail(paramErr, "no place for the nib reference");
-    *outNibRef = nullptr;
-    if (!bundle || !nibName) return fail(paramErr, "no bundle or no nib name");
-    CFURLRef url = CFBundleCopyResourceURL(bundle, nibName, CFSTR("nib"), nullptr);
-    if (!url) {
-        std::string where = "bundle";
-        if (CFURLRef bundleURL = CFBundleCopyBundleURL(bundle)) {
-            UInt8 buf[4096];
-            if (CFURLGetFileSystemRepresentation(bundleURL, true, buf, sizeof buf))
-                where = (const char*)buf;
-            CFRelease(bundleURL);
-        }
-        return fail(kIBCarbonRuntimeCantFindNibFile, where + "/Contents/Resources/English.lproj/" +
-                                                         text(nibName) + ".nib: no such nib file");
-    }
-    UInt8 path[4096];
-    Boolean ok = CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
-    CFRelease(url);
-    if (!ok) return fail(kIBCarbonRuntimeCantFindNibFile, text(nibName) + ".nib: path too long");
-    return PXCreateNibReferenceFromFile((const char*)path, outNibRef);
-}
+// A window being built: disposed of unless it is handed out whole.
+struct WindowDisposer {
+    void operator()(WindowRef window) const { DisposeWindow(window); }
+};
+using OwnedWindow = std::unique_ptr<OpaqueWindowPtr, WindowDisposer>;
 
-void DisposeNibReference(IBNibRef nibRef) {
-    if (!nibRef || registry().nibs.erase(nibRef) == 0) return;
-    CFRelease(nibRef->root);
-    delete nibRef;
-}
+} // namespace
 
 namespace {
 
@@ -119,16 +70,14 @@ class WindowReader {
         CFStringRef title = nullptr;
         if (!readString(description, "title", where_, &title)) return nullptr;
         if (!readSignature(description, "signature", where_, 0, &signature_)) return nullptr;
-        WindowRef window = nullptr;
-        if (PXCreateWindow(&bounds, title, &window) != noErr) {
+        WindowRef created = nullptr;
+        if (PXCreateWindow(&bounds, title, &created) != noErr) {
             error_ = where_ + ": cannot create the window";
             return nullptr;
         }
-        if (!readControls(description, window, window->root, where_)) {
-            DisposeWindow(window);
-            return nullptr;
-        }
-        return window;
+        OwnedWindow window(created);
+        if (!readControls(description, window.get(), window->root, where_)) return nullptr;
+        return window.release();
     }
 
   private:
@@ -145,10 +94,11 @@ class WindowReader {
     template <size_t N>
     bool knownFields(CFDictionaryRef dict, const char* const (&names)[N], const std::string& at) {
         CFIndex count = CFDictionaryGetCount(dict);
-        std::vector<const void*> keys((size_t)count);
+        std::vector<const void*> keys(static_cast<size_t>(count));
         CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
         for (const void* key : keys) {
-            std::string name = isType(key, CFStringGetTypeID()) ? text((CFStringRef)key) : "";
+            std::string name =
+                isType(key, CFStringGetTypeID()) ? text(static_cast<CFStringRef>(key)) : "";
             bool known = false;
             for (const char* candidate : names)
                 known = known || name == candidate;
@@ -164,12 +114,12 @@ class WindowReader {
         if (!value) return true;
         SInt64 number = 0;
         if (!isType(value, CFNumberGetTypeID()) ||
-            !CFNumberGetValue((CFNumberRef)value, kCFNumberSInt64Type, &number))
+            !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number))
             return problem(at, std::string("\"") + name + "\" is not an integer");
         if (number < lo || number > hi)
             return problem(at, std::string("\"") + name + "\" is out of range");
         *present = true;
-        *out = (long)number;
+        *out = static_cast<long>(number);
         return true;
     }
 
@@ -180,7 +130,7 @@ class WindowReader {
         if (!value) return true;
         if (!isType(value, CFBooleanGetTypeID()))
             return problem(at, std::string("\"") + name + "\" is not a Boolean");
-        *out = CFBooleanGetValue((CFBooleanRef)value) != 0;
+        *out = CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0;
         return true;
     }
 
@@ -191,7 +141,7 @@ class WindowReader {
         if (!value) return true;
         if (!isType(value, CFStringGetTypeID()))
             return problem(at, std::string("\"") + name + "\" is not a string");
-        *out = (CFStringRef)value;
+        *out = static_cast<CFStringRef>(value);
         return true;
     }
 
@@ -214,17 +164,18 @@ class WindowReader {
         CFTypeRef value = field(dict, name);
         if (!value) return required ? problem(at, std::string("no \"") + name + "\"") : true;
         std::string bad = std::string("\"") + name + "\" is not [top, left, bottom, right]";
-        if (!isType(value, CFArrayGetTypeID()) || CFArrayGetCount((CFArrayRef)value) != 4)
+        if (!isType(value, CFArrayGetTypeID()) ||
+            CFArrayGetCount(static_cast<CFArrayRef>(value)) != 4)
             return problem(at, bad);
         SInt16 sides[4];
         for (CFIndex i = 0; i < 4; ++i) {
-            CFTypeRef side = CFArrayGetValueAtIndex((CFArrayRef)value, i);
+            CFTypeRef side = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(value), i);
             SInt64 number = 0;
             if (!isType(side, CFNumberGetTypeID()) ||
-                !CFNumberGetValue((CFNumberRef)side, kCFNumberSInt64Type, &number) ||
+                !CFNumberGetValue(static_cast<CFNumberRef>(side), kCFNumberSInt64Type, &number) ||
                 number < -32768 || number > 32767)
                 return problem(at, bad);
-            sides[i] = (SInt16)number;
+            sides[i] = static_cast<SInt16>(number);
         }
         if (sides[2] < sides[0] || sides[3] < sides[1])
             return problem(at, std::string("\"") + name + "\" is upside down");
@@ -237,11 +188,12 @@ class WindowReader {
         CFTypeRef list = field(dict, "controls");
         if (!list) return true;
         if (!isType(list, CFArrayGetTypeID())) return problem(at, "\"controls\" is not an array");
-        for (CFIndex i = 0; i < CFArrayGetCount((CFArrayRef)list); ++i) {
+        for (CFIndex i = 0; i < CFArrayGetCount(static_cast<CFArrayRef>(list)); ++i) {
             std::string here = at + ": control " + std::to_string(i);
-            CFTypeRef entry = CFArrayGetValueAtIndex((CFArrayRef)list, i);
+            CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list), i);
             if (!isType(entry, CFDictionaryGetTypeID())) return problem(here, "not a dictionary");
-            if (!readControl((CFDictionaryRef)entry, window, container, here)) return false;
+            if (!readControl(static_cast<CFDictionaryRef>(entry), window, container, here))
+                return false;
         }
         return true;
     }
@@ -276,7 +228,7 @@ class WindowReader {
         bool present = false;
         if (!readSignature(dict, "signature", at, signature_, &id.signature)) return false;
         if (!readInteger(dict, "id", at, INT32_MIN, INT32_MAX, &present, &number)) return false;
-        id.id = (SInt32)number;
+        id.id = static_cast<SInt32>(number);
         Rect bounds;
         if (!readRect(dict, "bounds", at, true, &bounds)) return false;
         CFStringRef title = nullptr;
@@ -297,7 +249,7 @@ class WindowReader {
         ControlRef control = nullptr;
         switch (kind) {
         case kPXControlKindUserPane:
-            CreateUserPaneControl(window, &bounds, (UInt32)features, &control);
+            CreateUserPaneControl(window, &bounds, static_cast<UInt32>(features), &control);
             break;
         case kPXControlKindPopupButton:
             CreatePopupButtonControl(window, &bounds, title, 0, false, 0, 0, 0, &control);
@@ -331,17 +283,18 @@ class WindowReader {
         if (list && !isType(list, CFArrayGetTypeID()))
             return problem(at, "\"items\" is not an array");
         MenuRef menu = GetControlPopupMenuHandle(popup);
-        CFIndex count = list ? CFArrayGetCount((CFArrayRef)list) : 0;
+        CFIndex count = list ? CFArrayGetCount(static_cast<CFArrayRef>(list)) : 0;
         for (CFIndex i = 0; i < count; ++i) {
-            CFTypeRef item = CFArrayGetValueAtIndex((CFArrayRef)list, i);
+            CFTypeRef item = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list), i);
             if (!isType(item, CFStringGetTypeID()))
                 return problem(at, "item " + std::to_string(i + 1) + " is not a string");
-            if (AppendMenuItemTextWithCFString(menu, (CFStringRef)item, 0, 0, nullptr) != noErr)
+            if (AppendMenuItemTextWithCFString(menu, static_cast<CFStringRef>(item), 0, 0,
+                                               nullptr) != noErr)
                 return problem(at, "too many items");
         }
         // A filled popup chooses among its items; an empty one chooses nothing.
         if (count > 0) {
-            SetControlMaximum(popup, (SInt16)count);
+            SetControlMaximum(popup, static_cast<SInt16>(count));
             SetControlMinimum(popup, 1);
             SetControlValue(popup, 1);
         }
@@ -357,9 +310,9 @@ class WindowReader {
             return false;
         if (hasMinimum && hasMaximum && minimum > maximum)
             return problem(at, "\"minimum\" is above \"maximum\"");
-        if (hasMaximum) SetControlMaximum(control, (SInt16)maximum);
-        if (hasMinimum) SetControlMinimum(control, (SInt16)minimum);
-        if (hasValue) SetControlValue(control, (SInt16)value);
+        if (hasMaximum) SetControlMaximum(control, static_cast<SInt16>(maximum));
+        if (hasMinimum) SetControlMinimum(control, static_cast<SInt16>(minimum));
+        if (hasValue) SetControlValue(control, static_cast<SInt16>(value));
         return true;
     }
 
@@ -370,8 +323,78 @@ class WindowReader {
 
 } // namespace
 
-OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* window) {
-    lastError.clear();
+extern "C" {
+
+const char* PXNibGetLastError(void) {
+    return t_lastError.c_str();
+}
+
+OSStatus PXCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef) try {
+    t_lastError.clear();
+    if (!outNibRef) return fail(paramErr, "no place for the nib reference");
+    *outNibRef = nullptr;
+    if (!path) return fail(paramErr, "no nib file named");
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(kIBCarbonRuntimeCantFindNibFile, std::string(path) + ": no such nib file");
+    CFStringRef why = nullptr;
+    CFPtr root(PXPropertyListCreateFromFile(path, &why));
+    CFPtr reason(why);
+    if (!root)
+        return fail(kIBCarbonRuntimeObjectNotOfRequestedType,
+                    std::string(path) +
+                        ": not a well-formed property list: " + (why ? text(why) : "unreadable"));
+    CFTypeRef windows =
+        isType(root.get(), CFDictionaryGetTypeID())
+            ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(root.get()), CFSTR("windows"))
+            : nullptr;
+    if (!isType(windows, CFDictionaryGetTypeID()))
+        return fail(kIBCarbonRuntimeObjectNotOfRequestedType,
+                    std::string(path) + ": not a nib: no \"windows\" dictionary at the root");
+    auto nib = std::make_unique<OpaqueIBNibRef>();
+    nib->path = path;
+    nib->windows = static_cast<CFDictionaryRef>(windows);
+    nib->root = root.release();
+    registry().nibs.insert(nib.get());
+    *outNibRef = nib.release();
+    return noErr;
+} catch (...) {
+    return memFullErr;
+}
+
+OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
+                                        IBNibRef* outNibRef) try {
+    t_lastError.clear();
+    if (!outNibRef) return fail(paramErr, "no place for the nib reference");
+    *outNibRef = nullptr;
+    if (!bundle || !nibName) return fail(paramErr, "no bundle or no nib name");
+    CFPtr url(CFBundleCopyResourceURL(bundle, nibName, CFSTR("nib"), nullptr));
+    if (!url) {
+        std::string where = "bundle";
+        CFPtr bundleURL(CFBundleCopyBundleURL(bundle));
+        UInt8 buf[4096];
+        if (bundleURL && CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(bundleURL.get()),
+                                                          true, buf, sizeof buf))
+            where = reinterpret_cast<const char*>(buf);
+        return fail(kIBCarbonRuntimeCantFindNibFile, where + "/Contents/Resources/English.lproj/" +
+                                                         text(nibName) + ".nib: no such nib file");
+    }
+    UInt8 path[4096];
+    if (!CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(url.get()), true, path,
+                                          sizeof path))
+        return fail(kIBCarbonRuntimeCantFindNibFile, text(nibName) + ".nib: path too long");
+    return PXCreateNibReferenceFromFile(reinterpret_cast<const char*>(path), outNibRef);
+} catch (...) {
+    return memFullErr;
+}
+
+void DisposeNibReference(IBNibRef nibRef) {
+    if (!nibRef || registry().nibs.erase(nibRef) == 0) return;
+    delete nibRef;
+}
+
+OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* window) try {
+    t_lastError.clear();
     if (!window) return fail(paramErr, "no place for the window");
     *window = nullptr;
     if (!nibRef || registry().nibs.count(nibRef) == 0)
@@ -381,12 +404,16 @@ OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* windo
     if (!description)
         return fail(kIBCarbonRuntimeCantFindObject,
                     nibRef->path + ": no window \"" + text(name) + "\"");
-    WindowReader reader(nibRef->path, text(name));
     if (!isType(description, CFDictionaryGetTypeID()))
         return fail(kIBCarbonRuntimeObjectNotOfRequestedType,
                     nibRef->path + ": window \"" + text(name) + "\": not a dictionary");
-    WindowRef built = reader.read((CFDictionaryRef)description);
+    WindowReader reader(nibRef->path, text(name));
+    WindowRef built = reader.read(static_cast<CFDictionaryRef>(description));
     if (!built) return fail(kIBCarbonRuntimeObjectNotOfRequestedType, reader.error());
     *window = built;
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
+
+} // extern "C"

@@ -1,7 +1,7 @@
 // One registry per process: the toolbox runs on the host's main thread only.
 #include "toolbox_objects.h"
 
-namespace toolbox {
+namespace px::toolbox {
 
 Registry& registry() {
     static Registry* instance = new Registry(); // never destroyed: live until exit
@@ -24,20 +24,27 @@ bool isLiveTarget(EventTargetRef target) {
     return target && registry().targets.count(target) != 0;
 }
 
-} // namespace toolbox
+} // namespace px::toolbox
+
+using px::toolbox::registry;
+
+extern "C" {
 
 CFIndex PXLiveWindowCount(void) {
-    return (CFIndex)toolbox::registry().windows.size();
+    return static_cast<CFIndex>(registry().windows.size());
 }
 
 CFIndex PXLiveControlCount(void) {
     // Roots come and go with their windows and are not counted.
-    auto& reg = toolbox::registry();
-    return (CFIndex)(reg.controls.size() - reg.windows.size());
+    auto& reg = registry();
+    return static_cast<CFIndex>(reg.controls.size() - reg.windows.size());
 }
 
 CFIndex PXLiveToolboxObjectCount(void) {
     // Every window is counted through its root control.
-    auto& reg = toolbox::registry();
-    return (CFIndex)(reg.controls.size() + reg.events.size() + reg.nibs.size() + reg.alerts.size());
+    auto& reg = registry();
+    return static_cast<CFIndex>(reg.controls.size() + reg.events.size() + reg.nibs.size() +
+                                reg.alerts.size());
 }
+
+} // extern "C"

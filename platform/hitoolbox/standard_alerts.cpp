@@ -2,13 +2,32 @@
 // host installed, which stands for the person at the screen.
 #include "toolbox_objects.h"
 
-using toolbox::registry;
+#include <memory>
+
+using px::toolbox::registry;
+
+namespace {
+
+bool isStandardTextMarker(CFStringRef text) {
+    return text == kAlertDefaultOKText;
+}
+
+CFStringRef keep(CFStringRef text) {
+    if (text && !isStandardTextMarker(text)) CFRetain(text);
+    return text;
+}
+
+void drop(CFStringRef text) {
+    if (text && !isStandardTextMarker(text)) CFRelease(text);
+}
+
+} // namespace
 
 struct OpaqueDialogPtr {
     AlertType type = kAlertPlainAlert;
     CFStringRef message = nullptr;     // retained
     CFStringRef explanation = nullptr; // retained
-    // Each NULL (no such button), kAlertDefaultOKText (the standard text:
+    // Each null (no such button), kAlertDefaultOKText (the standard text:
     // never retained) or a retained string.
     CFStringRef defaultText = nullptr;
     CFStringRef cancelText = nullptr;
@@ -16,34 +35,50 @@ struct OpaqueDialogPtr {
     SInt16 defaultButton = kAlertStdAlertOKButton;
     SInt16 cancelButton = 0;
     bool helpButton = false;
+
+    ~OpaqueDialogPtr() {
+        drop(message);
+        drop(explanation);
+        drop(defaultText);
+        drop(cancelText);
+        drop(otherText);
+    }
 };
 
-static PXAlertResponder alertResponder = nullptr;
-static void* alertResponderData = nullptr;
-static OSStatus nextCreationFailure = noErr;
+namespace {
 
-static bool isStandardTextMarker(CFStringRef text) {
-    return text == kAlertDefaultOKText;
-}
+PXAlertResponder g_alertResponder = nullptr;
+void* g_alertResponderData = nullptr;
+OSStatus g_nextCreationFailure = noErr;
 
-static CFStringRef keep(CFStringRef text) {
-    if (text && !isStandardTextMarker(text)) CFRetain(text);
-    return text;
-}
-
-static void drop(CFStringRef text) {
-    if (text && !isStandardTextMarker(text)) CFRelease(text);
-}
-
-static void destroyAlert(DialogRef alert) {
-    drop(alert->message);
-    drop(alert->explanation);
-    drop(alert->defaultText);
-    drop(alert->cancelText);
-    drop(alert->otherText);
+void destroyAlert(DialogRef alert) {
     registry().alerts.erase(alert);
     delete alert;
 }
+
+CFStringRef resolved(CFStringRef text, const char* standard) {
+    if (!isStandardTextMarker(text)) return text;
+    return __CFStringMakeConstantString(standard);
+}
+
+bool showsButton(const PXAlertInfo& info, DialogItemIndex button) {
+    switch (button) {
+    case kAlertStdAlertOKButton:
+        return info.defaultText != nullptr;
+    case kAlertStdAlertCancelButton:
+        return info.cancelText != nullptr;
+    case kAlertStdAlertOtherButton:
+        return info.otherText != nullptr;
+    case kAlertStdAlertHelpButton:
+        return info.helpButton;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+extern "C" {
 
 OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version) {
     if (!param || version != kStdCFStringAlertVersionOne) return paramErr;
@@ -62,12 +97,12 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt
 }
 
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) try {
     if (!outAlert) return paramErr;
     *outAlert = nullptr;
-    if (nextCreationFailure != noErr) {
-        OSStatus status = nextCreationFailure;
-        nextCreationFailure = noErr;
+    if (g_nextCreationFailure != noErr) {
+        OSStatus status = g_nextCreationFailure;
+        g_nextCreationFailure = noErr;
         return status;
     }
     if (!error || isStandardTextMarker(error) || isStandardTextMarker(explanation)) return paramErr;
@@ -76,7 +111,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
         param = &defaults;
     }
-    auto* alert = new OpaqueDialogPtr();
+    auto alert = std::make_unique<OpaqueDialogPtr>();
     alert->type = alertType;
     alert->message = keep(error);
     alert->explanation = keep(explanation);
@@ -86,35 +121,23 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     alert->defaultButton = param->defaultButton;
     alert->cancelButton = param->cancelButton;
     alert->helpButton = param->helpButton != 0;
-    registry().alerts.insert(alert);
-    *outAlert = alert;
+    registry().alerts.insert(alert.get());
+    *outAlert = alert.release();
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
-static CFStringRef resolved(CFStringRef text, const char* standard) {
-    if (!isStandardTextMarker(text)) return text;
-    return __CFStringMakeConstantString(standard);
-}
-
-static bool showsButton(const PXAlertInfo& info, DialogItemIndex button) {
-    switch (button) {
-    case kAlertStdAlertOKButton:
-        return info.defaultText != nullptr;
-    case kAlertStdAlertCancelButton:
-        return info.cancelText != nullptr;
-    case kAlertStdAlertOtherButton:
-        return info.otherText != nullptr;
-    case kAlertStdAlertHelpButton:
-        return info.helpButton;
-    default:
-        return false;
-    }
-}
-
-OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit) {
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc,
+                          DialogItemIndex* outItemHit) try {
     (void)filterProc;
     if (outItemHit) *outItemHit = 0;
     if (!alert || registry().alerts.count(alert) == 0) return paramErr;
+    // Gone however the run ends, even when the responder fails.
+    struct Disposal {
+        DialogRef alert;
+        ~Disposal() { destroyAlert(alert); }
+    } disposal{alert};
     PXAlertInfo info;
     info.type = alert->type;
     info.message = alert->message;
@@ -127,21 +150,24 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc, DialogItem
     info.helpButton = alert->helpButton;
 
     DialogItemIndex hit = info.defaultButton;
-    if (alertResponder) {
-        DialogItemIndex pressed = alertResponder(&info, alertResponderData);
+    if (g_alertResponder) {
+        DialogItemIndex pressed = g_alertResponder(&info, g_alertResponderData);
         // Only a button that shows can be pressed.
         if (showsButton(info, pressed)) hit = pressed;
     }
-    destroyAlert(alert);
     if (outItemHit) *outItemHit = hit;
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 void PXSetAlertResponder(PXAlertResponder responder, void* userData) {
-    alertResponder = responder;
-    alertResponderData = userData;
+    g_alertResponder = responder;
+    g_alertResponderData = userData;
 }
 
 void PXFailNextAlertCreation(OSStatus status) {
-    nextCreationFailure = status;
+    g_nextCreationFailure = status;
 }
+
+} // extern "C"

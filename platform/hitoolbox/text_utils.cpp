@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+extern "C" {
+
 char* p2cstrcpy(char* dst, ConstStr255Param src) {
     if (!dst) return dst;
     size_t length = src ? src[0] : 0;
@@ -16,6 +18,8 @@ StringPtr c2pstrcpy(StringPtr dst, const char* src) {
     size_t length = src ? std::strlen(src) : 0;
     if (length > 255) length = 255;
     if (length) std::memmove(dst + 1, src, length);
-    dst[0] = (unsigned char)length;
+    dst[0] = static_cast<unsigned char>(length);
     return dst;
 }
+
+} // extern "C"

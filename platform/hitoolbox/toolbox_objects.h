@@ -2,6 +2,11 @@
 // tell a live reference from a stale one. Every public call checks its
 // references here first, so a pane that holds on to a control its nib window
 // took away gets an error status instead of touching freed memory.
+//
+// The C entry points that allocate are function-try-blocks that answer
+// memFullErr (or nothing, for a call without a status) when memory runs out;
+// each keeps what it builds in an owner until it is registered, so a failed
+// call leaves no half-made object behind.
 #ifndef PLATFORM_HITOOLBOX_TOOLBOX_OBJECTS_H
 #define PLATFORM_HITOOLBOX_TOOLBOX_OBJECTS_H
 
@@ -79,7 +84,7 @@ struct OpaqueEventRef {
     std::map<EventParamName, Parameter> parameters;
 };
 
-namespace toolbox {
+namespace px::toolbox {
 
 // Everything alive now, one set per kind of reference.
 struct Registry {
@@ -114,6 +119,6 @@ void destroyEventTarget(EventTargetRef target);
 // Keeps min <= max and the value inside them.
 void pinValue(ControlRef control);
 
-} // namespace toolbox
+} // namespace px::toolbox
 
 #endif

@@ -2,28 +2,51 @@
 // default button.
 #include "toolbox_objects.h"
 
-using toolbox::isLiveControl;
-using toolbox::isLiveWindow;
-using toolbox::registry;
+#include <memory>
 
-OSStatus PXCreateWindow(const Rect* bounds, CFStringRef title, WindowRef* window) {
+using px::toolbox::isLiveControl;
+using px::toolbox::isLiveWindow;
+using px::toolbox::registry;
+
+namespace {
+
+ControlRef findByID(ControlRef container, const ControlID& id) {
+    for (ControlRef child : container->children) {
+        if (child->id.signature == id.signature && child->id.id == id.id) return child;
+        if (ControlRef found = findByID(child, id)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+OSStatus PXCreateWindow(const Rect* bounds, CFStringRef title, WindowRef* window) try {
     if (!window) return paramErr;
     *window = nullptr;
-    auto* w = new OpaqueWindowPtr();
-    if (bounds) w->bounds = *bounds;
-    if (title) w->title = (CFStringRef)CFRetain(title);
-    Rect content = {0, 0, (SInt16)(w->bounds.bottom - w->bounds.top),
-                    (SInt16)(w->bounds.right - w->bounds.left)};
-    registry().windows.insert(w);
-    w->root = toolbox::newControl(kPXControlKindRoot, nullptr, &content);
-    w->root->owner = w;
-    *window = w;
+    auto created = std::make_unique<OpaqueWindowPtr>();
+    if (bounds) created->bounds = *bounds;
+    Rect content = {0, 0, static_cast<SInt16>(created->bounds.bottom - created->bounds.top),
+                    static_cast<SInt16>(created->bounds.right - created->bounds.left)};
+    registry().windows.insert(created.get());
+    try {
+        created->root = px::toolbox::newControl(kPXControlKindRoot, nullptr, &content);
+    } catch (...) {
+        registry().windows.erase(created.get());
+        throw;
+    }
+    created->root->owner = created.get();
+    if (title) created->title = static_cast<CFStringRef>(CFRetain(title));
+    *window = created.release();
     return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 void DisposeWindow(WindowRef window) {
     if (!isLiveWindow(window)) return;
-    toolbox::destroyControl(window->root);
+    px::toolbox::destroyControl(window->root);
     if (window->title) CFRelease(window->title);
     registry().windows.erase(window);
     delete window;
@@ -54,14 +77,6 @@ OSStatus SetWindowDefaultButton(WindowRef window, ControlRef button) {
     return noErr;
 }
 
-static ControlRef findByID(ControlRef container, const ControlID& id) {
-    for (ControlRef child : container->children) {
-        if (child->id.signature == id.signature && child->id.id == id.id) return child;
-        if (ControlRef found = findByID(child, id)) return found;
-    }
-    return nullptr;
-}
-
 OSStatus GetControlByID(WindowRef window, const ControlID* id, ControlRef* control) {
     if (!control) return paramErr;
     *control = nullptr;
@@ -69,3 +84,5 @@ OSStatus GetControlByID(WindowRef window, const ControlID* id, ControlRef* contr
     *control = findByID(window->root, *id);
     return *control ? noErr : errUnknownControl;
 }
+
+} // extern "C"

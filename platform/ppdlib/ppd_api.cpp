@@ -1,9 +1,12 @@
-// The PPD library's C entry points (those that need no ticket).
+// The PPD library's C entry points (those that need no ticket). Only the
+// opens allocate; the questions read the mapped image and cannot fail but
+// by their arguments.
 #include "ppd_context.h"
 #include "ppd_installable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace ppdlib {
@@ -16,7 +19,7 @@ std::string_view pascal(ConstStr255Param s) {
 }
 
 void toPascal(std::string_view s, StringPtr out, size_t capacity = 256) {
-    size_t n = std::min({s.size(), size_t(255), capacity - 1});
+    size_t n = std::min({s.size(), static_cast<size_t>(255), capacity - 1});
     out[0] = static_cast<unsigned char>(n);
     std::memcpy(out + 1, s.data(), n);
 }
@@ -36,8 +39,13 @@ const OptionRecord* findOption(const ImageView& view, const MainRecord& m, SInt1
 
 } // namespace
 
-void setLastError(std::string message) {
-    lastError = std::move(message);
+void setLastError(std::string_view where, std::string_view what) noexcept {
+    try {
+        lastError.assign(where);
+        lastError.append(what);
+    } catch (...) {
+        lastError.clear();
+    }
 }
 
 OSStatus openContext(const std::string& path, PPDContextViel** context) {
@@ -46,18 +54,14 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
         setLastError(out.error);
         return out.status ? out.status : kPPDLibSyntaxErr;
     }
-    auto* c = new (std::nothrow) PPDContextViel;
-    if (!c) {
-        setLastError(path + ": out of memory");
-        return memFullErr;
-    }
-    c->ppd = std::move(out.ppd);
-    c->states.assign(c->ppd->view().totalUIOptions(), 0);
-    if (c->ppd->view().constraintCount() > 0)
-        c->constraintList =
-            const_cast<char*>(reinterpret_cast<const char*>(c->ppd->view().constraintList()));
+    auto opened = std::make_unique<PPDContextViel>();
+    opened->ppd = std::move(out.ppd);
+    opened->states.assign(opened->ppd->view().totalUIOptions(), 0);
+    if (opened->ppd->view().constraintCount() > 0)
+        opened->constraintList =
+            const_cast<char*>(reinterpret_cast<const char*>(opened->ppd->view().constraintList()));
     setLastError({});
-    *context = c;
+    *context = opened.release();
     return noErr;
 }
 
@@ -71,22 +75,20 @@ const char* PXPPDGetLastError(void) {
     return lastError.c_str();
 }
 
-OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) {
+OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) try {
     if (!context) return paramErr;
     *context = nullptr;
     if (!path || !*path) {
         setLastError("no PPD file named");
         return kPPDLibNoPPDErr;
     }
-    try {
-        return openContext(path, context);
-    } catch (const std::bad_alloc&) {
-        setLastError(std::string(path) + ": out of memory");
-        return memFullErr;
-    } catch (...) {
-        setLastError(std::string(path) + ": unexpected failure");
-        return kPPDLibSyntaxErr;
-    }
+    return openContext(path, context);
+} catch (const std::bad_alloc&) {
+    setLastError(path ? path : "", ": out of memory");
+    return memFullErr;
+} catch (...) {
+    setLastError(path ? path : "", ": unexpected failure");
+    return kPPDLibSyntaxErr;
 }
 
 OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {

@@ -25,7 +25,7 @@ bool utf8Of(CFTypeRef value, std::string& out) {
 extern "C" {
 
 OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** context,
-                                      PPDFileRecord* file) {
+                                      PPDFileRecord* file) try {
     if (!context) return paramErr;
     *context = nullptr;
     CFStringRef pathString = nullptr;
@@ -52,38 +52,39 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
         }
         return status;
     } catch (const std::bad_alloc&) {
-        setLastError(path + ": out of memory");
+        setLastError(path, ": out of memory");
         return memFullErr;
     } catch (...) {
-        setLastError(path + ": unexpected failure");
+        setLastError(path, ": unexpected failure");
         return kPPDLibSyntaxErr;
     }
+} catch (...) {
+    // Reading the path from the ticket ran out of memory.
+    setLastError("printer-info ticket: out of memory");
+    return memFullErr;
 }
 
-OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo) {
+OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo) try {
     if (!context || !context->ppd) return paramErr;
-    try {
-        Equipment installed;
-        CFTypeRef value = nullptr;
-        if (PMTicketGetItem(printerInfo, 0, 0, kPXPrinterInfoInstalledOptionsKey, &value) ==
-                noErr &&
-            value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
-            auto dict = static_cast<CFDictionaryRef>(value);
-            CFIndex n = CFDictionaryGetCount(dict);
-            std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
-            CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-            for (CFIndex i = 0; i < n; ++i) {
-                std::string k, v;
-                if (utf8Of(keys[static_cast<size_t>(i)], k) &&
-                    utf8Of(values[static_cast<size_t>(i)], v))
-                    installed.emplace_back(k, v);
-            }
+    Equipment installed;
+    CFTypeRef value = nullptr;
+    if (PMTicketGetItem(printerInfo, 0, 0, kPXPrinterInfoInstalledOptionsKey, &value) == noErr &&
+        value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
+        auto dict = static_cast<CFDictionaryRef>(value);
+        CFIndex n = CFDictionaryGetCount(dict);
+        std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+        CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+        for (CFIndex i = 0; i < n; ++i) {
+            std::string k, v;
+            if (utf8Of(keys[static_cast<size_t>(i)], k) &&
+                utf8Of(values[static_cast<size_t>(i)], v))
+                installed.emplace_back(k, v);
         }
-        context->states = ruledOutOptions(context->ppd->view(), installed, &context->stateRules);
-        return noErr;
-    } catch (const std::bad_alloc&) {
-        return memFullErr;
     }
+    context->states = ruledOutOptions(context->ppd->view(), installed, &context->stateRules);
+    return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

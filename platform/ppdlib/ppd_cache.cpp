@@ -1,13 +1,18 @@
+// The compiled-image cache: where images live, when one is current, and
+// mapping and writing them.
 #include "ppd_cache.h"
 
 #include "ppd_compiler.h"
 #include "ppd_parser.h"
 
+#include "corefoundation/file_path.h"
+#include "corefoundation/hashing.h"
+#include "corefoundation/staged_file.h"
+
 #include <platform/ppd_library.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -56,21 +61,6 @@ std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std:
 
 namespace {
 
-uint64_t fnv1a64(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string canonicalPath(const std::string& path) {
-    char buf[PATH_MAX];
-    if (realpath(path.c_str(), buf)) return buf;
-    return path;
-}
-
 bool makeDirectories(const std::string& dir) {
     std::string partial;
     for (size_t i = 0; i <= dir.size(); ++i) {
@@ -97,23 +87,13 @@ bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
     return true;
 }
 
-bool writeAtomically(const std::string& file, std::span<const uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size();
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(temp.c_str(), file.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+// Cache files hold nothing secret, but the folder is the user's own and so
+// are its files: 0600, whatever the umask says.
+bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
+    px::StagedFile staged;
+    px::FileFailure failure;
+    return staged.open(file, mode_t{0600}, failure) &&
+           staged.write(bytes.data(), bytes.size(), failure) && staged.commit(failure);
 }
 
 OpenOutcome compile(const std::string& path) {
@@ -156,9 +136,10 @@ std::string cacheDirectory() {
 std::string cacheFileFor(const std::string& path) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    std::string key = canonicalPath(path) + "\n" + std::to_string(kImageVersion);
+    std::string key = px::resolvedPath(path).value_or(path) + "\n" + std::to_string(kImageVersion);
     char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ppdc", static_cast<unsigned long long>(fnv1a64(key)));
+    std::snprintf(name, sizeof name, "%016llx.ppdc",
+                  static_cast<unsigned long long>(px::hashBytes(key)));
     return dir + "/" + name;
 }
 
@@ -167,7 +148,7 @@ OpenOutcome compilePpd(const std::string& path) {
 }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
-    std::string canonical = canonicalPath(path);
+    std::string canonical = px::resolvedPath(path).value_or(path);
     std::string file = cacheFileFor(path);
     if (!file.empty()) {
         std::string why;
@@ -182,7 +163,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     OpenOutcome out = compile(path);
     if (out.ppd && !file.empty()) {
         std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = makeDirectories(dir) && writeAtomically(file, out.ppd->bytes());
+        out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, out.ppd->bytes());
     }
     return out;
 }

@@ -4,8 +4,9 @@
 // ~/.cache/r4400-ppd. One image per PPD path; an image is used only when it
 // passes validation and the PPD and each file it includes still have the
 // size and modification time recorded in it. Anything else is rebuilt.
-// Images are written to a temporary file and renamed into place, so readers
-// never see a partial one and concurrent compilers of one PPD both succeed.
+// Images are written through a staged file and renamed into place, so
+// readers never see a partial one and concurrent compilers of one PPD both
+// succeed; cache files are 0600.
 #pragma once
 
 #include "ppd_image.h"

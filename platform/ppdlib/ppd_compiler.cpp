@@ -1,25 +1,21 @@
+// Compiling a parsed PPD into an image, stage by stage: the keywords are
+// numbered, their records built, the tables beside them filled, and the
+// whole laid out and sealed with its checksum.
 #include "ppd_compiler.h"
 
 #include "ppd_build_id.h"
 #include "ppd_encoding.h"
+#include "ppd_image.h"
 #include "ppd_image_format.h"
 #include "ppd_parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
 
 namespace ppdlib {
-
-uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (uint64_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 namespace {
 
@@ -49,12 +45,40 @@ class StringPool {
 };
 
 size_t align8(size_t n) {
-    return (n + 7) & ~size_t(7);
+    return (n + 7) & ~static_cast<size_t>(7);
 }
 
-} // namespace
+// What the image holds, record by record, before it is laid out.
+struct ImageParts {
+    StringPool pool;
+    std::vector<StrRef> options; // keyword of option index i + 1
+    std::vector<MainRecord> mains;
+    std::vector<OptionRecord> uiOptions, otherOptions;
+    std::vector<int16_t> constraints; // count, then 4 per rule
+    std::vector<ConstraintSource> constraintSources;
+    std::vector<MultiConstraintRecord> multiConstraints, resolvers;
+    std::vector<ConstraintTermRecord> terms;
+    std::vector<SourceRecord> sources;
+    std::vector<uint16_t> mainsByName, optionsByName;
+    StrRef languageEncoding;
+};
 
-bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::string& error) {
+// The index (from 1) of every main keyword and option keyword, by name.
+struct KeywordIndexes {
+    std::unordered_map<std::string, int16_t> mains, options;
+};
+
+// A translation as the image keeps it: UTF-8 from the PPD's encoding, the
+// keyword itself when the PPD gives none, cut at a character boundary.
+std::string translationOf(const std::string& raw, const std::string& keyword, Charset charset) {
+    if (raw.empty()) return std::string(cutUTF8(keyword, kMaxTranslationBytes));
+    return std::string(cutUTF8(toUTF8(raw, charset), kMaxTranslationBytes));
+}
+
+// First stage: numbers the keywords, refusing a PPD that 16-bit indexes
+// cannot number; the option keywords go into the pool in index order.
+bool numberKeywords(const PpdModel& model, KeywordIndexes& indexes, ImageParts& parts,
+                    std::string& error) {
     if (model.keywords.size() > kMaxIndexCount || model.optionKeywords.size() > kMaxIndexCount) {
         error = "more keywords or options than 16-bit indexes can number";
         return false;
@@ -63,38 +87,32 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
         error = "more than 32767 constraints";
         return false;
     }
-    Charset charset = charsetForLanguageEncoding(model.languageEncoding);
-    auto translation = [&](const std::string& raw, const std::string& fallback) {
-        if (raw.empty()) return std::string(cutUTF8(fallback, kMaxTranslationBytes));
-        return std::string(cutUTF8(toUTF8(raw, charset), kMaxTranslationBytes));
-    };
-
-    StringPool pool;
-    std::unordered_map<std::string, int16_t> optionIndex;
-    std::vector<StrRef> options;
     for (size_t i = 0; i < model.optionKeywords.size(); ++i) {
-        optionIndex.emplace(model.optionKeywords[i], static_cast<int16_t>(i + 1));
-        options.push_back(pool.add(model.optionKeywords[i]));
+        indexes.options.emplace(model.optionKeywords[i], static_cast<int16_t>(i + 1));
+        parts.options.push_back(parts.pool.add(model.optionKeywords[i]));
     }
-    std::unordered_map<std::string, int16_t> mainIndex;
     for (size_t i = 0; i < model.keywords.size(); ++i)
-        mainIndex.emplace(model.keywords[i].name, static_cast<int16_t>(i + 1));
+        indexes.mains.emplace(model.keywords[i].name, static_cast<int16_t>(i + 1));
+    return true;
+}
 
-    std::vector<MainRecord> mains;
-    std::vector<OptionRecord> uiOptions, otherOptions;
+// Second stage: the record of each main keyword and of each of its options.
+bool buildKeywordRecords(const PpdModel& model, const KeywordIndexes& indexes, ImageParts& parts,
+                         std::string& error) {
+    Charset charset = charsetForLanguageEncoding(model.languageEncoding);
     auto optionRecord = [&](const OptionEntry& e) {
         OptionRecord r;
-        auto it = optionIndex.find(e.keyword);
-        r.option = it == optionIndex.end() ? 0 : it->second;
-        r.translation = pool.add(translation(e.rawTranslation, e.keyword));
-        r.value = pool.add(e.value);
+        auto it = indexes.options.find(e.keyword);
+        r.option = it == indexes.options.end() ? 0 : it->second;
+        r.translation = parts.pool.add(translationOf(e.rawTranslation, e.keyword, charset));
+        r.value = parts.pool.add(e.value);
         return r;
     };
     for (const MainKeyword& k : model.keywords) {
         MainRecord m;
-        m.name = pool.add(k.name);
+        m.name = parts.pool.add(k.name);
         if (k.hasOwnValue) {
-            m.value = pool.add(k.ownValue);
+            m.value = parts.pool.add(k.ownValue);
             m.flags |= kMainHasValue;
         }
         if (k.isUI) {
@@ -102,15 +120,15 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
             if (k.isJCL) m.flags |= kMainIsJCL;
             if (k.group == "InstallableOptions") m.flags |= kMainInstallable;
             m.uiType = static_cast<uint8_t>(k.uiType);
-            m.translation = pool.add(translation(k.rawTranslation, k.name));
-            m.group = pool.add(k.group);
+            m.translation = parts.pool.add(translationOf(k.rawTranslation, k.name, charset));
+            m.group = parts.pool.add(k.group);
         }
-        m.firstUIOption = static_cast<uint32_t>(uiOptions.size());
+        m.firstUIOption = static_cast<uint32_t>(parts.uiOptions.size());
         m.uiOptionCount = static_cast<uint16_t>(k.uiOptions.size());
         for (const auto& e : k.uiOptions) {
-            uiOptions.push_back(optionRecord(e));
+            parts.uiOptions.push_back(optionRecord(e));
             if (k.hasDefault && e.keyword == k.defaultOption)
-                m.defaultOption = uiOptions.back().option;
+                m.defaultOption = parts.uiOptions.back().option;
         }
         if (k.otherOptions.size() > 0xFFFF) {
             error = "more than 65535 statements of *" + k.name;
@@ -121,97 +139,114 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
             m.orderSection = static_cast<uint8_t>(k.orderSection);
             m.order = k.order;
         }
-        m.firstOtherOption = static_cast<uint32_t>(otherOptions.size());
+        m.firstOtherOption = static_cast<uint32_t>(parts.otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
         for (const auto& e : k.otherOptions)
-            otherOptions.push_back(optionRecord(e));
-        mains.push_back(m);
+            parts.otherOptions.push_back(optionRecord(e));
+        parts.mains.push_back(m);
     }
+    return true;
+}
 
-    std::vector<int16_t> constraints;
-    std::vector<ConstraintSource> constraintSources;
-    constraints.push_back(static_cast<int16_t>(model.constraints.size()));
-    auto idx = [](const auto& map, const std::string& s) -> int16_t {
-        if (s.empty()) return 0;
-        auto it = map.find(s);
-        return it == map.end() ? 0 : it->second;
-    };
+// Main and option indexes in the order of their names, for lookups by name.
+std::vector<uint16_t> sortedByName(const std::vector<std::string_view>& names) {
+    std::vector<uint16_t> order(names.size());
+    std::iota(order.begin(), order.end(), static_cast<uint16_t>(1));
+    std::sort(order.begin(), order.end(),
+              [&](uint16_t a, uint16_t b) { return names[a - 1] < names[b - 1]; });
+    return order;
+}
+
+// The index of a keyword by name; 0 for none (the empty name) or unknown.
+int16_t indexOf(const std::unordered_map<std::string, int16_t>& map, const std::string& name) {
+    if (name.empty()) return 0;
+    auto it = map.find(name);
+    return it == map.end() ? 0 : it->second;
+}
+
+// The records of *cupsUIConstraints or *cupsUIResolver, their terms appended
+// to the shared term table.
+std::vector<MultiConstraintRecord> multiConstraintRecords(const std::vector<MultiConstraint>& rules,
+                                                          const KeywordIndexes& indexes,
+                                                          ImageParts& parts) {
+    std::vector<MultiConstraintRecord> records;
+    for (const MultiConstraint& rule : rules) {
+        MultiConstraintRecord r;
+        r.name = parts.pool.add(rule.name);
+        r.firstTerm = static_cast<uint32_t>(parts.terms.size());
+        r.termCount = static_cast<uint32_t>(rule.terms.size());
+        r.source = static_cast<uint32_t>(rule.source);
+        r.line = static_cast<uint32_t>(rule.line);
+        for (const ConstraintTerm& t : rule.terms)
+            parts.terms.push_back(
+                {indexOf(indexes.mains, t.keyword), indexOf(indexes.options, t.option)});
+        records.push_back(r);
+    }
+    return records;
+}
+
+// Third stage: the tables beside the records: the constraint list with the
+// place of each rule, the multi-keyword rules, the source files, the name
+// orders and the language encoding.
+void buildTables(const PpdModel& model, const KeywordIndexes& indexes, ImageParts& parts) {
+    parts.constraints.push_back(static_cast<int16_t>(model.constraints.size()));
     for (const Constraint& c : model.constraints) {
-        constraints.push_back(idx(mainIndex, c.key1));
-        constraints.push_back(idx(optionIndex, c.option1));
-        constraints.push_back(idx(mainIndex, c.key2));
-        constraints.push_back(idx(optionIndex, c.option2));
+        parts.constraints.push_back(indexOf(indexes.mains, c.key1));
+        parts.constraints.push_back(indexOf(indexes.options, c.option1));
+        parts.constraints.push_back(indexOf(indexes.mains, c.key2));
+        parts.constraints.push_back(indexOf(indexes.options, c.option2));
         ConstraintSource where;
         where.source = static_cast<uint32_t>(c.source);
         where.line = static_cast<uint32_t>(c.line);
         where.nonUI = c.nonUI ? 1 : 0;
-        constraintSources.push_back(where);
+        parts.constraintSources.push_back(where);
     }
+    parts.multiConstraints = multiConstraintRecords(model.multiConstraints, indexes, parts);
+    parts.resolvers = multiConstraintRecords(model.resolvers, indexes, parts);
 
-    std::vector<ConstraintTermRecord> terms;
-    auto multiRecords = [&](const std::vector<MultiConstraint>& rules) {
-        std::vector<MultiConstraintRecord> records;
-        for (const MultiConstraint& rule : rules) {
-            MultiConstraintRecord r;
-            r.name = pool.add(rule.name);
-            r.firstTerm = static_cast<uint32_t>(terms.size());
-            r.termCount = static_cast<uint32_t>(rule.terms.size());
-            r.source = static_cast<uint32_t>(rule.source);
-            r.line = static_cast<uint32_t>(rule.line);
-            for (const ConstraintTerm& t : rule.terms)
-                terms.push_back({idx(mainIndex, t.keyword), idx(optionIndex, t.option)});
-            records.push_back(r);
-        }
-        return records;
-    };
-    std::vector<MultiConstraintRecord> multiConstraints = multiRecords(model.multiConstraints);
-    std::vector<MultiConstraintRecord> resolvers = multiRecords(model.resolvers);
+    for (const auto& source : model.sources)
+        parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs});
 
-    std::vector<SourceRecord> sources;
-    for (const auto& s : model.sources)
-        sources.push_back({pool.add(s.path), s.size, s.mtimeNs});
-
-    auto sortedBy = [](const std::vector<std::string_view>& names) {
-        std::vector<uint16_t> order(names.size());
-        std::iota(order.begin(), order.end(), uint16_t(1));
-        std::sort(order.begin(), order.end(),
-                  [&](uint16_t a, uint16_t b) { return names[a - 1] < names[b - 1]; });
-        return order;
-    };
     std::vector<std::string_view> mainNames, optionNames;
     for (const auto& k : model.keywords)
         mainNames.push_back(k.name);
     for (const auto& o : model.optionKeywords)
         optionNames.push_back(o);
-    std::vector<uint16_t> mainsByName = sortedBy(mainNames);
-    std::vector<uint16_t> optionsByName = sortedBy(optionNames);
+    parts.mainsByName = sortedByName(mainNames);
+    parts.optionsByName = sortedByName(optionNames);
+    parts.languageEncoding = parts.pool.add(model.languageEncoding);
+}
 
+// Fourth stage: lays the sections out after the header, 8-aligned, copies
+// them in and seals the image with its checksum.
+bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::string& error) {
     ImageHeader h{};
     std::memcpy(h.magic, kImageMagic, sizeof h.magic);
     h.version = kImageVersion;
     h.headerSize = sizeof(ImageHeader);
     h.buildId = kLibraryBuildId;
-    h.languageEncoding = pool.add(model.languageEncoding);
+    h.languageEncoding = parts.languageEncoding;
 
+    const std::string& strings = parts.pool.bytes();
     size_t at = align8(sizeof(ImageHeader));
     auto place = [&](Section& s, size_t count, size_t recordSize) {
         s.offset = static_cast<uint32_t>(at);
         s.count = static_cast<uint32_t>(count);
         at = align8(at + count * recordSize);
     };
-    place(h.strings, pool.bytes().size(), 1);
-    place(h.mains, mains.size(), sizeof(MainRecord));
-    place(h.mainsByName, mainsByName.size(), sizeof(uint16_t));
-    place(h.options, options.size(), sizeof(StrRef));
-    place(h.optionsByName, optionsByName.size(), sizeof(uint16_t));
-    place(h.uiOptions, uiOptions.size(), sizeof(OptionRecord));
-    place(h.otherOptions, otherOptions.size(), sizeof(OptionRecord));
-    place(h.constraints, constraints.size() * sizeof(int16_t), 1);
-    place(h.sources, sources.size(), sizeof(SourceRecord));
-    place(h.constraintSources, constraintSources.size(), sizeof(ConstraintSource));
-    place(h.multiConstraints, multiConstraints.size(), sizeof(MultiConstraintRecord));
-    place(h.resolvers, resolvers.size(), sizeof(MultiConstraintRecord));
-    place(h.terms, terms.size(), sizeof(ConstraintTermRecord));
+    place(h.strings, strings.size(), 1);
+    place(h.mains, parts.mains.size(), sizeof(MainRecord));
+    place(h.mainsByName, parts.mainsByName.size(), sizeof(uint16_t));
+    place(h.options, parts.options.size(), sizeof(StrRef));
+    place(h.optionsByName, parts.optionsByName.size(), sizeof(uint16_t));
+    place(h.uiOptions, parts.uiOptions.size(), sizeof(OptionRecord));
+    place(h.otherOptions, parts.otherOptions.size(), sizeof(OptionRecord));
+    place(h.constraints, parts.constraints.size() * sizeof(int16_t), 1);
+    place(h.sources, parts.sources.size(), sizeof(SourceRecord));
+    place(h.constraintSources, parts.constraintSources.size(), sizeof(ConstraintSource));
+    place(h.multiConstraints, parts.multiConstraints.size(), sizeof(MultiConstraintRecord));
+    place(h.resolvers, parts.resolvers.size(), sizeof(MultiConstraintRecord));
+    place(h.terms, parts.terms.size(), sizeof(ConstraintTermRecord));
     if (at > 0xFFFFFFF0u) {
         error = "compiled image larger than 4 GiB";
         return false;
@@ -219,29 +254,38 @@ bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::strin
     h.imageSize = at;
 
     image.assign(at, 0);
-    auto put = [&](const Section& s, const void* data, size_t bytes) {
-        if (bytes) std::memcpy(image.data() + s.offset, data, bytes);
+    auto put = [&](const Section& s, const auto& records) {
+        size_t bytes = records.size() * sizeof(records[0]);
+        if (bytes) std::memcpy(image.data() + s.offset, records.data(), bytes);
     };
-    put(h.strings, pool.bytes().data(), pool.bytes().size());
-    put(h.mains, mains.data(), mains.size() * sizeof(MainRecord));
-    put(h.mainsByName, mainsByName.data(), mainsByName.size() * sizeof(uint16_t));
-    put(h.options, options.data(), options.size() * sizeof(StrRef));
-    put(h.optionsByName, optionsByName.data(), optionsByName.size() * sizeof(uint16_t));
-    put(h.uiOptions, uiOptions.data(), uiOptions.size() * sizeof(OptionRecord));
-    put(h.otherOptions, otherOptions.data(), otherOptions.size() * sizeof(OptionRecord));
-    put(h.constraints, constraints.data(), constraints.size() * sizeof(int16_t));
-    put(h.sources, sources.data(), sources.size() * sizeof(SourceRecord));
-    put(h.constraintSources, constraintSources.data(),
-        constraintSources.size() * sizeof(ConstraintSource));
-    put(h.multiConstraints, multiConstraints.data(),
-        multiConstraints.size() * sizeof(MultiConstraintRecord));
-    put(h.resolvers, resolvers.data(), resolvers.size() * sizeof(MultiConstraintRecord));
-    put(h.terms, terms.data(), terms.size() * sizeof(ConstraintTermRecord));
-    h.checksum = 0;
+    put(h.strings, strings);
+    put(h.mains, parts.mains);
+    put(h.mainsByName, parts.mainsByName);
+    put(h.options, parts.options);
+    put(h.optionsByName, parts.optionsByName);
+    put(h.uiOptions, parts.uiOptions);
+    put(h.otherOptions, parts.otherOptions);
+    put(h.constraints, parts.constraints);
+    put(h.sources, parts.sources);
+    put(h.constraintSources, parts.constraintSources);
+    put(h.multiConstraints, parts.multiConstraints);
+    put(h.resolvers, parts.resolvers);
+    put(h.terms, parts.terms);
     std::memcpy(image.data(), &h, sizeof h);
-    h.checksum = fnv1a(image.data(), image.size());
-    std::memcpy(image.data(), &h, sizeof h);
+    h.checksum = imageChecksum(image);
+    std::memcpy(image.data() + offsetof(ImageHeader, checksum), &h.checksum, sizeof h.checksum);
     return true;
+}
+
+} // namespace
+
+bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::string& error) {
+    ImageParts parts;
+    KeywordIndexes indexes;
+    if (!numberKeywords(model, indexes, parts, error)) return false;
+    if (!buildKeywordRecords(model, indexes, parts, error)) return false;
+    buildTables(model, indexes, parts);
+    return writeImage(parts, image, error);
 }
 
 } // namespace ppdlib

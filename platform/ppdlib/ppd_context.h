@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct PPDContextViel {
@@ -21,8 +22,12 @@ struct PPDContextViel {
 
 namespace ppdlib {
 
-void setLastError(std::string message);
-// Opens `path` into a new context; on failure sets the last error.
+// Sets what PXPPDGetLastError reports on this thread: where, then what.
+// Never throws, so that the handler that reports a lack of memory cannot
+// fail in its turn; a message that does not fit leaves it empty.
+void setLastError(std::string_view where, std::string_view what = {}) noexcept;
+// Opens `path` into a new context; on failure sets the last error. Throws
+// std::bad_alloc when memory runs out.
 OSStatus openContext(const std::string& path, PPDContextViel** context);
 
 } // namespace ppdlib

@@ -1,3 +1,5 @@
+// The tables and converters behind *LanguageEncoding, and cutting UTF-8
+// at a character boundary.
 #include "ppd_encoding.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Recognising the *PPD-Adobe header of a main PPD file.
 #include "ppd_header.h"
 
 namespace ppdlib {

@@ -1,7 +1,11 @@
+// Validating a compiled image before anything reads it, and the lookups by
+// name that its sorted indexes allow.
 #include "ppd_image.h"
 
+#include "corefoundation/hashing.h"
 #include "ppd_build_id.h"
 #include "ppd_model.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,13 +15,18 @@ namespace {
 template <typename T>
 bool sectionSpan(std::span<const uint8_t> bytes, const Section& s, std::span<const T>& out) {
     if (s.offset % alignof(T) != 0 || s.offset % 8 != 0) return false;
-    uint64_t end = uint64_t(s.offset) + uint64_t(s.count) * sizeof(T);
+    uint64_t end = static_cast<uint64_t>(s.offset) + static_cast<uint64_t>(s.count) * sizeof(T);
     if (s.offset < sizeof(ImageHeader) || end > bytes.size()) return false;
     out = std::span<const T>(reinterpret_cast<const T*>(bytes.data() + s.offset), s.count);
     return true;
 }
 
 } // namespace
+
+uint64_t imageChecksum(std::span<const uint8_t> image) {
+    if (image.size() < kChecksummedFrom) return 0;
+    return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
+}
 
 bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
@@ -32,11 +41,7 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     // Another build may read the same file differently, so its image is no
     // image of ours even when it is sound.
     if (h->buildId != kLibraryBuildId) return why = "image written by another build", false;
-    ImageHeader copy = *h;
-    copy.checksum = 0;
-    uint32_t sum = fnv1a(&copy, sizeof copy);
-    sum = fnv1a(bytes.data() + sizeof copy, bytes.size() - sizeof copy, sum);
-    if (sum != h->checksum) return why = "image checksum mismatch", false;
+    if (imageChecksum(bytes) != h->checksum) return why = "image checksum mismatch", false;
 
     ImageView view;
     view.header_ = h;
@@ -58,7 +63,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
 
     const uint64_t poolSize = view.strings_.size();
     auto strOk = [&](StrRef r) {
-        return r.offset == kNoString ? r.length == 0 : uint64_t(r.offset) + r.length <= poolSize;
+        return r.offset == kNoString ? r.length == 0
+                                     : static_cast<uint64_t>(r.offset) + r.length <= poolSize;
     };
     auto shortStrOk = [&](StrRef r) { return strOk(r) && r.length <= 255; };
     const size_t mainCount = view.mains_.size(), optionCount = view.options_.size();
@@ -68,7 +74,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         if (!shortStrOk(r) || r.offset == kNoString) return why = "bad option keyword", false;
     auto optionsOk = [&](std::span<const OptionRecord> recs, bool needIndex) {
         for (const auto& o : recs) {
-            if (o.option < (needIndex ? 1 : 0) || size_t(o.option) > optionCount) return false;
+            if (o.option < (needIndex ? 1 : 0) || static_cast<size_t>(o.option) > optionCount)
+                return false;
             if (!shortStrOk(o.translation) || !strOk(o.value)) return false;
         }
         return true;
@@ -79,12 +86,13 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         if (!shortStrOk(m.name) || m.name.offset == kNoString || !shortStrOk(m.translation) ||
             !strOk(m.value) || !shortStrOk(m.group))
             return why = "bad keyword record", false;
-        if (uint64_t(m.firstUIOption) + m.uiOptionCount > view.uiOptions_.size() ||
-            uint64_t(m.firstOtherOption) + m.otherOptionCount > view.otherOptions_.size() ||
+        if (static_cast<uint64_t>(m.firstUIOption) + m.uiOptionCount > view.uiOptions_.size() ||
+            static_cast<uint64_t>(m.firstOtherOption) + m.otherOptionCount >
+                view.otherOptions_.size() ||
             m.uiOptionCount > 32767)
             return why = "keyword options out of bounds", false;
-        if (m.defaultOption < 0 || size_t(m.defaultOption) > optionCount || m.uiType > 2 ||
-            m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup))
+        if (m.defaultOption < 0 || static_cast<size_t>(m.defaultOption) > optionCount ||
+            m.uiType > 2 || m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup))
             return why = "bad keyword record", false;
     }
     auto indexOk = [](std::span<const uint16_t> order, size_t count) {
@@ -101,15 +109,17 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     if (constraintBytes.size() < 2) return why = "constraint list missing", false;
     view.constraints_ = reinterpret_cast<const int16_t*>(constraintBytes.data());
     int16_t count = view.constraints_[0];
-    if (count < 0 || constraintBytes.size() != 2 + size_t(count) * 8)
+    if (count < 0 || constraintBytes.size() != 2 + static_cast<size_t>(count) * 8)
         return why = "constraint list size mismatch", false;
     for (int i = 0; i < count; ++i) {
         const int16_t* r = view.constraints_ + 1 + 4 * i;
-        if (r[0] < 1 || size_t(r[0]) > mainCount || r[2] < 1 || size_t(r[2]) > mainCount ||
-            r[1] < 0 || size_t(r[1]) > optionCount || r[3] < 0 || size_t(r[3]) > optionCount)
+        if (r[0] < 1 || static_cast<size_t>(r[0]) > mainCount || r[2] < 1 ||
+            static_cast<size_t>(r[2]) > mainCount || r[1] < 0 ||
+            static_cast<size_t>(r[1]) > optionCount || r[3] < 0 ||
+            static_cast<size_t>(r[3]) > optionCount)
             return why = "constraint index out of range", false;
     }
-    if (view.constraintSources_.size() != size_t(count))
+    if (view.constraintSources_.size() != static_cast<size_t>(count))
         return why = "constraint sources do not match the rules", false;
     for (const auto& where : view.constraintSources_)
         if (where.source >= view.sources_.size() || where.nonUI > 1)
@@ -117,7 +127,7 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     auto multiOk = [&](std::span<const MultiConstraintRecord> rules) {
         for (const auto& r : rules) {
             if (!shortStrOk(r.name) || r.source >= view.sources_.size() ||
-                uint64_t(r.firstTerm) + r.termCount > view.terms_.size())
+                static_cast<uint64_t>(r.firstTerm) + r.termCount > view.terms_.size())
                 return false;
         }
         return true;
@@ -125,8 +135,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     if (!multiOk(view.multiConstraints_) || !multiOk(view.resolvers_))
         return why = "bad multi-keyword constraint", false;
     for (const auto& t : view.terms_)
-        if (t.mainIndex < 1 || size_t(t.mainIndex) > mainCount || t.option < 0 ||
-            size_t(t.option) > optionCount)
+        if (t.mainIndex < 1 || static_cast<size_t>(t.mainIndex) > mainCount || t.option < 0 ||
+            static_cast<size_t>(t.option) > optionCount)
             return why = "constraint term out of range", false;
     v = view;
     return true;

@@ -12,6 +12,10 @@
 
 namespace ppdlib {
 
+// The checksum an image's header must carry: of the bytes from
+// kChecksummedFrom on. An image shorter than that has none (0).
+PLATFORM_API uint64_t imageChecksum(std::span<const uint8_t> image);
+
 class PLATFORM_API ImageView {
   public:
     // A view of `bytes` when they form a sound image of this version;

@@ -3,6 +3,7 @@
 // to others only by offsets and indexes that the reader checks first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ppdlib {
@@ -10,7 +11,10 @@ namespace ppdlib {
 inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
 // Bump whenever a record or its meaning changes, or the parser comes to refuse
 // files it used to compile: older images are rebuilt (or the file refused).
-inline constexpr uint32_t kImageVersion = 5;
+// 6: the checksum is XXH3 (64-bit) of everything after it; images keep where
+//    each rule is written, the order of each keyword's code, the multi-keyword
+//    rules and the build that wrote them.
+inline constexpr uint32_t kImageVersion = 6;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.
@@ -96,9 +100,11 @@ struct ImageHeader {
     uint32_t version;
     uint32_t headerSize;
     uint64_t imageSize;
-    uint32_t checksum; // FNV-1a of the whole image with this field 0
-    uint32_t reserved;
     uint64_t buildId; // the library build that wrote the image
+    // Of every byte after this field. The fields before it are each checked
+    // for their one right value, so the checksum need not cover them, and
+    // it is computed in one pass over the mapped image without a copy.
+    uint64_t checksum;
     StrRef languageEncoding;
     Section strings;           // bytes
     Section mains;             // MainRecord
@@ -115,6 +121,7 @@ struct ImageHeader {
     Section terms;             // ConstraintTermRecord of both
 };
 
-uint32_t fnv1a(const void* data, uint64_t size, uint32_t hash = 2166136261u);
+// Where the bytes that the checksum covers begin.
+inline constexpr size_t kChecksummedFrom = offsetof(ImageHeader, checksum) + sizeof(uint64_t);
 
 } // namespace ppdlib

@@ -1,3 +1,5 @@
+// The options that the installed equipment rules out: the constraints whose
+// first keyword is installable, applied to the equipment's options.
 #include "ppd_installable.h"
 
 namespace ppdlib {

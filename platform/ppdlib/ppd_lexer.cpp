@@ -1,3 +1,5 @@
+// The lexer of PPD statements: keywords, options, translations with hex
+// substrings, quoted values over lines, symbols, comments and *End.
 #include "ppd_lexer.h"
 
 #include "ppd_header.h"

@@ -1,7 +1,11 @@
+// Statements to the model: *Include, UI keywords and their options, groups,
+// defaults, constraints and order dependencies, with what `check` reports.
 #include "ppd_parser.h"
 
 #include "ppd_header.h"
 #include "ppd_lexer.h"
+
+#include "corefoundation/file_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,13 +24,6 @@ const Diagnostic* ParseResult::firstError() const {
 }
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string stripStar(std::string_view s) {
     if (!s.empty() && s[0] == '*') s.remove_prefix(1);
@@ -66,8 +63,8 @@ class Parser {
             return finish();
         }
         model_->sources.push_back(src);
-        stack_.push_back(canonical(path));
-        parseText(text, path, directoryOf(path), 0, 0);
+        stack_.push_back(px::resolvedPath(path).value_or(path));
+        parseText(text, path, px::folderOf(path), 0, 0);
         return finish();
     }
 
@@ -90,12 +87,6 @@ class Parser {
     void error(const Place& at, std::string msg) {
         result_.problems.push_back({Diagnostic::Severity::Error, at.file, at.line, std::move(msg)});
         failed_ = true;
-    }
-
-    static std::string canonical(const std::string& path) {
-        char buf[PATH_MAX];
-        if (realpath(path.c_str(), buf)) return buf;
-        return path;
     }
 
     bool readFile(const std::string& path, std::string& text, SourceFile& src,
@@ -129,7 +120,7 @@ class Parser {
         size_t got = std::fread(text.data(), 1, text.size(), f);
         std::fclose(f);
         text.resize(got);
-        src.path = canonical(path);
+        src.path = px::resolvedPath(path).value_or(path);
         src.size = static_cast<uint64_t>(st.st_size);
         src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         return true;
@@ -173,7 +164,9 @@ class Parser {
             error(at, "*Include nested deeper than " + std::to_string(kMaxIncludeDepth));
             return;
         }
-        std::string canon = canonical(path);
+        // A file that cannot be resolved is kept as written: reading it fails
+        // next, naming the reason.
+        std::string canon = px::resolvedPath(path).value_or(path);
         if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
             error(at, "*Include loop: " + st.value + " includes itself");
             return;
@@ -183,7 +176,7 @@ class Parser {
         if (!readFile(path, text, src, &at)) return;
         model_->sources.push_back(src);
         stack_.push_back(canon);
-        parseText(text, path, directoryOf(path), depth + 1, model_->sources.size() - 1);
+        parseText(text, path, px::folderOf(path), depth + 1, model_->sources.size() - 1);
         stack_.pop_back();
     }
 

@@ -3,8 +3,14 @@
 // anything from it, so a damaged file changes nothing.
 #include "ticket_table.h"
 
+#include "corefoundation/error_text.h"
+#include "corefoundation/staged_file.h"
+
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 using px::print::findTicket;
 using px::print::Ticket;
@@ -41,13 +47,6 @@ const char* describeType(CFTypeRef cf) {
                    : "an array holding other values than strings, numbers or Booleans";
     if (type == CFDictionaryGetTypeID()) return "a dictionary";
     return "of an unsupported type";
-}
-
-void setError(CFStringRef* errorString, const std::string& message) {
-    if (errorString)
-        *errorString = CFStringCreateWithBytes(
-            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(message.data()),
-            static_cast<CFIndex>(message.size()), kCFStringEncodingUTF8, false);
 }
 
 std::string keyText(CFTypeRef key) {
@@ -90,6 +89,37 @@ std::string checkSettings(CFDictionaryRef settings, CFStringRef ppdKey) {
     return {};
 }
 
+struct CFDeleter {
+    void operator()(CFTypeRef cf) const { CFRelease(cf); }
+};
+using OwnedSettings = std::unique_ptr<std::remove_pointer_t<CFMutableDictionaryRef>, CFDeleter>;
+
+// What a saved file holds: the ticket's items and, under kPXPPDDictKey, its
+// PPD dictionary. Null with status and *errorString (naming path) when the
+// ticket holds something that reading the file back would refuse.
+OwnedSettings settingsToSave(Ticket& ticket, const std::string& path, CFStringRef* errorString,
+                             OSStatus& status) {
+    CFStringRef ppdKey = kPXPPDDictKey;
+    if (CFDictionaryContainsKey(ticket.items, ppdKey)) {
+        px::setErrorString(errorString, path + ": the ticket has an item named " + keyText(ppdKey) +
+                                            ", which is reserved for the PPD choices");
+        status = kPMInvalidKey;
+        return nullptr;
+    }
+    OwnedSettings settings(CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, ticket.items));
+    if (!settings) {
+        status = memFullErr;
+        return nullptr;
+    }
+    CFDictionarySetValue(settings.get(), ppdKey, ticket.ensurePPDDict());
+    if (std::string reason = checkSettings(settings.get(), ppdKey); !reason.empty()) {
+        px::setErrorString(errorString, path + ": cannot save: " + reason);
+        status = kPMInvalidValue;
+        return nullptr;
+    }
+    return settings;
+}
+
 } // namespace
 
 extern "C" {
@@ -99,25 +129,28 @@ OSStatus PXTicketWriteToFile(PMTicketRef handle, const char* path, CFStringRef* 
     Ticket* ticket = findTicket(handle);
     if (!ticket) return kPMInvalidTicket;
     if (!path || !*path) return kPMInvalidParameter;
-    CFStringRef ppdKey = kPXPPDDictKey;
-    if (CFDictionaryContainsKey(ticket->items, ppdKey)) {
-        setError(errorString, std::string(path) + ": the ticket has an item named " +
-                                  keyText(ppdKey) + ", which is reserved for the PPD choices");
-        return kPMInvalidKey;
-    }
-    CFMutableDictionaryRef settings =
-        CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, ticket->items);
-    if (!settings) return memFullErr;
-    CFDictionarySetValue(settings, ppdKey, ticket->ensurePPDDict());
     OSStatus status = kPMNoError;
-    if (std::string reason = checkSettings(settings, ppdKey); !reason.empty()) {
-        setError(errorString, std::string(path) + ": cannot save: " + reason);
-        status = kPMInvalidValue;
-    } else {
-        status = PXPropertyListWriteToFile(settings, path, errorString);
+    OwnedSettings settings = settingsToSave(*ticket, path, errorString, status);
+    if (!settings) return status;
+    return PXPropertyListWriteToFile(settings.get(), path, errorString);
+} catch (...) {
+    return memFullErr;
+}
+
+OSStatus PXTicketWriteToStagedFile(PMTicketRef handle, PXStagedFileRef staged,
+                                   CFStringRef* errorString) try {
+    if (errorString) *errorString = nullptr;
+    Ticket* ticket = findTicket(handle);
+    if (!ticket) return kPMInvalidTicket;
+    if (!staged) return kPMInvalidParameter;
+    OSStatus status = kPMNoError;
+    OwnedSettings settings = settingsToSave(*ticket, staged->file.target(), errorString, status);
+    if (!settings) {
+        // A refused ticket must not leave a committable, empty file behind.
+        staged->file.discard();
+        return status;
     }
-    CFRelease(settings);
-    return status;
+    return PXPropertyListWriteToStagedFile(settings.get(), staged, errorString);
 } catch (...) {
     return memFullErr;
 }
@@ -143,7 +176,7 @@ OSStatus PXTicketReadFromFile(PMTicketRef handle, const char* path, CFStringRef*
     else
         reason = checkSettings(static_cast<CFDictionaryRef>(plist), ppdKey);
     if (!reason.empty()) {
-        setError(errorString, std::string(path) + ": " + reason);
+        px::setErrorString(errorString, std::string(path) + ": " + reason);
         CFRelease(plist);
         return kPMInvalidValue;
     }

@@ -122,6 +122,23 @@ TEST_F(Cache, EveryByteFlipOfTheHeaderIsCaught) {
     }
 }
 
+TEST_F(Cache, ImagesAreTheUsersOwnWhateverTheUmask) {
+    mode_t old = umask(0);
+    auto first = open();
+    struct stat st {};
+    EXPECT_EQ(stat(image().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a fresh image";
+    // An image left readable by others is rebuilt as the user's own too.
+    ASSERT_EQ(chmod(image().c_str(), 0644), 0);
+    writeFile(image(), "damaged");
+    auto rebuilt = open();
+    EXPECT_EQ(stat(image().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rebuilt image";
+    umask(old);
+    expectGoodImage(first);
+    EXPECT_TRUE(rebuilt.rebuilt);
+}
+
 TEST_F(Cache, UnwritableCacheFallsBackToMemory) {
     std::string blocker = write("not-a-dir", "x");
     setenv("PPDLIB_CACHE_DIR", (blocker + "/cache").c_str(), 1);

@@ -99,9 +99,9 @@ TEST_F(RuleSources, AnImageFromAnotherBuildIsRebuilt) {
     ppdlib::ImageHeader header;
     std::memcpy(&header, image.data(), sizeof header);
     header.buildId ^= 1;
-    header.checksum = 0;
     std::memcpy(image.data(), &header, sizeof header);
-    header.checksum = ppdlib::fnv1a(image.data(), image.size());
+    header.checksum = ppdlib::imageChecksum(
+        std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
     std::memcpy(image.data(), &header, sizeof header);
     writeFile(file, image);
 

@@ -175,4 +175,47 @@ TEST_F(TicketFileTest, UnsaveableTicketLeavesTheOldFileAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// What pdehost does for --save: the settings are staged while the run goes
+// on and take the file's place only when it ends well.
+TEST_F(TicketFileTest, StagedSettingsTakeTheFilesPlaceOnlyWhenCommitted) {
+    fillSettings(ticket);
+    std::string path = dir.file("settings.plist");
+    writeFile(path, "previous settings");
+    PXStagedFileRef staged = nullptr;
+    CFStringRef error = nullptr;
+    ASSERT_EQ(PXStagedFileCreate(path.c_str(), &staged, &error), 0) << utf8Of(error);
+    ASSERT_EQ(PXTicketWriteToStagedFile(ticket, staged, &error), kPMNoError) << utf8Of(error);
+    EXPECT_EQ(readFile(path), "previous settings");
+    EXPECT_EQ(PXStagedFileCommit(staged, &error), 0) << utf8Of(error);
+    PXStagedFileDispose(staged);
+
+    PMTicketRef fresh = newSettings();
+    ASSERT_EQ(PXTicketReadFromFile(fresh, path.c_str(), &error), kPMNoError) << utf8Of(error);
+    EXPECT_TRUE(CFEqual(ppdOf(ticket), ppdOf(fresh)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(TicketFileTest, AnUnsaveableTicketSpoilsItsStagedFile) {
+    std::string path = dir.file("settings.plist");
+    writeFile(path, "previous settings");
+    Owned<CFUUIDRef> uuid(
+        CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
+    ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.r4400.test.Odd"), uuid.get()), kPMNoError);
+    PXStagedFileRef staged = nullptr;
+    CFStringRef error = nullptr;
+    ASSERT_EQ(PXStagedFileCreate(path.c_str(), &staged, &error), 0) << utf8Of(error);
+    EXPECT_EQ(PXTicketWriteToStagedFile(ticket, staged, &error), kPMInvalidValue);
+    Owned<CFStringRef> refused(error);
+    EXPECT_NE(utf8Of(error).find(path + ": cannot save: the value of com.r4400.test.Odd"),
+              std::string::npos)
+        << utf8Of(error);
+    // Committing now would put an empty file in place of the settings.
+    CFStringRef commitError = nullptr;
+    EXPECT_NE(PXStagedFileCommit(staged, &commitError), 0);
+    Owned<CFStringRef> notCommitted(commitError);
+    PXStagedFileDispose(staged);
+    EXPECT_EQ(readFile(path), "previous settings");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 } // namespace

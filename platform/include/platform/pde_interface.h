@@ -34,22 +34,38 @@ typedef struct {
 } PMPlugInHeaderInterface;
 
 struct PMPlugInHeader {
+    /* One reference more to the instance; noErr. */
     OSStatus (*Retain)(PMPlugInHeaderInterface* obj);
+    /* One reference less; the last frees the instance. noErr. */
     OSStatus (*Release)(PMPlugInHeaderInterface** objPtr);
+    /* The interface version the pane was built for; noErr. */
     OSStatus (*GetAPIVersion)(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr);
 };
 
+/* In each slot, a status other than noErr is the pane's failure, which the
+ * dialog reports. */
+/* The pane's own context, its creator (kPDE_Creator), kind, title and
+ * largest size; a failure keeps the pane out of the dialog. */
 typedef OSStatus (*PDEPrologueProcPtr)(PMPDEContext* context, OSType* creator,
                                        CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
                                        UInt32* maxV);
+/* Builds the pane's controls inside parentUserPane from the session's
+ * tickets; a failure keeps the pane out of the dialog. */
 typedef OSStatus (*PDEInitializeProcPtr)(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref,
                                          ControlRef parentUserPane, PMPrintSession printSession);
+/* The pane from the tickets (reinitializePlugin true) or the tickets from
+ * the pane (false); a failure of the latter stops the print. */
 typedef OSStatus (*PDESyncProcPtr)(PMPDEContext context, PMPrintSession printSession,
                                    Boolean reinitializePlugin);
+/* Titles and values of the pane's settings, two arrays of one length
+ * handed to the dialog, which releases them. */
 typedef OSStatus (*PDEGetSummaryTextProcPtr)(PMPDEContext context, CFArrayRef* titleArray,
                                              CFArrayRef* summaryArray);
+/* The pane is about to show. */
 typedef OSStatus (*PDEOpenProcPtr)(PMPDEContext context);
+/* The pane is about to hide. */
 typedef OSStatus (*PDECloseProcPtr)(PMPDEContext context);
+/* Frees the pane's context; status says how the dialog ended. */
 typedef OSStatus (*PDETerminateProcPtr)(PMPDEContext context, OSStatus status);
 
 /* The ten slots, in this order. */
@@ -68,7 +84,8 @@ typedef struct {
     const PlugInIntfVTable* vtable;
 } PlugInIntf;
 
-/* The factory every pane plug-in exports under this name. */
+/* The factory every pane plug-in exports under this name: a new instance
+ * for typeID (the dialog-extension type), NULL for any other type. */
 typedef void* (*PDEPluginFactoryProcPtr)(CFAllocatorRef allocator, CFUUIDRef typeID);
 
 PLATFORM_EXTERN_C_END

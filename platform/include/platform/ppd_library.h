@@ -53,29 +53,43 @@ enum {
     kPPDLibTooLargeErr = -30895 /* more keywords or options than 16-bit indexes number */
 };
 
-/* The context starts with the state bytes of the ticket's installed equipment,
- * as after setInstallableOptions. */
+/* Opens the PPD that the printer-info ticket names, in *context; the
+ * context starts with the state bytes of the ticket's installed equipment,
+ * as after setInstallableOptions. kPPDLibNoPPDErr when the ticket names no
+ * PPD, kPPDLibOpenErr, kPPDLibSyntaxErr or kPPDLibTooLargeErr when it
+ * cannot be used (PXPPDGetLastError says why), memFullErr. */
 PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo,
                                                    PPDContextViel** context, PPDFileRecord* file);
+/* Frees the context and what it designates; paramErr for NULL. */
 PLATFORM_API OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file);
 /* Sets the state byte of every option that the ticket's installed equipment
  * (the PPD's *Default where the ticket is silent) rules out to 1, and of
- * every other option to 0. */
+ * every other option to 0; paramErr for a context that holds no PPD,
+ * memFullErr. */
 PLATFORM_API OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo);
+/* The main index of the keyword (without '*'); 0 when the PPD has none. */
 PLATFORM_API SInt16 ppdGetMainIndex(PPDContextViel* context, ConstStr255Param mainKeyword);
+/* The number of UI options of the keyword; 0 for an unknown main index. */
 PLATFORM_API SInt16 ppdCountUIOptions(PPDContextViel* context, SInt16 mainIndex);
+/* The UI option at position (from 0, in file order) with its state byte;
+ * false for an unknown main index or a position past the last. */
 PLATFORM_API Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
                                        PPDOptionRecord* option);
+/* The translation of the keyword's option (its keyword when the PPD gives
+ * none); false when the keyword has no such option. */
 PLATFORM_API Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex,
                                        SInt16 optionIndex, StringPtr alias);
+/* The main keyword of the index; false for an unknown index. */
 PLATFORM_API Boolean ppdGetMainString(PPDContextViel* context, SInt16 mainIndex, StringPtr keyword);
+/* The option keyword of the index; false for an unknown index. */
 PLATFORM_API Boolean ppdGetOptionString(PPDContextViel* context, SInt16 optionIndex,
                                         StringPtr keyword);
 /* For an unknown main index the header is all zero and the status paramErr. */
 PLATFORM_API OSStatus ppdGetUIHeader(PPDContextViel* context, SInt16 mainIndex,
                                      PPDUIHeader* header);
 /* The value of the keyword with the option (0 = the keyword's own value, as
- * for *ModelName), length-prefixed, cut to fit bufferSize. */
+ * for *ModelName), length-prefixed, cut to fit bufferSize; resNotFound when
+ * the keyword has no such value, paramErr for an unknown main index. */
 PLATFORM_API OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIndex,
                                           SInt16 optionIndex, StringPtr buffer, SInt32 bufferSize);
 /* A handle to the UIConstraintList; it belongs to the context and lives
@@ -97,7 +111,8 @@ PLATFORM_API SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mai
                                              SInt16 position, SInt32* rules, SInt32 capacity);
 
 /* Opens the PPD at path the way ppdOpenCompiledPPDFromTicket does, for
- * tools and tests that have no ticket. Every state byte starts at 0. */
+ * tools and tests that have no ticket, with its statuses (kPPDLibNoPPDErr
+ * for no path). Every state byte starts at 0. */
 PLATFORM_API OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context);
 
 /* Why the last open on this thread failed: "file:line: reason", or "". */

@@ -1,3 +1,4 @@
+// Collecting the problems of a PPD for `ppdtool check`.
 #include "ppd_check.h"
 
 #include "ppd_compiler.h"

@@ -1,3 +1,4 @@
+// Building the JSON view of a compiled PPD.
 #include "ppd_dump.h"
 
 #include "ppd_installable.h"
