@@ -178,8 +178,10 @@ TEST_F(LeakCheckedTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
     Common_ResetControlConstraint(context, context->constraints, nullptr, &pane.own("Rotate180"),
                                   context->ctrlTable);
 
-    // The others start from no option and meet MediaType again.
-    EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Staple:Dual", "Offset", "Rotate180"}));
+    // The others start from no option and meet MediaType again, and the
+    // changed row's own rules: Rotate180 True rules out Staple Left.
+    EXPECT_EQ(DisabledItems(pane),
+              (std::set<std::string>{"Staple:Left", "Staple:Dual", "Offset", "Rotate180"}));
     EXPECT_EQ(pane.own("Staple").curOption, 0);
     EXPECT_EQ(pane.own("Offset").curOption, 0);
     EXPECT_EQ(pane.current("Rotate180"), "True");

@@ -3,8 +3,10 @@
 #include "leak_check.h"
 #include "temp_dir.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace {
 
@@ -115,6 +117,71 @@ TEST_F(PropertyListTest, FailedWriteLeavesTheOldFileAlone) {
     Owned<CFStringRef> owned2(error2);
     EXPECT_NE(utf8Of(error2).find(unwritable), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A full disk for this process: files cannot grow, and a write that would
+// grow one fails with EFBIG instead of ending the process.
+class NoRoomToWrite {
+  public:
+    NoRoomToWrite() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~NoRoomToWrite() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    NoRoomToWrite(const NoRoomToWrite&) = delete;
+    NoRoomToWrite& operator=(const NoRoomToWrite&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(PropertyListTest, AWriteThatRunsOutOfRoomLeavesTheOldFileAlone) {
+    std::string path = dir.file("settings.plist");
+    writeFile(path, "old contents");
+    CFStringRef error = nullptr;
+    OSStatus status = 0;
+    {
+        NoRoomToWrite full;
+        status = PXPropertyListWriteToFile(CFSTR("new contents"), path.c_str(), &error);
+    }
+    Owned<CFStringRef> owned(error);
+    EXPECT_EQ(status, EFBIG);
+    EXPECT_NE(utf8Of(error).find(path + ": cannot write"), std::string::npos) << utf8Of(error);
+    EXPECT_EQ(readFile(path), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A level is an array or dictionary between its opening and closing tags;
+// one written empty as <array/> opens none, so side by side they never add
+// up to a level.
+TEST_F(PropertyListTest, NestingIsReadUpToTheLimitAndNoFurther) {
+    const struct {
+        const char* what;
+        std::string body;
+        bool read;
+    } cases[] = {
+        {"256 levels", repeat("<array>", 256) + repeat("</array>", 256), true},
+        {"257 levels", repeat("<array>", 257) + repeat("</array>", 257), false},
+        {"300 of each empty one side by side",
+         "<array>" + repeat("<array></array><array/><dict />", 300) + "</array>", true},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = "<plist version=\"1.0\">" + c.body + "</plist>";
+        CFStringRef error = nullptr;
+        Owned<CFPropertyListRef> plist(PXPropertyListCreateFromXML(xml.data(), xml.size(), &error));
+        Owned<CFStringRef> owned(error);
+        EXPECT_EQ(bool(plist), c.read) << c.what << ": " << utf8Of(error);
+        if (!c.read) {
+            EXPECT_NE(utf8Of(error).find("nested too deeply"), std::string::npos) << utf8Of(error);
+        }
+    }
 }
 
 TEST_F(PropertyListTest, ArrayHoldingItselfIsRefusedNotRecursedForever) {

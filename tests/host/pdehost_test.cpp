@@ -181,6 +181,32 @@ TEST(PdehostTest, RefusedChoicesEndWithStatusThreeAndSaveNothing) {
     }
 }
 
+// A print that cannot be saved fails the run, and the settings saved before
+// stay as they were: no empty file takes their place, nothing is left beside.
+TEST(PdehostTest, ASaveThatFailsKeepsTheSettingsSavedBefore) {
+    TempDir dir;
+    const std::string settings = dir.file("saved/job.plist");
+    const std::string before =
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+    test_support::writeFile(settings, before);
+    // A full disk: no file can grow. What pdehost says goes through a pipe,
+    // which still can, and its status through a file written after it ends.
+    RunResult result =
+        host_test::runShell("trap '' XFSZ\n"
+                            "( (ulimit -f 0; exec pdehost --check-leaks --settings saved/job.plist "
+                            "--save print); echo $? >status ) 2>&1 | cat\n"
+                            "exit $(cat status)\n",
+                            dir.path().string());
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_NE(result.out.find("cannot write"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("pdehost: nothing saved"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("leak check: no objects, windows or controls left alive"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(test_support::readFile(settings), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "saved"), {}), 1);
+}
+
 TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     TempDir dir;
     RunResult result = pdehost({"--ppd", host_test::foreignMakerPPD(dir)});

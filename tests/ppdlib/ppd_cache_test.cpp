@@ -184,4 +184,87 @@ TEST_F(Cache, ConcurrentCompilersBothSucceed) {
     }
 }
 
+// What a later edit, or another process, meets: seen through the library's
+// calls alone, whatever the cache keeps inside.
+class CachedPpd : public PpdTest {
+  protected:
+    void TearDown() override {
+        for (PPDContextViel* ppd : open_)
+            ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+        PpdTest::TearDown();
+    }
+    static std::string text(const std::string& translation) {
+        return "*PPD-Adobe: \"4.3\"\n*OpenUI *A: PickOne\n*DefaultA: X\n*A X/" + translation +
+               ": \"\"\n*CloseUI: *A\n";
+    }
+    // Opens the PPD for the rest of the test; nullptr when it does not open.
+    PPDContextViel* open(const std::string& file) {
+        PPDContextViel* ppd = nullptr;
+        EXPECT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
+        if (ppd) open_.push_back(ppd);
+        return ppd;
+    }
+    // The translation of option X of *A, as the context answers it.
+    static std::string translation(PPDContextViel* ppd) {
+        if (!ppd) return "(not open)";
+        const SInt16 a = ppdGetMainIndex(ppd, pstr("A"));
+        PPDOptionRecord x{};
+        Str255 alias{};
+        if (!ppdGetIndUIOption(ppd, a, 0, &x) || !ppdGetOptionAlias(ppd, a, x.optionIndex, alias))
+            return "(no option)";
+        return pascalToString(alias);
+    }
+    static timespec mtimeOf(const std::string& file) {
+        struct stat st {};
+        EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+        return st.st_mtim;
+    }
+    static void setMtime(const std::string& file, timespec when) {
+        const timespec times[2] = {{0, UTIME_OMIT}, when};
+        EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+    }
+    std::vector<PPDContextViel*> open_;
+};
+
+// Either of size and modification time tells an edit: a same-length edit
+// keeps the size, a file put back from a copy may keep the old time.
+TEST_F(CachedPpd, AnEditIsSeenWhenOnlyItsTimeOrOnlyItsSizeChanged) {
+    const struct {
+        const char* file;
+        const char* edited;
+        bool keepsTheOldTime;
+    } cases[] = {
+        {"same-size.ppd", "Ez", false},
+        {"same-time.ppd", "Exx", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string ppd = write(c.file, text("Ex"));
+        ASSERT_EQ(translation(open(ppd)), "Ex");
+        ASSERT_EQ(translation(open(ppd)), "Ex");
+        timespec before = mtimeOf(ppd);
+        write(c.file, text(c.edited));
+        if (!c.keepsTheOldTime) before.tv_sec += 10;
+        setMtime(ppd, before);
+        EXPECT_EQ(translation(open(ppd)), c.edited);
+    }
+}
+
+TEST_F(CachedPpd, AnImageInUseIsReplacedNotRewritten) {
+    const std::string ppd = write("edit.ppd", text("Ex"));
+    ASSERT_EQ(translation(open(ppd)), "Ex");
+    ASSERT_FALSE(listDir(cacheDir()).empty()) << "the image is cached, so the next open maps it";
+    PPDContextViel* holding = open(ppd);
+    ASSERT_EQ(translation(holding), "Ex");
+
+    // An edit of the same length compiles to an image of the same size.
+    timespec later = mtimeOf(ppd);
+    write("edit.ppd", text("Ez"));
+    later.tv_sec += 10;
+    setMtime(ppd, later);
+    EXPECT_EQ(translation(open(ppd)), "Ez");
+    EXPECT_EQ(translation(holding), "Ex")
+        << "a context open before the rebuild reads its own image";
+}
+
 } // namespace

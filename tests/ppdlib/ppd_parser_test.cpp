@@ -194,4 +194,68 @@ TEST_F(PpdTest, NullContextsAndPpdsWithoutConstraintsAreHandled) {
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
 }
 
+TEST_F(PpdTest, StatementsGivenTwiceCountAsGivenLast) {
+    PPDContextViel* ppd = nullptr;
+    ASSERT_EQ(PXPPDOpenCompiledPPDFile(fixture("given-twice.ppd").c_str(), &ppd), noErr)
+        << PXPPDGetLastError();
+    const SInt16 tray = ppdGetMainIndex(ppd, pstr("Tray"));
+    std::vector<std::string> options;
+    std::vector<SInt16> indexes;
+    for (SInt16 i = 0; i < ppdCountUIOptions(ppd, tray); ++i) {
+        PPDOptionRecord rec{};
+        Str255 s{};
+        EXPECT_TRUE(ppdGetIndUIOption(ppd, tray, i, &rec));
+        EXPECT_TRUE(ppdGetOptionString(ppd, rec.optionIndex, s));
+        options.push_back(pascalToString(s));
+        indexes.push_back(rec.optionIndex);
+    }
+    ASSERT_EQ(options, (std::vector<std::string>{"Upper", "Lower"}))
+        << "the option keeps its place";
+    Str255 buf{};
+    ASSERT_TRUE(ppdGetOptionAlias(ppd, tray, indexes[0], buf));
+    EXPECT_EQ(pascalToString(buf), "Upper Tray");
+    ASSERT_EQ(ppdGetInvocationString(ppd, tray, indexes[0], buf, 256), noErr);
+    EXPECT_EQ(pascalToString(buf), "(upper)");
+    PPDUIHeader header{};
+    ASSERT_EQ(ppdGetUIHeader(ppd, tray, &header), noErr);
+    EXPECT_EQ(header.defaultOption, indexes[1]) << "the later *DefaultTray: Lower";
+    ASSERT_EQ(ppdGetInvocationString(ppd, ppdGetMainIndex(ppd, pstr("ModelName")), 0, buf, 256),
+              noErr);
+    EXPECT_EQ(pascalToString(buf), "Fixture Press");
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+}
+
+// An *Include names its file by absolute path or relative to the including
+// file's folder; a file that two others include is read twice, which is no
+// loop.
+TEST_F(PpdTest, IncludedFilesAreFoundByAbsolutePathAndMayBeSharedByTwo) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // the first is opened
+        std::vector<const char*> keywords;
+    } cases[] = {
+        {"absolute path",
+         {{"abs/main.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"" + path("parts/tray.ppd") + "\"\n"},
+          {"parts/tray.ppd", "*TrayPart: \"t\"\n"}},
+         {"TrayPart"}},
+        {"shared by two",
+         {{"diamond/main.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"a.ppd\"\n*Include: \"b.ppd\"\n"},
+          {"diamond/a.ppd", "*APart: \"a\"\n*Include: \"shared/c.ppd\"\n"},
+          {"diamond/b.ppd", "*BPart: \"b\"\n*Include: \"shared/c.ppd\"\n"},
+          {"diamond/shared/c.ppd", "*CPart: \"c\"\n"}},
+         {"APart", "BPart", "CPart"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, text] : c.files)
+            write(name, text);
+        PPDContextViel* ppd = nullptr;
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(path(c.files[0].first).c_str(), &ppd), noErr)
+            << PXPPDGetLastError();
+        for (const char* keyword : c.keywords)
+            EXPECT_GT(ppdGetMainIndex(ppd, pstr(keyword)), 0) << keyword;
+        ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+    }
+}
+
 } // namespace

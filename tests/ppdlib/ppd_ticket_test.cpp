@@ -86,6 +86,13 @@ TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
               (std::vector<std::string>{"Duplex DuplexNoTumble", "Duplex DuplexTumble"}))
         << "every state is set afresh, the duplexer falls back to its default";
 
+    // Other programs write the equipment too: an option of the file that the
+    // keyword does not offer (True is the duplexer's) says nothing, and the
+    // finisher's default applies.
+    setInstalled({{"Finisher", "True"}, {"Duplexer", "True"}});
+    EXPECT_EQ(setInstallableOptions(b, ticket_), noErr);
+    EXPECT_EQ(ruledOut(b), (std::vector<std::string>{"Staple TopLeft", "Staple Dual"}));
+
     EXPECT_EQ(ppdCloseCompiledPPDFromTicket(a, &fileA), noErr);
     EXPECT_EQ(ppdCloseCompiledPPDFromTicket(b, &fileB), noErr);
     EXPECT_EQ(setInstallableOptions(nullptr, ticket_), paramErr);

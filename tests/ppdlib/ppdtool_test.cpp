@@ -56,13 +56,15 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
                                          "*ThisKeywordIsMuchLongerThanFortyCharacters: \"x\"\n"
                                          "*UIConstraints: *Media Matte *Other\n"
                                          "*UIConstraints: *Media\n"
-                                         "stray text\n");
+                                         "stray text\n"
+                                         "*UIConstraints: *Media Plain *Media Late *Media\n");
     ToolRun r = ppdtool("check " + file);
     EXPECT_EQ(r.status, 1);
     for (const std::string& expected :
          {file + ":6: warning: option Late of *Media outside its *OpenUI",
           file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
           file + ":10: warning: text outside a statement",
+          file + ":11: warning: malformed *UIConstraints",
           file + ":2: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
           file + ":8: warning: constraint names *Other"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;

@@ -161,18 +161,32 @@ TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
 
 TEST_F(TicketFileTest, UnsaveableTicketLeavesTheOldFileAlone) {
     std::string path = dir.file("settings.plist");
-    writeFile(path, "previous settings");
     Owned<CFUUIDRef> uuid(
         CFUUIDCreateFromString(nullptr, CFSTR("BDB091F4-E57F-11D3-B5CC-0050E4603277")));
-    ASSERT_EQ(PMTicketSetItem(ticket, CFSTR("com.r4400.test.Odd"), uuid.get()), kPMNoError);
-    CFStringRef error = nullptr;
-    EXPECT_EQ(PXTicketWriteToFile(ticket, path.c_str(), &error), kPMInvalidValue);
-    Owned<CFStringRef> owned(error);
-    EXPECT_NE(utf8Of(error).find(path + ": cannot save: the value of com.r4400.test.Odd"),
-              std::string::npos)
-        << utf8Of(error);
-    EXPECT_EQ(readFile(path), "previous settings");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    struct Case {
+        CFStringRef key;
+        CFTypeRef value;
+        OSStatus status;
+        std::string says;
+    } cases[] = {
+        {CFSTR("com.r4400.test.Odd"), uuid.get(), kPMInvalidValue,
+         ": cannot save: the value of com.r4400.test.Odd"},
+        // The PPD choices are saved under this name: an item of its own
+        // would be lost in the file.
+        {kPXPPDDictKey, CFSTR("an item"), kPMInvalidKey,
+         ": the ticket has an item named " + utf8Of(kPXPPDDictKey) + ", which is reserved"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, "previous settings");
+        PMTicketRef t = newSettings();
+        ASSERT_EQ(PMTicketSetItem(t, c.key, c.value), kPMNoError);
+        CFStringRef error = nullptr;
+        EXPECT_EQ(PXTicketWriteToFile(t, path.c_str(), &error), c.status) << c.says;
+        Owned<CFStringRef> owned(error);
+        EXPECT_NE(utf8Of(error).find(path + c.says), std::string::npos) << utf8Of(error);
+        EXPECT_EQ(readFile(path), "previous settings") << c.says;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
 }
 
 // What pdehost does for --save: the settings are staged while the run goes
