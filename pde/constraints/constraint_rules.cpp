@@ -15,15 +15,38 @@ static void _MyDisableCheckbox(PDECTRLTBL* row) {
     DisableControl(row->label);
 }
 
+// A disabled checkbox cannot be unticked by the user, so a checkbox left on
+// a forbidden option would print it: it is moved to its other option, which
+// rows evaluated later then see.
+static void _MyMoveCheckboxTo(PDECTRLTBL* row, SInt16 position) {
+    SetControlValue(row->control, position);
+    row->curOption = row->optionIndex[position];
+}
+
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
+    if (row->mainIndex == 0) return;
     const SInt16 count = Common_UsablePositions(row);
+    bool checkboxDisabled = false;
     for (SInt16 k = 0; k < count; k++) {
-        if (row->mainIndex == 0 || row->optionState[k] != 1) continue;
-        if (row->menu)
+        if (row->optionState[k] != 1) continue;
+        if (row->menu) {
             DisableMenuItem(row->menu, static_cast<MenuItemIndex>(k + 1));
-        else
+        } else {
             _MyDisableCheckbox(row);
+            checkboxDisabled = true;
+        }
     }
+    if (!checkboxDisabled || count < 2) return;
+    const SInt16 shown = GetControlValue(row->control);
+    if ((shown == 0 || shown == 1) && row->optionState[shown] == 1 && row->optionState[1 - shown] != 1)
+        _MyMoveCheckboxTo(row, static_cast<SInt16>(1 - shown));
+}
+
+// The checkbox's current option is the forbidden one: it takes the other.
+static void _MyForceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
+    if (row->curOption != forbiddenOption) return;
+    const SInt16 value = GetControlValue(row->control);
+    _MyMoveCheckboxTo(row, value == 1 ? 0 : 1);
 }
 
 void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
@@ -31,9 +54,7 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
     if (mainKey1 != constraining->mainIndex) return;
 
     if (option1 == 0 && mainKey2 == constrained->mainIndex) {
-        // Any option but the default (and not none) triggers the rule. It
-        // never forces a checkbox: the user cannot fix the trigger by
-        // flipping it.
+        // Any option but the default (and not none) triggers the rule.
         if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
             return;
         if (option2 == 0) {
@@ -46,10 +67,12 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
         }
         const SInt16 k = _MyFindPosition(constrained, option2);
         if (k < 0) return;
-        if (constrained->menu)
+        if (constrained->menu) {
             DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
-        else
-            _MyDisableCheckbox(constrained);
+            return;
+        }
+        _MyForceCheckboxOff(constrained, option2);
+        _MyDisableCheckbox(constrained);
         return;
     }
 
@@ -70,14 +93,7 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
         DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
         return;
     }
-    // A checkbox has only two states, so the allowed one is chosen for the
-    // user; rows evaluated later see the new option.
-    if (constrained->curOption == option2) {
-        const SInt16 value = GetControlValue(constrained->control);
-        const SInt16 newValue = value == 1 ? 0 : 1;
-        SetControlValue(constrained->control, newValue);
-        constrained->curOption = constrained->optionIndex[newValue];
-    }
+    _MyForceCheckboxOff(constrained, option2);
     _MyDisableCheckbox(constrained);
 }
 
