@@ -60,22 +60,20 @@ TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MediaTypes, RuleKindsTest,
-                         ::testing::Values(
-                             // No option and the default option trigger no any-option rule.
-                             RuleCase{"", {}, 1, 1}, RuleCase{"Plain", {}, 1, 1},
-                             // Whole keyword by any option: item 1 only. A rule of either
-                             // kind on a checkbox at its forbidden option flips it.
-                             RuleCase{"Heavy",
-                                      {"Staple:Dual", "Punch:None", "Offset", "Rotate180"},
-                                      0,
-                                      0},
-                             // Whole keyword by one option: every item.
-                             RuleCase{"Transparency",
-                                      {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold",
-                                       "Fold:ZFold", "Offset"},
-                                      0,
-                                      1}));
+INSTANTIATE_TEST_SUITE_P(
+    MediaTypes, RuleKindsTest,
+    ::testing::Values(
+        // No option and the default option trigger no any-option rule.
+        RuleCase{"", {}, 1, 1}, RuleCase{"Plain", {}, 1, 1},
+        // Whole keyword by any option: item 1 only. A rule of either
+        // kind on a checkbox at its forbidden option flips it.
+        RuleCase{"Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0, 0},
+        // Whole keyword by one option: every item.
+        RuleCase{
+            "Transparency",
+            {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold", "Fold:ZFold", "Offset"},
+            0,
+            1}));
 
 TEST_F(LeakCheckedTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
