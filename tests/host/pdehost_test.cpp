@@ -256,7 +256,8 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--collate", "sometimes"}, "--collate"},
         {{"--installed", "Finisher"}, "expected KEY=OPTION"},
         {{"--installed", "Finisher=Robot"},
-         "Finisher offers no such option (None, StapleFinisher, BookletFinisher)"},
+         "Finisher offers no such option (None (Not Installed), StapleFinisher (Staple Finisher), "
+         "BookletFinisher (Booklet Finisher))"},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},
