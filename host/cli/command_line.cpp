@@ -204,10 +204,10 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
     app.add_flag("--items", run.listItems, "show lists the items of every popup");
     app.add_flag("--why", run.why,
-                 "show gives the first reason each disabled control and item is disabled");
+                 "show writes the first reason under each disabled control and item");
     app.add_flag("--strict", run.strict,
-                 "a saved choice that loading, the equipment or the rules changed fails the run "
-                 "(status 4)");
+                 "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
+                 "choice");
     app.add_flag("--lp", run.lp, "with print: write the job as lp options");
     // Read before the rest (markChoices); declared for the help text only.
     std::vector<std::string> shownOnly;

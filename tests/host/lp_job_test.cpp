@@ -15,6 +15,14 @@
 using host_test::RunResult;
 using nlohmann::json;
 
+// libcups keeps the names of the two-sided choices in the cache it builds
+// for cupsMarkOptions and does not free them when the PPD is closed: its
+// leak, not the dialog's, so the leak check of the sanitizer build passes
+// over it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
+
 namespace {
 
 struct Job {

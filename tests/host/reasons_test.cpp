@@ -164,6 +164,14 @@ TEST(ReasonsTest, JsonCarriesEachReasonWithExactlyItsFields) {
     // What is enabled carries no reasons.
     EXPECT_FALSE(fold["items"][0].contains("reasons"));
     EXPECT_FALSE(controlNamed(view, "Staple").contains("reasons"));
+
+    RunResult why = host_test::runPdehostCheckingLeaks(
+        {"--ppd", fixture("choices.ppd"), "--json", "set", "Staple=TopLeft", "why", "Fold=ZFold"});
+    ASSERT_EQ(why.status, 0) << why.err;
+    const json answer = json::parse(why.out);
+    EXPECT_EQ(answer["pane"], "Finishing");
+    EXPECT_EQ(answer["item"], "Z-Fold");
+    EXPECT_EQ(answer["control"], fold);
 }
 
 TEST(ReasonsTest, ShowWhyGivesTheFirstReasonUnderEachDisabledThing) {
