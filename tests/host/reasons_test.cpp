@@ -63,10 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         WhyCase{"OtherPaneAssumed",
                 "assumed.ppd",
                 {"pane", "finishing", "why", "Fold=Z-Fold"},
-                {"  MediaType=Plain rules it out (assumed.ppd:33)",
+                {"  MediaType=Plain rules it out (assumed.ppd:34)",
                  "    from: the Setup pane has stored nothing yet, so its Media Type is taken to "
                  "be Plain (its default)",
                  "    fix:  choose Media Type other than Plain in Setup"}},
+        WhyCase{
+            "OtherPaneAssumedLast",
+            "assumed.ppd",
+            {"--installed", "PlainPaperTray=None", "pane", "finishing", "why", "Fold=Half Fold"},
+            {"  MediaType=Heavy rules it out (assumed.ppd:47)",
+             "    from: the Setup pane has stored nothing yet, so its Media Type is taken to "
+             "be Heavy (the last option available)",
+             "    fix:  choose Media Type other than Heavy in Setup"}},
         WhyCase{"Duplex",
                 "dialog.ppd",
                 {"--duplex", "long-edge", "why", "Fold=Z-Fold"},

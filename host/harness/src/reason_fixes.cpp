@@ -27,9 +27,15 @@ std::string shownAs(const ControlView& control, const std::string& option) {
     return {};
 }
 
+bool choosable(const ControlView& control, const std::string& option) {
+    for (size_t k = 0; k < control.options.size() && k < control.items.size(); ++k)
+        if (control.options[k] == option) return control.items[k].enabled;
+    return false;
+}
+
 // Another option of a control: for a rule of one option, the default when
-// that is another (else any other than the rule's option); for a rule of
-// any option but the default, the default.
+// that is another and can be chosen (else any other than the rule's
+// option); for a rule of any option but the default, the default.
 Fix chooseFix(const PaneReason& given, const ShownKeyword& where) {
     Fix fix;
     fix.kind = Fix::Kind::Choose;
@@ -46,7 +52,9 @@ Fix chooseFix(const PaneReason& given, const ShownKeyword& where) {
             fix.item = offIsAvoided ? "on" : "off";
         return fix;
     }
-    if (!given.defaultOption.empty() && given.defaultOption != given.ruleOption)
+    // The default, unless the control cannot take it now.
+    if (!given.defaultOption.empty() && given.defaultOption != given.ruleOption &&
+        choosable(control, given.defaultOption))
         fix.item = shownAs(control, given.defaultOption);
     if (fix.item.empty()) fix.avoid = shownAs(control, given.constrainingOption);
     if (fix.item.empty() && fix.avoid.empty()) fix.kind = Fix::Kind::None;
