@@ -122,7 +122,9 @@ TEST(PPDWordsTest, WrongWordsAreAnsweredWithWhatThereIs) {
         {{"--lp", "show"}, 2, "--lp goes with print"},
     };
     for (const Case& c : cases) {
-        RunResult result = host_test::runPdehost(c.args);
+        // A refused choice comes after the panes were built: they must all
+        // be gone at the end. Bad arguments stop the run before.
+        RunResult result = c.status == 3 ? pdehost(c.args) : host_test::runPdehost(c.args);
         EXPECT_EQ(result.status, c.status) << c.says << "\n" << result.err;
         std::vector<std::string> lines = host_test::errorLines(result);
         ASSERT_EQ(lines.size(), 1u) << result.err;
