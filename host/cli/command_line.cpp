@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -29,10 +31,13 @@ std::string orDefault(const std::string& given, const std::string& found, const 
 // The usage text after the options: the actions and how a run ends.
 constexpr const char* kFooter =
     "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
-    "         set LABEL=ITEM   choose ITEM (item text or 1-based number; on/off for a checkbox)\n"
-    "                          in the control labelled LABEL (without its \":\"), or sig:id\n"
+    "         set LABEL=ITEM   choose ITEM (item text, option keyword or 1-based number;\n"
+    "                          on/off for a checkbox) in the control labelled LABEL\n"
+    "                          (without its \":\"), sig:id, or KEYWORD=OPTION\n"
+    "         why LABEL[=ITEM] every reason that control or item is disabled, and the fix\n"
     "         show             the current pane     summary   every pane's summary\n"
-    "         print            press Print (the last action)\n"
+    "         print [--lp]     press Print (the last action; --lp: the job as lp options)\n"
+    "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD\n"
     "with no ACTION: show every pane, then the summary\n"
     "\n"
     "Exit status:\n"
@@ -43,9 +48,23 @@ constexpr const char* kFooter =
     "     PPD, plug-in folder or settings file\n"
     "  3  a choice the dialog refuses: a disabled control or item, an unknown pane,\n"
     "     label or item\n"
+    "  4  with --strict, a saved choice that loading, the equipment or the rules\n"
+    "     changed (each change is a warning on stderr in any case)\n"
     "Nothing is saved unless the status is 0.\n";
 
-std::vector<Action> parseActions(const std::vector<std::string>& words) {
+// What -o becomes before the rest of the command line is read: a word of
+// its own among the actions, so that its place among them is kept.
+constexpr const char* kChooseWord = "\x1f-o";
+
+std::pair<std::string, std::string> splitChoice(const std::string& word, const std::string& choice,
+                                                const char* expected) {
+    size_t equals = choice.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw BadArguments(word + " " + choice + ": expected " + expected);
+    return {choice.substr(0, equals), choice.substr(equals + 1)};
+}
+
+std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp) {
     std::vector<Action> actions;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -54,28 +73,77 @@ std::vector<Action> parseActions(const std::vector<std::string>& words) {
             return words[++i];
         };
         if (word == "pane") {
-            actions.push_back({ActionKind::Pane, argument("a pane name"), ""});
+            actions.push_back({ActionKind::Pane, argument("a pane name"), "", false});
         } else if (word == "set") {
-            const std::string& choice = argument("LABEL=ITEM");
-            size_t equals = choice.find('=');
-            if (equals == std::string::npos || equals == 0)
-                throw BadArguments("set " + choice + ": expected LABEL=ITEM");
-            actions.push_back(
-                {ActionKind::Set, choice.substr(0, equals), choice.substr(equals + 1)});
+            auto [label, item] = splitChoice(word, argument("LABEL=ITEM"), "LABEL=ITEM");
+            actions.push_back({ActionKind::Set, label, item, true});
+        } else if (word == kChooseWord) {
+            const std::string& choice = argument("KEYWORD=OPTION");
+            auto [keyword, option] = splitChoice("-o", choice, "KEYWORD=OPTION");
+            actions.push_back({ActionKind::Choose, keyword, option, true});
+        } else if (word == "why") {
+            const std::string& asked = argument("LABEL[=ITEM]");
+            size_t equals = asked.find('=');
+            if (equals == 0) throw BadArguments("why " + asked + ": expected LABEL[=ITEM]");
+            if (equals == std::string::npos)
+                actions.push_back({ActionKind::Why, asked, "", false});
+            else
+                actions.push_back(
+                    {ActionKind::Why, asked.substr(0, equals), asked.substr(equals + 1), true});
         } else if (word == "show") {
-            actions.push_back({ActionKind::Show, "", ""});
+            actions.push_back({ActionKind::Show, "", "", false});
         } else if (word == "summary") {
-            actions.push_back({ActionKind::Summary, "", ""});
+            actions.push_back({ActionKind::Summary, "", "", false});
         } else if (word == "print") {
-            actions.push_back({ActionKind::Print, "", ""});
+            actions.push_back({ActionKind::Print, "", "", false});
         } else {
-            throw BadArguments("unknown action \"" + word + "\" (pane, set, show, summary, print)");
+            throw BadArguments("unknown action \"" + word +
+                               "\" (pane, set, why, show, summary, print)");
         }
     }
     for (size_t i = 0; i + 1 < actions.size(); ++i)
         if (actions[i].kind == ActionKind::Print)
             throw BadArguments("print closes the dialog: it must be the last action");
+    if (lp && (actions.empty() || actions.back().kind != ActionKind::Print))
+        throw BadArguments("--lp goes with print");
     return actions;
+}
+
+// The command line with each -o KEYWORD=OPTION (also written -oKEYWORD=OPTION)
+// turned into an action word; the values of the options that take one are
+// passed over, so that a value is never read as -o.
+std::vector<std::string> markChoices(int argc, char** argv,
+                                     const std::vector<std::string>& takesValue) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && arg == "-o") {
+            args.push_back(kChooseWord);
+            if (i + 1 < argc) args.push_back(argv[++i]);
+            continue;
+        }
+        if (i > 0 && arg.size() > 2 && arg.compare(0, 2, "-o") == 0) {
+            args.push_back(kChooseWord);
+            args.push_back(arg.substr(2));
+            continue;
+        }
+        args.push_back(arg);
+        if (arg == "--") {
+            for (++i; i < argc; ++i)
+                args.push_back(argv[i]);
+            break;
+        }
+        if (std::find(takesValue.begin(), takesValue.end(), arg) != takesValue.end() &&
+            i + 1 < argc)
+            args.push_back(argv[++i]);
+    }
+    return args;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::pair<std::string, std::string> parseInstalled(const std::string& text) {
@@ -124,10 +192,10 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->type_name("NAME");
     app.add_option("--duplex", duplex, "two-sided printing")
         ->type_name("MODE")
-        ->check(CLI::IsMember({"none", "long-edge", "short-edge"}));
+        ->check(CLI::IsMember({"none", "long-edge", "short-edge"}, CLI::ignore_case));
     app.add_option("--collate", collate, "collation")
         ->type_name("STATE")
-        ->check(CLI::IsMember({"on", "off"}));
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
     app.add_option("--feed", feed, "the paper feed: an InputSlot option, or manual")
         ->type_name("SLOT");
     app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)")
@@ -135,15 +203,39 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
     app.add_flag("--items", run.listItems, "show lists the items of every popup");
+    app.add_flag("--why", run.why,
+                 "show writes the first reason under each disabled control and item");
+    app.add_flag("--strict", run.strict,
+                 "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
+                 "choice");
+    app.add_flag("--lp", run.lp, "with print: write the job as lp options");
+    // Read before the rest (markChoices); declared for the help text only.
+    std::vector<std::string> shownOnly;
+    app.add_option("-o", shownOnly,
+                   "choose OPTION of KEYWORD in the pane that shows it (repeatable, anywhere)")
+        ->type_name("KEYWORD=OPTION")
+        ->expected(1)
+        ->allow_extra_args(false);
     app.add_option("ACTION", words, "actions, run in order")->type_name("")->take_all();
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> takesValue;
+        for (const CLI::Option* option : app.get_options())
+            if (!option->get_positional() && option->get_items_expected_min() > 0)
+                for (const std::string& name : option->get_lnames())
+                    takesValue.push_back("--" + name);
+        std::vector<std::string> args = markChoices(argc, argv, takesValue);
+        std::vector<char*> marked;
+        for (std::string& arg : args)
+            marked.push_back(arg.data());
+        app.parse(static_cast<int>(marked.size()), marked.data());
         DialogSetup& setup = run.setup;
         setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
         setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");
         for (const std::string& entry : installed) {
             auto [key, option] = parseInstalled(entry);
+            // The same keyword in another case is caught once the PPD says
+            // how it spells it.
             if (setup.installed.count(key) != 0 && setup.installed[key] != option)
                 throw BadArguments("--installed " + key + " given twice");
             setup.installed[key] = option;
@@ -158,8 +250,8 @@ Parsed parseCommandLine(int argc, char** argv) {
         static const std::map<std::string, SInt32> duplexModes{{"none", kPMDuplexNone},
                                                                {"long-edge", kPMDuplexNoTumble},
                                                                {"short-edge", kPMDuplexTumble}};
-        if (!duplex.empty()) setup.duplex = duplexModes.at(duplex);
-        if (!collate.empty()) setup.collate = collate == "on";
+        if (!duplex.empty()) setup.duplex = duplexModes.at(lowered(duplex));
+        if (!collate.empty()) setup.collate = lowered(collate) == "on";
         if (!feed.empty()) setup.feed = feed;
         if (!osVersion.empty()) {
             SInt32 bcd = PXParseSystemVersion(osVersion.c_str());
@@ -167,7 +259,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
-        run.actions = parseActions(words);
+        run.actions = parseActions(words, run.lp);
     } catch (const CLI::Success& e) {
         // --help or --version: written, and done.
         return {std::nullopt, app.exit(e)};

@@ -11,12 +11,13 @@
 
 namespace pane_harness::pdehost {
 
-enum class ActionKind { Pane, Set, Show, Summary, Print };
+enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Print };
 
 struct Action {
     ActionKind kind;
-    std::string name;  // pane: its name; set: the label
-    std::string value; // set: the item
+    std::string name;      // pane: its name; set, why: the label; choose (-o): the keyword
+    std::string value;     // set, why: the item; choose: the option
+    bool hasValue = false; // why: an item was named
 };
 
 struct Invocation {
@@ -25,7 +26,12 @@ struct Invocation {
     bool json = false;
     bool checkLeaks = false;
     bool listItems = false;
-    std::vector<Action> actions; // empty: every pane, then the summary
+    bool why = false;    // show gives the first reason under each disabled thing
+    bool strict = false; // a saved choice that the dialog changed fails the run
+    bool lp = false;     // print writes the job as lp options
+    // In the order given; none but -o choices: every pane, then the
+    // summary, after them.
+    std::vector<Action> actions;
 };
 
 // What parsing ended with: either an invocation to run, or an exit status

@@ -4,6 +4,8 @@
 
 #include <platform/print_session.h>
 
+#include <algorithm>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -39,19 +41,25 @@ class Run {
         try {
             dialog_.emplace(invocation_.setup);
             reportFailures(status);
+            reportChanges(status);
             if (!dialog_->hasPanes())
                 throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
-            if (invocation_.actions.empty()) {
-                for (const PaneInfo& pane : dialog_->panes()) {
-                    if (!pane.initialized) continue;
-                    dialog_->switchTo(pane.name);
-                    showCurrent();
-                }
-                showSummary();
-            }
             for (const Action& action : invocation_.actions) {
                 runAction(action);
                 reportFailures(status);
+                reportChanges(status);
+            }
+            // Only choices by keyword (or nothing at all): then the panes as
+            // they stand, and the summary.
+            if (std::all_of(invocation_.actions.begin(), invocation_.actions.end(),
+                            [](const Action& a) { return a.kind == ActionKind::Choose; })) {
+                for (const PaneInfo& pane : dialog_->panes()) {
+                    if (!pane.initialized) continue;
+                    dialog_->switchTo(pane.name);
+                    reportChanges(status);
+                    showCurrent();
+                }
+                showSummary();
             }
         } catch (const HarnessError& e) {
             // The first failure decides how the run ends.
@@ -79,6 +87,16 @@ class Run {
         case ActionKind::Set:
             dialog_->choose(action.name, action.value);
             break;
+        case ActionKind::Choose:
+            dialog_->chooseKeyword(action.name, action.value);
+            break;
+        case ActionKind::Why: {
+            WhyAnswer answer =
+                dialog_->why(action.name, action.hasValue ? std::optional<std::string>(action.value)
+                                                          : std::nullopt);
+            std::cout << (invocation_.json ? whyJson(answer) + "\n" : whyText(answer));
+            break;
+        }
         case ActionKind::Show:
             showCurrent();
             break;
@@ -94,7 +112,7 @@ class Run {
     void showCurrent() {
         PaneView view = dialog_->show();
         std::cout << (invocation_.json ? paneJson(view) + "\n"
-                                       : paneText(view, invocation_.listItems));
+                                       : paneText(view, invocation_.listItems, invocation_.why));
     }
 
     void showSummary() {
@@ -138,9 +156,13 @@ class Run {
             }
             staged_.reset();
         }
-        if (printed_)
-            std::cout << (invocation_.json ? printJson(*printed_, saved) + "\n"
-                                           : printText(*printed_, saved));
+        if (!printed_) return;
+        if (invocation_.json)
+            std::cout << printJson(*printed_, saved) + "\n";
+        else if (invocation_.lp)
+            std::cout << lpText(*printed_);
+        else
+            std::cout << printText(*printed_, saved);
     }
 
     void reportFailures(int& status) {
@@ -149,6 +171,17 @@ class Run {
         for (; reported_ < failures.size(); ++reported_) {
             std::cerr << "pdehost: " << failures[reported_] << "\n";
             if (status == 0) status = statusOf(Outcome::PaneFailed);
+        }
+    }
+
+    // Each saved choice the dialog changed, once, as a warning; a strict
+    // run ends with status 4 for it (unless it failed before).
+    void reportChanges(int& status) {
+        if (!dialog_) return;
+        const auto& changes = dialog_->changes();
+        for (; changesReported_ < changes.size(); ++changesReported_) {
+            std::cerr << "pdehost: " << changeText(changes[changesReported_]) << "\n";
+            if (invocation_.strict && status == 0) status = statusOf(Outcome::SettingsChanged);
         }
     }
 
@@ -162,6 +195,7 @@ class Run {
     StagedSettings staged_;
     std::optional<PrintResult> printed_;
     size_t reported_ = 0;
+    size_t changesReported_ = 0;
 };
 
 } // namespace

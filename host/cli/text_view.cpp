@@ -19,26 +19,85 @@ std::string controlText(const ControlView& control) {
     return text;
 }
 
+// A reason and what lifts it, in one line.
+std::string briefly(const Reason& reason) {
+    const std::string fix = describeFix(reason.fix);
+    return describeReason(reason) + (fix.empty() ? "" : "; " + fix);
+}
+
+std::string firstOf(const std::vector<Reason>& reasons) {
+    return reasons.empty() ? std::string("no reason given") : briefly(reasons.front());
+}
+
+// Everything about one reason, indented under what it disables.
+std::string reasonBlock(const Reason& reason) {
+    std::string text = "  " + describeReason(reason) + "\n";
+    if (!reason.ruleText.empty()) text += "    rule: " + reason.ruleText + "\n";
+    text += "    from: " + describeSource(reason) + "\n";
+    const std::string fix = describeFix(reason.fix);
+    if (!fix.empty()) text += "    fix:  " + fix + "\n";
+    return text;
+}
+
+std::string itemReasons(const ControlView& control, const MenuItemView& item) {
+    std::string text =
+        control.label + "=" + item.text + ": " + (item.enabled ? "enabled" : "disabled") + "\n";
+    for (const Reason& reason : item.reasons)
+        text += reasonBlock(reason);
+    return text;
+}
+
 } // namespace
 
-std::string paneText(const PaneView& pane, bool listItems) {
+std::string paneText(const PaneView& pane, bool listItems, bool why) {
     std::string text = pane.title + " (" + pane.bundleId + ")\n";
     for (const auto& line : pane.lines) {
         std::string row;
         for (const ControlView& control : line)
             row += (row.empty() ? "" : "   ") + controlText(control);
         text += "  " + row + "\n";
-        if (!listItems) continue;
         for (const ControlView& control : line) {
+            if (why && !control.enabled)
+                text += "    " + control.label + ": " + firstOf(control.reasons) + "\n";
             for (size_t i = 0; i < control.items.size(); ++i) {
-                const bool chosen = static_cast<size_t>(control.value) == i + 1;
-                text += std::string("    ") + (chosen ? "* " : "  ") + control.items[i].text +
-                        (control.items[i].enabled ? "" : " (disabled)") + "\n";
+                const MenuItemView& item = control.items[i];
+                const std::string reason = why && !item.enabled ? ": " + firstOf(item.reasons) : "";
+                if (listItems) {
+                    const bool chosen = static_cast<size_t>(control.value) == i + 1;
+                    text += std::string("    ") + (chosen ? "* " : "  ") + item.text +
+                            (item.enabled ? "" : " (disabled)") + reason + "\n";
+                } else if (!reason.empty()) {
+                    text += "    " + control.label + "=" + item.text + reason + "\n";
+                }
             }
         }
     }
     if (pane.lines.empty()) text += "  (no controls)\n";
     return text;
+}
+
+std::string whyText(const WhyAnswer& answer) {
+    const ControlView& control = answer.control;
+    const std::string where = " (" + answer.pane + " pane)";
+    if (answer.item) return itemReasons(control, control.items.at(*answer.item));
+    std::string text =
+        control.label + where + ": " + (control.enabled ? "enabled" : "disabled") + "\n";
+    for (const Reason& reason : control.reasons)
+        text += reasonBlock(reason);
+    bool anyItem = false;
+    for (const MenuItemView& item : control.items) {
+        if (item.enabled) continue;
+        text += itemReasons(control, item);
+        anyItem = true;
+    }
+    if (control.enabled && !anyItem) text += "  nothing of it is disabled\n";
+    return text;
+}
+
+std::string changeText(const SettingChange& change) {
+    const std::string from = change.from.empty() ? "\"\"" : change.from;
+    return change.pane + ": " + change.keyword + " " + from + " -> " + change.to + ": " +
+           change.why;
 }
 
 std::string summaryText(const std::vector<PaneSummary>& panes) {
@@ -57,6 +116,13 @@ std::string printText(const PrintResult& printed, const std::optional<std::strin
         text += "  " + keyword + "=" + option + "\n";
     text += saved ? "Print settings saved to " + *saved + "\n" : "Print settings not saved\n";
     return text;
+}
+
+std::string lpText(const PrintResult& printed) {
+    std::string text;
+    for (const std::string& word : printed.lp)
+        text += (text.empty() ? "" : " ") + word;
+    return text + "\n";
 }
 
 } // namespace pane_harness::pdehost

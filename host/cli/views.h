@@ -10,13 +10,21 @@
 
 namespace pane_harness::pdehost {
 
-std::string paneText(const PaneView& pane, bool listItems);
+// With why, the first reason under each disabled control and item.
+std::string paneText(const PaneView& pane, bool listItems, bool why);
 std::string summaryText(const std::vector<PaneSummary>& panes);
 std::string printText(const PrintResult& printed, const std::optional<std::string>& saved);
+// The job's lp options on one line.
+std::string lpText(const PrintResult& printed);
+// Every reason the control or item is disabled, each with what lifts it.
+std::string whyText(const WhyAnswer& answer);
+// One warning line (without the program's name) for a saved choice changed.
+std::string changeText(const SettingChange& change);
 
 std::string paneJson(const PaneView& pane);
 std::string summaryJson(const std::vector<PaneSummary>& panes);
 std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved);
+std::string whyJson(const WhyAnswer& answer);
 
 } // namespace pane_harness::pdehost
 

@@ -272,15 +272,15 @@ static PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     return index;
 }
 
-static void _MyApplySteps(const PDEConstraintIndex* index, const SInt16* ruleData,
-                          PDECTRLTBL* constrained, PDECTRLTBL* table, const PairStep* steps,
-                          SInt32 count) {
+static void _MyApplySteps(MyContextBlock* context, const PDEConstraintIndex* index,
+                          const SInt16* ruleData, PDECTRLTBL* constrained, PDECTRLTBL* table,
+                          const PairStep* steps, SInt32 count) {
     for (SInt32 s = 0; s < count; s++) {
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
         const RuleGroup& group = index->groups[steps[s].group];
         for (SInt32 r = 0; r < group.count; r++)
-            Common_ApplyRuleToPair(constrained, constraining,
-                                   ruleData + 4 * index->rulePositions[group.first + r]);
+            Common_ApplyRuleToPair(context, constrained, constraining, ruleData,
+                                   index->rulePositions[group.first + r]);
     }
 }
 
@@ -307,12 +307,12 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
     const SInt16* ruleData = context->constraints->rules;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         const RowPlan& plan = index->plans[i];
-        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->otherCtrlTable,
+        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->otherCtrlTable,
                       index->steps + plan.firstOutside, plan.outsideCount);
     }
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         const RowPlan& plan = index->plans[i];
-        _MyApplySteps(index, ruleData, &context->ctrlTable[i], context->ctrlTable,
+        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->ctrlTable,
                       index->steps + plan.firstInside, plan.insideCount);
     }
 }

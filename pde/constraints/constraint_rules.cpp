@@ -1,6 +1,7 @@
 // The UI constraint rules and the fixed restrictions of each row, turned into
 // disabled menu items and checkboxes.
 #include <pde/constraints.h>
+#include <pde/reasons.h>
 
 static SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
     const SInt16 count = Common_UsablePositions(row);
@@ -15,41 +16,77 @@ static void _MyDisableCheckbox(PDECTRLTBL* row) {
     DisableControl(row->label);
 }
 
-void _MyApplyFixedConstraints(PDECTRLTBL* row) {
-    const SInt16 count = Common_UsablePositions(row);
-    for (SInt16 k = 0; k < count; k++) {
-        if (row->mainIndex == 0 || row->optionState[k] != 1) continue;
-        if (row->menu)
-            DisableMenuItem(row->menu, static_cast<MenuItemIndex>(k + 1));
-        else
-            _MyDisableCheckbox(row);
-    }
+// A disabled checkbox cannot be unticked by the user, so a checkbox left on
+// a forbidden option would print it: it is moved to its other option, which
+// rows evaluated later then see.
+static void _MyMoveCheckboxTo(PDECTRLTBL* row, SInt16 position) {
+    SetControlValue(row->control, position);
+    row->curOption = row->optionIndex[position];
 }
 
-void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule) {
-    const SInt16 mainKey1 = rule[0], option1 = rule[1], mainKey2 = rule[2], option2 = rule[3];
+void Common_ApplyFixedConstraints(MyContextBlock* context, PDECTRLTBL* row) {
+    if (row->mainIndex == 0) return;
+    const SInt16 count = Common_UsablePositions(row);
+    bool checkboxDisabled = false;
+    for (SInt16 k = 0; k < count; k++) {
+        if (row->optionState[k] != 1) continue;
+        if (row->menu) {
+            DisableMenuItem(row->menu, static_cast<MenuItemIndex>(k + 1));
+        } else {
+            _MyDisableCheckbox(row);
+            checkboxDisabled = true;
+        }
+        Common_NoteReason(context, row, k, kPDEReasonUnavailable, nullptr, -1);
+    }
+    if (!checkboxDisabled || count < 2) return;
+    const SInt16 shown = GetControlValue(row->control);
+    if ((shown == 0 || shown == 1) && row->optionState[shown] == 1 &&
+        row->optionState[1 - shown] != 1)
+        _MyMoveCheckboxTo(row, static_cast<SInt16>(1 - shown));
+}
+
+void _MyApplyFixedConstraints(PDECTRLTBL* row) {
+    Common_ApplyFixedConstraints(nullptr, row);
+}
+
+// The checkbox's current option is the forbidden one: it takes the other.
+static void _MyForceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
+    if (row->curOption != forbiddenOption) return;
+    const SInt16 value = GetControlValue(row->control);
+    _MyMoveCheckboxTo(row, value == 1 ? 0 : 1);
+}
+
+void Common_ApplyRuleToPair(MyContextBlock* context, PDECTRLTBL* constrained,
+                            PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
+    const SInt16* numbers = ruleData + 4 * rule;
+    const SInt16 mainKey1 = numbers[0], option1 = numbers[1], mainKey2 = numbers[2],
+                 option2 = numbers[3];
     if (mainKey1 != constraining->mainIndex) return;
 
     if (option1 == 0 && mainKey2 == constrained->mainIndex) {
-        // Any option but the default (and not none) triggers the rule. It
-        // never forces a checkbox: the user cannot fix the trigger by
-        // flipping it.
+        // Any option but the default (and not none) triggers the rule.
         if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
             return;
         if (option2 == 0) {
             if (constrained->optionCount < 1) return;
-            if (constrained->menu)
+            if (constrained->menu) {
                 DisableMenuItem(constrained->menu, 1);
-            else
+                Common_NoteReason(context, constrained, 0, kPDEReasonRule, constraining, rule);
+            } else {
                 _MyDisableCheckbox(constrained);
+                Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
+            }
             return;
         }
         const SInt16 k = _MyFindPosition(constrained, option2);
         if (k < 0) return;
-        if (constrained->menu)
+        Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
+        if (constrained->menu) {
             DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
-        else
-            _MyDisableCheckbox(constrained);
+            return;
+        }
+        _MyForceCheckboxOff(constrained, option2);
+        _MyDisableCheckbox(constrained);
         return;
     }
 
@@ -62,28 +99,22 @@ void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, c
         } else {
             _MyDisableCheckbox(constrained);
         }
+        Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
         return;
     }
     const SInt16 k = _MyFindPosition(constrained, option2);
     if (k < 0) return;
+    Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
     if (constrained->menu) {
         DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
         return;
     }
-    // A checkbox has only two states, so the allowed one is chosen for the
-    // user; rows evaluated later see the new option.
-    if (constrained->curOption == option2) {
-        const SInt16 value = GetControlValue(constrained->control);
-        const SInt16 newValue = value == 1 ? 0 : 1;
-        SetControlValue(constrained->control, newValue);
-        constrained->curOption = constrained->optionIndex[newValue];
-    }
+    _MyForceCheckboxOff(constrained, option2);
     _MyDisableCheckbox(constrained);
 }
 
 SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PDECTRLTBL* constrained, PDECTRLTBL* constraining) {
-    (void)context;
     if (constrained->mainIndex == 0 || constraining->mainIndex == 0 || constrained == constraining)
         return 0;
     if (!rules) return 1;
@@ -91,7 +122,7 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
     // plain pointer because the declared array has a single element.
     const SInt16* ruleData = rules->rules;
     for (SInt16 i = 0; i < rules->count; i++)
-        Common_ApplyRuleToPair(constrained, constraining, ruleData + 4 * SInt32{i});
+        Common_ApplyRuleToPair(context, constrained, constraining, ruleData, i);
     return 1;
 }
 

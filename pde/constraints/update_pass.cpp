@@ -4,6 +4,7 @@
 // the next pass on.
 #include <pde/constraints.h>
 #include <pde/option_model.h>
+#include <pde/reasons.h>
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
@@ -48,7 +49,7 @@ static void _MyEnableRows(MyContextBlock* context) {
             EnableAllMenuItems(row->menu);
         else
             EnableControl(row->control);
-        _MyApplyFixedConstraints(row);
+        Common_ApplyFixedConstraints(context, row);
     }
 }
 
@@ -65,6 +66,8 @@ static void _MyReadOtherPanes(MyContextBlock* context) {
                                 kOtherPPDKeyTables[0], kPDEFirstOtherPaneRow);
     _MyGetOtherPDEDialogSetting(context->settingsTicket, context->otherCtrlTable,
                                 kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
+    Common_NoteAssumedRows(context, kOtherPPDKeyTables[0], kPDEFirstOtherPaneRow);
+    Common_NoteAssumedRows(context, kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
 }
 
 static void _MyRepairSelections(MyContextBlock* context) {
@@ -108,6 +111,8 @@ static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
         if (disable) {
             DisableControl(row->control);
             DisableControl(row->label);
+            // A checkbox is only kept disabled here; it has its reasons.
+            if (row->menu) Common_NoteReason(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
         }
     }
 }
@@ -119,6 +124,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     // their counts but has no rows to bring in line.
     if (!context->ctrlTable || !context->otherCtrlTable) return noErr;
     const bool fromTicket = flag == kQZUpdateFromTicket;
+    Common_BeginReasons(context);
     OSStatus status = noErr;
     if (fromTicket) status = _MyRefreshPaperStates(context);
     _MyEnableRows(context);

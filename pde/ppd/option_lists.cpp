@@ -6,12 +6,48 @@
 #include <cstdlib>
 #include <cstring>
 
+// The bytes that the last `count` characters of text take. A translation
+// that is valid UTF-8 is shown as UTF-8, so its characters are its sequences;
+// any other is shown in the system encoding, one character a byte.
+static UInt8 _MyTrailingCharacterBytes(const UInt8* text, UInt8 length, UInt8 count) {
+    CFStringRef asUTF8 =
+        CFStringCreateWithBytes(kCFAllocatorDefault, text, length, kCFStringEncodingUTF8, false);
+    if (asUTF8 == nullptr) return count < length ? count : length;
+    CFRelease(asUTF8);
+    UInt8 bytes = 0;
+    for (UInt8 seen = 0; seen < count && bytes < length;) {
+        ++bytes;
+        // A character ends where its lead byte is: a byte that does not
+        // continue a sequence.
+        if ((text[length - bytes] & 0xC0) != 0x80) ++seen;
+    }
+    return bytes;
+}
+
+static UInt8 _MyCharacterCount(const UInt8* text, UInt8 length) {
+    CFStringRef asUTF8 =
+        CFStringCreateWithBytes(kCFAllocatorDefault, text, length, kCFStringEncodingUTF8, false);
+    if (asUTF8 == nullptr) return length;
+    CFRelease(asUTF8);
+    UInt8 characters = 0;
+    for (UInt8 i = 0; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
 void Common_ApplyDashRule(StringPtr alias) {
     UInt8 length = alias[0];
     if (length == 0 || alias[1] != '-') return;
     // A blank after the dash marks two characters at each end, else one.
+    // The marks at the front are ASCII; those at the end may be any
+    // character, so they are cut whole.
     UInt8 marks = (length >= 2 && alias[2] == ' ') ? 2 : 1;
-    UInt8 kept = length > 2 * marks ? static_cast<UInt8>(length - 2 * marks) : 0;
+    if (_MyCharacterCount(alias + 1, length) <= 2 * marks) {
+        alias[0] = 0;
+        return;
+    }
+    const UInt8 tail = _MyTrailingCharacterBytes(alias + 1, length, marks);
+    const UInt8 kept = static_cast<UInt8>(length - marks - tail);
     std::memmove(alias + 1, alias + 1 + marks, kept);
     alias[0] = kept;
 }

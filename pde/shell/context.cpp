@@ -3,6 +3,7 @@
 // dialog and are only referred to.
 #include <pde/constraints.h>
 #include <pde/plugin_shell.h>
+#include <pde/reasons.h>
 
 #include <cstdlib>
 
@@ -52,6 +53,7 @@ void Common_TerminateMyContext(MyContextBlock* context) {
         context->constraints = nullptr;
     }
     Common_FreeConstraintIndex(context);
+    Common_FreeReasons(context);
     if (context->customContext != nullptr) {
         MyReleaseCustomContext(context->customContext);
         context->customContext = nullptr;

@@ -1,6 +1,6 @@
-// The plug-in factory and the two objects it hands out: the plug-in instance
-// with its IUnknown functions, and the PDE interface object with its
-// ten-slot function table.
+// The plug-in factory and the objects it hands out: the plug-in instance
+// with its IUnknown functions, the PDE interface object with its ten-slot
+// function table, and the reasons object (reasons_interface.cpp).
 #include <pde/plugin_shell.h>
 
 #include <cstdlib>
@@ -104,6 +104,8 @@ static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
     CFUUIDRef interfaceID = CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, iid);
     CFUUIDRef pdeInterfaceID =
         CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_InterfaceIDStr));
+    CFUUIDRef reasonsInterfaceID =
+        CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDE_ReasonsInterfaceIDStr));
     HRESULT result;
 
     if (interfaceID != nullptr && CFEqual(interfaceID, IUnknownUUID)) {
@@ -115,6 +117,10 @@ static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
         // Out of memory is reported like the platform does: no object, yet S_OK.
         *ppv = _MyCreateInterfaceInstance();
         result = S_OK;
+    } else if (interfaceID != nullptr && reasonsInterfaceID != nullptr &&
+               CFEqual(interfaceID, reasonsInterfaceID)) {
+        *ppv = Common_CreateReasonsInterface();
+        result = S_OK;
     } else {
         *ppv = nullptr;
         result = E_NOINTERFACE;
@@ -122,6 +128,7 @@ static HRESULT QueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
 
     if (interfaceID != nullptr) CFRelease(interfaceID);
     if (pdeInterfaceID != nullptr) CFRelease(pdeInterfaceID);
+    if (reasonsInterfaceID != nullptr) CFRelease(reasonsInterfaceID);
     return result;
 }
 

@@ -23,7 +23,10 @@ PaneOptions RuleKindsPane() {
 struct RuleCase {
     const char* media; // "" = no option
     std::set<std::string> disabled;
-    SInt16 rotateValue; // the checkbox starts at 1 (True)
+    // Both checkboxes start at 1 (True); a rule that disables one on its
+    // forbidden option moves it to the other.
+    SInt16 offsetValue;
+    SInt16 rotateValue;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out) {
@@ -50,27 +53,27 @@ TEST_P(RuleKindsTest, EachKindOfRuleDisablesWhatItNames) {
         }
 
         EXPECT_EQ(DisabledItems(pane), c.disabled);
-        // Any-option rules never move a checkbox, even off its forbidden option.
-        EXPECT_EQ(pane.value("Offset"), 1);
-        EXPECT_EQ(pane.current("Offset"), "True");
+        EXPECT_EQ(pane.value("Offset"), c.offsetValue);
+        EXPECT_EQ(pane.current("Offset"), c.offsetValue ? "True" : "False");
         EXPECT_EQ(pane.value("Rotate180"), c.rotateValue);
         EXPECT_EQ(pane.current("Rotate180"), c.rotateValue ? "True" : "False");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MediaTypes, RuleKindsTest,
-                         ::testing::Values(
-                             // No option and the default option trigger no any-option rule.
-                             RuleCase{"", {}, 1}, RuleCase{"Plain", {}, 1},
-                             // Whole keyword by any option: item 1 only. A specific rule on a
-                             // checkbox at its forbidden option flips it.
-                             RuleCase{
-                                 "Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0},
-                             // Whole keyword by one option: every item.
-                             RuleCase{"Transparency",
-                                      {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold",
-                                       "Fold:ZFold", "Offset"},
-                                      1}));
+INSTANTIATE_TEST_SUITE_P(
+    MediaTypes, RuleKindsTest,
+    ::testing::Values(
+        // No option and the default option trigger no any-option rule.
+        RuleCase{"", {}, 1, 1}, RuleCase{"Plain", {}, 1, 1},
+        // Whole keyword by any option: item 1 only. A rule of either
+        // kind on a checkbox at its forbidden option flips it.
+        RuleCase{"Heavy", {"Staple:Dual", "Punch:None", "Offset", "Rotate180"}, 0, 0},
+        // Whole keyword by one option: every item.
+        RuleCase{
+            "Transparency",
+            {"Staple:Dual", "Punch:None", "Fold:None", "Fold:HalfFold", "Fold:ZFold", "Offset"},
+            0,
+            1}));
 
 TEST_F(LeakCheckedTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
@@ -119,7 +122,7 @@ TEST_F(LeakCheckedTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Binding:Right", "Offset", "PileMode"}));
 }
 
-TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
+TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndMovesACheckboxOffWhatItRulesOut) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}};
     options.other = {"PageSize"};
@@ -131,8 +134,8 @@ TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndACheckboxAtItsValue) {
     Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
 
     EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Staple:Left", "Offset"}));
-    EXPECT_EQ(pane.value("Offset"), 1);
-    EXPECT_EQ(pane.current("Offset"), "True");
+    EXPECT_EQ(pane.value("Offset"), 0);
+    EXPECT_EQ(pane.current("Offset"), "False");
 
     // A row without a main index gets nothing, whatever its states say.
     PDECTRLTBL& staple = pane.own("Staple");

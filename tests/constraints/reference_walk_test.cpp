@@ -1,7 +1,7 @@
 // The indexed pass against the walk over every pair of rows and every rule:
 // on the press's PPD and on the corpus PPD with the most constraints, after
 // many random choices, both must leave every control, menu item and current
-// option alike.
+// option alike, and record the same reasons for them.
 #include "leak_check.h"
 #include "pane_state.h"
 #include "test_pane.h"
@@ -78,7 +78,7 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
         ASSERT_NE(indexed.context()->constraints, nullptr);
 
         std::mt19937 random(4400);
-        bool anyDisabled = false;
+        bool anyDisabled = false, anyRule = false;
         for (int round = 0; round < c.rounds; round++) {
             Choose(random, indexed, reference);
             // Mostly clicks; now and then a full pass that reads the tickets.
@@ -87,10 +87,15 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
                       Common_UpdateControlsByPairs(reference.context(), flag));
             const std::string snapshot = PaneSnapshot(indexed.context());
             ASSERT_EQ(snapshot, PaneSnapshot(reference.context())) << "round " << round;
+            // Both say why alike: the same reasons in the same order.
+            const std::string reasons = ReasonSnapshot(indexed.context());
+            ASSERT_EQ(reasons, ReasonSnapshot(reference.context())) << "round " << round;
             anyDisabled = anyDisabled || snapshot.find(" off") != std::string::npos;
+            anyRule = anyRule || reasons.find(" rule ") != std::string::npos;
         }
         // The rules had something to do.
         EXPECT_TRUE(anyDisabled);
+        EXPECT_TRUE(anyRule);
     }
 }
 

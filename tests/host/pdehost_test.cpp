@@ -16,12 +16,7 @@ namespace {
 
 // Every run ends with the leak check, which must find nothing.
 RunResult pdehost(std::vector<std::string> args, const std::string& dir = "") {
-    args.insert(args.begin(), "--check-leaks");
-    RunResult result = host_test::runPdehost(args, dir);
-    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
-              std::string::npos)
-        << result.err;
-    return result;
+    return host_test::runPdehostCheckingLeaks(std::move(args), dir);
 }
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -31,13 +26,7 @@ std::vector<json> jsonLines(const std::string& out) {
     return views;
 }
 
-// The error lines, without the leak report.
-std::vector<std::string> errors(const RunResult& result) {
-    std::vector<std::string> found;
-    for (const std::string& line : host_test::lines(result.err))
-        if (line.find("leak check:") == std::string::npos) found.push_back(line);
-    return found;
-}
+const auto errors = host_test::errorLines;
 
 const json& controlOf(const json& view, const std::string& id) {
     for (const json& c : view["controls"])
@@ -282,7 +271,8 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--collate", "sometimes"}, "--collate"},
         {{"--installed", "Finisher"}, "expected KEY=OPTION"},
         {{"--installed", "Finisher=Robot"},
-         "Finisher offers no such option (None, StapleFinisher, BookletFinisher)"},
+         "Finisher offers no such option (None (Not Installed), StapleFinisher (Staple Finisher), "
+         "BookletFinisher (Booklet Finisher))"},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},

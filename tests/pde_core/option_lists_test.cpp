@@ -20,8 +20,24 @@ TEST(DashRule, StripsTheMarksOfDashedAliases) {
         const char* alias;
         const char* shown;
     } cases[] = {
-        {"-abc-", "abc"}, {"- abc -", "abc"}, {"-abc", "ab"}, {"-", ""}, {"-a", ""},
-        {"- a", ""},      {"- ab", ""},       {"a-b", "a-b"}, {"", ""},  {"--", ""},
+        {"-abc-", "abc"},
+        {"- abc -", "abc"},
+        {"-abc", "ab"},
+        {"-", ""},
+        {"-a", ""},
+        {"- a", ""},
+        {"- ab", ""},
+        {"a-b", "a-b"},
+        {"", ""},
+        {"--", ""},
+        // The marks are characters, not bytes: a UTF-8 translation loses
+        // whole characters at its end; one that is not UTF-8 is read a byte
+        // a character.
+        {"-Caf\xc3\xa9", "Caf"},
+        {"-\xc3\xa9t\xc3\xa9-", "\xc3\xa9t\xc3\xa9"},
+        {"- Caf\xc3\xa9 \xe2\x80\x94", "Caf\xc3\xa9"},
+        {"-\xc3\xa9", ""},
+        {"-Caf\xe9", "Caf"},
     };
     for (const Case& c : cases) {
         Str255 alias;

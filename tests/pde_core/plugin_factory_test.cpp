@@ -1,4 +1,4 @@
-// The factory and its two objects, called the way the dialog calls them.
+// The factory and its objects, called the way the dialog calls them.
 #include "pde_test_support.h"
 
 #include "pane_bundles.h"
@@ -125,6 +125,22 @@ TEST(PluginFactory, InterfacesAndReferenceCounts) {
         EXPECT_EQ(table->Open, &Open);
         EXPECT_EQ(table->Close, &Close);
         EXPECT_EQ(table->Terminate, &Terminate);
+
+        // The reasons interface: an object of its own beside the PDE
+        // interface, which answers nothing without a pane context.
+        PDEReasonsInstance* reasons = nullptr;
+        EXPECT_EQ(iunknown->QueryInterface(instance, Bytes(kPDE_ReasonsInterfaceIDStr),
+                                           (LPVOID*)&reasons),
+                  S_OK);
+        ASSERT_NE(reasons, nullptr);
+        EXPECT_EQ(reasons->refCount, 1u);
+        CFArrayRef none = nullptr;
+        EXPECT_EQ(reasons->functionTable->CopyReasons(nullptr, nullptr, &none), -9530);
+        EXPECT_EQ(none, nullptr);
+        auto* reasonsHeader = (PMPlugInHeaderInterface*)reasons;
+        EXPECT_EQ(reasons->functionTable->plugInHeader.Release(&reasonsHeader), 0);
+        EXPECT_EQ(reasonsHeader, nullptr);
+        EXPECT_EQ(instance->refCount, 2u);
 
         void* other = (void*)0x1;
         EXPECT_EQ(iunknown->QueryInterface(instance, Bytes(kFactoryID), &other),

@@ -14,17 +14,42 @@ namespace {
 using ControlMatch = bool (*)(const ControlView& control, const std::string& label);
 
 constexpr ControlMatch kControlMatches[] = {
-    [](const ControlView& c, const std::string& label) { return c.id == label; },
+    [](const ControlView& c, const std::string& label) { return lower(c.id) == lower(label); },
     [](const ControlView& c, const std::string& label) { return c.label == label; },
+    [](const ControlView& c, const std::string& label) {
+        return !c.keyword.empty() && c.keyword == label;
+    },
     [](const ControlView& c, const std::string& label) { return lower(c.label) == lower(label); },
+    [](const ControlView& c, const std::string& label) {
+        return !c.keyword.empty() && lower(c.keyword) == lower(label);
+    },
 };
 
-SInt16 checkboxValue(const std::string& item, const std::string& what) {
+// "Off, 2 Holes; Punch offers None, 2Hole": what a person can type for
+// each option, the texts first.
+std::string offered(const ControlView& control) {
+    std::vector<std::string> texts;
+    if (control.kind == ControlKind::Checkbox) {
+        texts = {"on", "off", "true", "false", "yes", "no", "1", "0"};
+    } else {
+        for (const MenuItemView& item : control.items)
+            texts.push_back(item.text);
+    }
+    std::string text = joined(texts);
+    if (!control.options.empty())
+        text += "; " + (control.keyword.empty() ? std::string("it") : control.keyword) +
+                " offers " + joined(control.options);
+    return text;
+}
+
+SInt16 checkboxValue(const ControlView& control, const std::string& item, const std::string& what) {
     const std::string state = lower(item);
-    if (state == "on" || state == "1") return 1;
-    if (state == "off" || state == "0") return 0;
-    throw HarnessError(Outcome::Refused,
-                       what + ": " + quoted(item) + " is not a checkbox state (on, off)");
+    if (state == "on" || state == "true" || state == "yes" || state == "1") return 1;
+    if (state == "off" || state == "false" || state == "no" || state == "0") return 0;
+    for (size_t k = 0; k < control.options.size() && k < 2; ++k)
+        if (lower(control.options[k]) == state) return static_cast<SInt16>(k);
+    throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + " is not a checkbox state (" +
+                                             offered(control) + ")");
 }
 
 // An item number as a person types it: a few digits, and nothing else, so
@@ -40,38 +65,32 @@ size_t itemNumber(const std::string& item) {
 size_t popupItem(const std::vector<MenuItemView>& items, const std::string& item) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].text == item) return i + 1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i].option.empty() && items[i].option == item) return i + 1;
     if (size_t number = itemNumber(item); number >= 1 && number <= items.size()) return number;
     for (size_t i = 0; i < items.size(); ++i)
         if (lower(items[i].text) == lower(item)) return i + 1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i].option.empty() && lower(items[i].option) == lower(item)) return i + 1;
     return 0;
-}
-
-SInt16 popupValue(const ControlView& control, const std::string& item, const std::string& what) {
-    const size_t chosen = popupItem(control.items, item);
-    if (chosen == 0) {
-        std::vector<std::string> texts;
-        for (const MenuItemView& i : control.items)
-            texts.push_back(i.text);
-        throw HarnessError(Outcome::Refused,
-                           what + ": no item " + quoted(item) + " (" + joined(texts) + ")");
-    }
-    const MenuItemView& found = control.items[chosen - 1];
-    if (!found.enabled)
-        throw HarnessError(Outcome::Refused,
-                           what + ": the item " + quoted(found.text) + " is disabled");
-    return static_cast<SInt16>(chosen);
 }
 
 } // namespace
 
-const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
-                                 const std::string& label, const std::string& where) {
+std::vector<const PlacedControl*> matchControls(const std::vector<PlacedControl>& controls,
+                                                const std::string& label) {
     std::vector<const PlacedControl*> matches;
     for (ControlMatch match : kControlMatches) {
         for (const PlacedControl& c : controls)
             if (match(c.view, label)) matches.push_back(&c);
         if (!matches.empty()) break;
     }
+    return matches;
+}
+
+const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
+                                 const std::string& label, const std::string& where) {
+    std::vector<const PlacedControl*> matches = matchControls(controls, label);
     if (matches.empty()) {
         std::vector<std::string> labels;
         for (const PlacedControl& c : controls)
@@ -92,8 +111,12 @@ const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
 }
 
 SInt16 choiceValue(const ControlView& control, const std::string& item, const std::string& what) {
-    return control.kind == ControlKind::Checkbox ? checkboxValue(item, what)
-                                                 : popupValue(control, item, what);
+    if (control.kind == ControlKind::Checkbox) return checkboxValue(control, item, what);
+    const size_t chosen = popupItem(control.items, item);
+    if (chosen == 0)
+        throw HarnessError(Outcome::Refused,
+                           what + ": no item " + quoted(item) + " (" + offered(control) + ")");
+    return static_cast<SInt16>(chosen);
 }
 
 } // namespace pane_harness

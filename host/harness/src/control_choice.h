@@ -10,16 +10,23 @@
 
 namespace pane_harness {
 
-// The one control that label names: its id ("qzfn:314"), else its label as
-// written, else its label in any case. Throws HarnessError(Refused), naming
-// `where`, for no such control or several of that label.
+// The controls that label names, by the first of these that finds any: its
+// id ("qzfn:314", any case), its label as written, its PPD keyword as
+// written, its label in any case, its keyword in any case. Several means
+// the label is ambiguous; none, that the pane has no such control.
+std::vector<const PlacedControl*> matchControls(const std::vector<PlacedControl>& controls,
+                                                const std::string& label);
+
+// The one control that label names; throws HarnessError(Refused), naming
+// `where` and what there is, for none or several.
 const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
                                  const std::string& label, const std::string& where);
 
-// The control value that item names: "on"/"off" (or 1/0) for a checkbox; for
-// a popup the 1-based item whose text it is, else the item of that number,
-// else the item of that text in any case. Throws HarnessError(Refused),
-// naming `what`, for no such item or state and for a disabled item.
+// The control value that item names. A checkbox takes on/off, true/false,
+// yes/no, 1/0 (any case) or one of its option keywords; a popup the text of
+// an item, its option keyword, its 1-based number, or its text or keyword in
+// any case. Throws HarnessError(Refused), naming `what` and listing the
+// items and options there are, for none.
 SInt16 choiceValue(const ControlView& control, const std::string& item, const std::string& what);
 
 } // namespace pane_harness

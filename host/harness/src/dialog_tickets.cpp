@@ -4,27 +4,23 @@
 
 #include "cf_text.h"
 #include "ppd_offer.h"
+#include "wording.h"
 
 #include <filesystem>
 
 namespace pane_harness {
 namespace {
 
-bool offers(const PPDOffer& offer, const std::string& keyword, const std::string& option,
-            bool byTranslationToo) {
-    for (const PPDOption& o : offer.options(keyword))
-        if (o.keyword == option || (byTranslationToo && o.translation == option)) return true;
-    return false;
-}
-
-void checkPaper(const PPDOffer& offer, const std::string& what, const std::string& paper) {
+std::string resolvePaper(const PPDOffer& offer, const std::string& what, const std::string& paper) {
     if (!offer.has("PageSize"))
         throw HarnessError(Outcome::BadInput,
                            what + " " + paper + ": the PPD offers no paper sizes");
-    if (!offers(offer, "PageSize", paper, true))
+    std::string found = offer.findOption("PageSize", paper);
+    if (found.empty())
         throw HarnessError(Outcome::BadInput, what + " " + paper +
                                                   ": the PPD offers no such paper (" +
                                                   offer.list("PageSize") + ")");
+    return found;
 }
 
 void check(OSStatus status, const std::string& what) {
@@ -35,35 +31,42 @@ void check(OSStatus status, const std::string& what) {
 
 } // namespace
 
-std::vector<std::string> dialogKeywords(const DialogSetup& setup) {
-    std::vector<std::string> keywords{"PageSize", "InputSlot", "ManualFeed"};
-    for (const auto& [key, option] : setup.installed)
-        keywords.push_back(key);
-    return keywords;
-}
-
-void checkDialogSettings(const DialogSetup& setup, const PPDOffer& offer) {
+DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offer) {
+    DialogSetup resolved = setup;
+    resolved.installed.clear();
     for (const auto& [key, option] : setup.installed) {
-        if (!offer.has(key))
+        const std::string keyword = offer.findKeyword(key);
+        if (keyword.empty())
             throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option +
                                                       ": the PPD has no keyword " + key);
-        if (!offers(offer, key, option, false))
-            throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option + ": " + key +
-                                                      " offers no such option (" + offer.list(key) +
-                                                      ")");
+        const std::string found = offer.findOption(keyword, option);
+        if (found.empty())
+            throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option + ": " +
+                                                      keyword + " offers no such option (" +
+                                                      offer.list(keyword) + ")");
+        if (resolved.installed.count(keyword) != 0 && resolved.installed[keyword] != found)
+            throw HarnessError(Outcome::BadInput, "installed " + keyword + " given twice");
+        resolved.installed[keyword] = found;
     }
-    if (setup.paper) checkPaper(offer, "paper", *setup.paper);
-    if (setup.scaleToPaper) checkPaper(offer, "scale-to-paper", *setup.scaleToPaper);
+    if (setup.paper) resolved.paper = resolvePaper(offer, "paper", *setup.paper);
+    if (setup.scaleToPaper)
+        resolved.scaleToPaper = resolvePaper(offer, "scale-to-paper", *setup.scaleToPaper);
     if (setup.feed) {
-        if (*setup.feed == "manual") {
+        if (lower(*setup.feed) == "manual") {
             if (!offer.has("ManualFeed"))
                 throw HarnessError(Outcome::BadInput, "feed manual: the PPD offers no manual feed");
-        } else if (!offers(offer, "InputSlot", *setup.feed, false)) {
-            throw HarnessError(Outcome::BadInput, "feed " + *setup.feed +
-                                                      ": the PPD offers no such input slot (" +
-                                                      offer.list("InputSlot") + ")");
+            resolved.feed = "manual";
+        } else {
+            const std::string slot = offer.findOption("InputSlot", *setup.feed);
+            if (slot.empty())
+                throw HarnessError(Outcome::BadInput,
+                                   "feed " + *setup.feed + ": the PPD offers no such input slot (" +
+                                       offer.list("InputSlot") +
+                                       (offer.has("ManualFeed") ? "; or manual)" : ")"));
+            resolved.feed = slot;
         }
     }
+    return resolved;
 }
 
 void writeInstalledOptions(PMTicketRef printerInfo, const DialogSetup& setup) {
@@ -126,6 +129,82 @@ void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
         CFHolder<CFStringRef> paper(makeString(*setup.paper));
         check(PMTicketSetCFString(paperInfo, kPMPPDPaperNameKey, paper.get()), "the paper");
     }
+}
+
+} // namespace pane_harness
+
+namespace pane_harness {
+namespace {
+
+std::string typeName(CFTypeRef value) {
+    const CFTypeID type = CFGetTypeID(value);
+    if (type == CFStringGetTypeID()) return "a string";
+    if (type == CFNumberGetTypeID()) return "a number";
+    if (type == CFBooleanGetTypeID()) return "a Boolean";
+    if (type == CFArrayGetTypeID()) return "an array";
+    return "a value of another kind";
+}
+
+std::string valueText(CFTypeRef value) {
+    const CFTypeID type = CFGetTypeID(value);
+    if (type == CFStringGetTypeID()) return quoted(toString(static_cast<CFStringRef>(value)));
+    if (type == CFBooleanGetTypeID())
+        return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";
+    if (type == CFNumberGetTypeID()) {
+        SInt64 n = 0;
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &n);
+        return std::to_string(n);
+    }
+    if (type == CFArrayGetTypeID())
+        return "an array of " + std::to_string(CFArrayGetCount(static_cast<CFArrayRef>(value)));
+    return typeName(value);
+}
+
+std::string shortKey(CFStringRef key) {
+    const std::string name = toString(key);
+    return name.substr(name.find_last_of('.') + 1);
+}
+
+} // namespace
+
+std::vector<SettingChange> unreadableDialogKeys(PMTicketRef printSettings) {
+    struct Expected {
+        CFStringRef key;
+        CFTypeID type;
+        const char* kind;
+    };
+    const Expected expected[] = {
+        {kPMCopyCollateKey, CFBooleanGetTypeID(), "a Boolean"},
+        {kPMDuplexingKey, CFNumberGetTypeID(), "a number"},
+        {kPMPrimaryPaperFeedKey, CFArrayGetTypeID(), "an array"},
+        {kPMPageToPaperMappingTypeKey, CFNumberGetTypeID(), "a number"},
+        {kPMPageToPaperMappingMediaNameKey, CFStringGetTypeID(), "a string"},
+    };
+    std::vector<SettingChange> found;
+    for (const Expected& e : expected) {
+        CFTypeRef value = nullptr;
+        if (PMTicketGetItem(printSettings, 0, 0, e.key, &value) != noErr || value == nullptr)
+            continue;
+        SettingChange change{"Dialog", shortKey(e.key), valueText(value), "ignored", "", {}};
+        if (CFGetTypeID(value) != e.type) {
+            change.why = typeName(value) + " where " + e.kind + " belongs (kept in the settings)";
+        } else if (CFEqual(e.key, kPMDuplexingKey)) {
+            SInt32 mode = 0;
+            CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &mode);
+            if (mode >= kPMDuplexNone && mode <= kPMSimplexTumble) continue;
+            change.why = "no duplex mode (1 to 4; kept in the settings)";
+        } else if (CFEqual(e.key, kPMPrimaryPaperFeedKey)) {
+            auto feed = static_cast<CFArrayRef>(value);
+            if (CFArrayGetCount(feed) >= 2 &&
+                CFGetTypeID(CFArrayGetValueAtIndex(feed, 1)) == CFStringGetTypeID())
+                continue;
+            change.why = "no slot after the kind of feed (kept in the settings)";
+        } else {
+            continue;
+        }
+        found.push_back(std::move(change));
+    }
+    return found;
 }
 
 } // namespace pane_harness

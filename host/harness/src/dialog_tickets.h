@@ -9,12 +9,12 @@ namespace pane_harness {
 
 class PPDOffer;
 
-// The PPD keywords the dialog's own settings are checked against: the
-// paper, the feed and the keywords of the installed equipment.
-std::vector<std::string> dialogKeywords(const DialogSetup& setup);
-// Throws HarnessError(BadInput), naming the setting and what the PPD offers,
-// for a choice the PPD does not offer.
-void checkDialogSettings(const DialogSetup& setup, const PPDOffer& offer);
+// The dialog's own settings with every keyword, option and paper as the
+// PPD spells them (names are read as keywords or translations, in any case
+// where that is unambiguous). Throws HarnessError(BadInput), naming the
+// setting and what the PPD offers (keywords and names), for a choice the
+// PPD does not offer.
+DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offer);
 // Writes the installed equipment into the printer-info ticket; throws
 // HarnessError(PaneFailed) when the ticket refuses it.
 void writeInstalledOptions(PMTicketRef printerInfo, const DialogSetup& setup);
@@ -26,6 +26,10 @@ void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup);
 // ticket refuses a value.
 void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
                          const DialogSetup& setup);
+// The dialog's keys of the print settings that the panes cannot read as
+// they stand (a value of the wrong type, a duplex mode out of range, a paper
+// feed without its slot): each is kept, and reported so.
+std::vector<SettingChange> unreadableDialogKeys(PMTicketRef printSettings);
 
 } // namespace pane_harness
 

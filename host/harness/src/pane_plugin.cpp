@@ -34,6 +34,45 @@ CFUUIDRef pdeInterface() {
     return iid;
 }
 
+CFUUIDRef reasonsInterface() {
+    static CFUUIDRef iid = constantUUID(kPDE_ReasonsInterfaceIDStr);
+    return iid;
+}
+
+std::string textOf(CFDictionaryRef dict, CFStringRef key) {
+    CFTypeRef value = CFDictionaryGetValue(dict, key);
+    return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()
+               ? toString(static_cast<CFStringRef>(value))
+               : std::string();
+}
+
+std::optional<int> numberOf(CFDictionaryRef dict, CFStringRef key) {
+    CFTypeRef value = CFDictionaryGetValue(dict, key);
+    SInt32 number = 0;
+    if (value == nullptr || CFGetTypeID(value) != CFNumberGetTypeID() ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
+        return std::nullopt;
+    return number;
+}
+
+PaneReason readReason(CFDictionaryRef dict) {
+    PaneReason reason;
+    reason.keyword = textOf(dict, kPDEReasonKeywordKey);
+    reason.position = numberOf(dict, kPDEReasonPositionKey).value_or(-1);
+    reason.option = textOf(dict, kPDEReasonOptionKey);
+    reason.source = textOf(dict, kPDEReasonSourceKey);
+    reason.rule = numberOf(dict, kPDEReasonRuleKey);
+    reason.ruleText = textOf(dict, kPDEReasonRuleTextKey);
+    reason.file = textOf(dict, kPDEReasonFileKey);
+    reason.line = numberOf(dict, kPDEReasonLineKey).value_or(0);
+    reason.constrainingKeyword = textOf(dict, kPDEReasonConstrainingKeywordKey);
+    reason.constrainingOption = textOf(dict, kPDEReasonConstrainingOptionKey);
+    reason.ruleOption = textOf(dict, kPDEReasonRuleOptionKey);
+    reason.defaultOption = textOf(dict, kPDEReasonDefaultOptionKey);
+    reason.assumed = textOf(dict, kPDEReasonAssumedKey);
+    return reason;
+}
+
 std::string bundleName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
@@ -100,6 +139,19 @@ bool PanePlugIn::load(std::string& error) {
     if (interface_->vtable == nullptr || table()->Prologue == nullptr) {
         error = "bundle " + name + " hands out an interface without a function table";
         return false;
+    }
+    // The reasons are the pane's to give: a pane without them still works.
+    LPVOID reasons = nullptr;
+    if ((*unknown)->QueryInterface(instance_, CFUUIDGetUUIDBytes(reasonsInterface()), &reasons) ==
+            S_OK &&
+        reasons != nullptr) {
+        reasons_ = static_cast<PDEReasonsIntf*>(reasons);
+        if (reasons_->vtable == nullptr || reasons_->vtable->CopyReasons == nullptr ||
+            reasons_->vtable->CopyControlKeywords == nullptr) {
+            auto header = reinterpret_cast<PMPlugInHeaderInterface*>(reasons_);
+            if (reasons_->vtable != nullptr) reasons_->vtable->plugInHeader.Release(&header);
+            reasons_ = nullptr;
+        }
     }
 
     OSType creator = 0;
@@ -172,7 +224,47 @@ void PanePlugIn::terminate() {
     context_ = nullptr;
 }
 
+bool PanePlugIn::keywordsOf(ControlRef control, std::string& keyword,
+                            std::vector<std::string>& options) const {
+    if (reasons_ == nullptr || context_ == nullptr) return false;
+    CFStringRef name = nullptr;
+    CFArrayRef list = nullptr;
+    OSStatus status = reasons_->vtable->CopyControlKeywords(context_, control, &name, &list);
+    CFHolder<CFStringRef> ownName(name);
+    CFHolder<CFArrayRef> ownList(list);
+    if (status != noErr || name == nullptr || list == nullptr) return false;
+    keyword = toString(name);
+    options.clear();
+    for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
+        CFTypeRef option = CFArrayGetValueAtIndex(list, i);
+        options.push_back(option != nullptr && CFGetTypeID(option) == CFStringGetTypeID()
+                              ? toString(static_cast<CFStringRef>(option))
+                              : std::string());
+    }
+    return true;
+}
+
+OSStatus PanePlugIn::reasons(std::vector<PaneReason>& out) const {
+    out.clear();
+    if (reasons_ == nullptr || context_ == nullptr) return noErr;
+    CFArrayRef list = nullptr;
+    OSStatus status = reasons_->vtable->CopyReasons(context_, nullptr, &list);
+    CFHolder<CFArrayRef> owned(list);
+    if (status != noErr || list == nullptr) return status;
+    for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
+        CFTypeRef reason = CFArrayGetValueAtIndex(list, i);
+        if (reason != nullptr && CFGetTypeID(reason) == CFDictionaryGetTypeID())
+            out.push_back(readReason(static_cast<CFDictionaryRef>(reason)));
+    }
+    return noErr;
+}
+
 void PanePlugIn::release() {
+    if (reasons_ != nullptr) {
+        auto header = reinterpret_cast<PMPlugInHeaderInterface*>(reasons_);
+        if (reasons_->vtable != nullptr) reasons_->vtable->plugInHeader.Release(&header);
+        reasons_ = nullptr;
+    }
     if (interface_ != nullptr) {
         // The interface object counts its own references: its header's
         // Release frees it and clears the pointer.

@@ -6,6 +6,7 @@
 
 #include <pane_harness/print_dialog.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,23 @@ namespace pane_harness {
 // Which way Sync copies the settings: from the pane's controls into the
 // ticket (leaving a pane, printing), or from the ticket back into the pane.
 enum class SyncDirection { PaneToTicket, TicketToPane };
+
+// One reason as the pane gives it, with the keys of pde_interface.h.
+struct PaneReason {
+    std::string keyword; // the disabled control's keyword
+    int position = -1;   // the option ruled out, -1 for every option
+    std::string option;  // its option keyword
+    std::string source;  // "pane", "other-pane", ...
+    std::optional<int> rule;
+    std::string ruleText;
+    std::string file;
+    int line = 0;
+    std::string constrainingKeyword;
+    std::string constrainingOption;
+    std::string ruleOption;
+    std::string defaultOption;
+    std::string assumed;
+};
 
 class PanePlugIn {
   public:
@@ -36,8 +54,16 @@ class PanePlugIn {
     // Appends the pane's title/summary pairs; releases the arrays it gets.
     OSStatus summary(PaneSummary& out);
     void terminate();
-    // Releases the interface object, the instance and the plug-in.
+    // Releases the interface objects, the instance and the plug-in.
     void release();
+
+    // The PPD keyword and options of a control the pane placed; false for
+    // any other control, or a pane that does not say.
+    bool keywordsOf(ControlRef control, std::string& keyword,
+                    std::vector<std::string>& options) const;
+    // Why the pane's controls and items are disabled now; none from a pane
+    // that does not say. A failure of the pane is its status.
+    OSStatus reasons(std::vector<PaneReason>& out) const;
 
     const PaneInfo& info() const { return info_; }
     bool initialized() const { return info_.initialized; }
@@ -53,6 +79,7 @@ class PanePlugIn {
     CFPlugInRef plugIn_ = nullptr;
     void* instance_ = nullptr; // IUnknown instance from the factory
     PlugInIntf* interface_ = nullptr;
+    PDEReasonsIntf* reasons_ = nullptr; // null when the pane does not offer it
     PMPDEContext context_ = nullptr;
     ControlRef userPane_ = nullptr;
     UInt32 width_ = 0;

@@ -81,7 +81,10 @@ void readMenu(ControlRef control, ControlView& view) {
         CFStringRef text = nullptr;
         CopyMenuItemTextAsCFString(menu, item, &text);
         CFHolder<CFStringRef> owned(text);
-        view.items.push_back({toString(text), IsMenuItemEnabled(menu, item) != 0});
+        MenuItemView entry;
+        entry.text = toString(text);
+        entry.enabled = IsMenuItemEnabled(menu, item) != 0;
+        view.items.push_back(std::move(entry));
     }
 }
 

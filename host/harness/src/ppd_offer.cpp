@@ -1,5 +1,8 @@
-// Reading the options of a few PPD keywords through the PPD library.
+// Reading the printer's PPD through the PPD library: every keyword that
+// offers options, with its options and its default.
 #include "ppd_offer.h"
+
+#include "wording.h"
 
 #include <pane_harness/print_dialog.h>
 
@@ -12,31 +15,42 @@ std::string fromPascal(const unsigned char* text) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-void toPascal(const std::string& text, Str255 out) {
-    size_t length = std::min<size_t>(text.size(), 255);
-    out[0] = static_cast<unsigned char>(length);
-    std::copy(text.begin(), text.begin() + static_cast<long>(length), out + 1);
-}
-
-std::vector<PPDOption> readOptions(PPDContextViel* ppd, SInt16 mainIndex) {
-    std::vector<PPDOption> options;
+PPDKeyword readKeyword(PPDContextViel* ppd, SInt16 mainIndex) {
+    PPDKeyword keyword;
     SInt16 count = ppdCountUIOptions(ppd, mainIndex);
     for (SInt16 position = 0; position < count; ++position) {
         PPDOptionRecord record{};
         if (!ppdGetIndUIOption(ppd, mainIndex, position, &record)) continue;
-        Str255 keyword{};
+        Str255 option{};
         Str255 alias{};
-        ppdGetOptionString(ppd, record.optionIndex, keyword);
+        ppdGetOptionString(ppd, record.optionIndex, option);
         ppdGetOptionAlias(ppd, mainIndex, record.optionIndex, alias);
-        options.push_back({fromPascal(keyword), fromPascal(alias)});
+        keyword.options.push_back({fromPascal(option), fromPascal(alias)});
     }
-    return options;
+    PPDUIHeader header{};
+    if (ppdGetUIHeader(ppd, mainIndex, &header) == noErr && header.defaultOption != 0) {
+        Str255 option{};
+        ppdGetOptionString(ppd, header.defaultOption, option);
+        keyword.defaultOption = fromPascal(option);
+    }
+    return keyword;
+}
+
+// The one candidate that `matches`, or "" for none or several.
+template <typename Candidates, typename Matches>
+std::string theOnly(const Candidates& candidates, Matches matches) {
+    std::string found;
+    for (const auto& candidate : candidates) {
+        if (!matches(candidate)) continue;
+        if (!found.empty()) return {};
+        found = candidate.keyword;
+    }
+    return found;
 }
 
 } // namespace
 
-PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath,
-                   const std::vector<std::string>& keywords) {
+PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
     PPDContextViel* ppd = nullptr;
     PPDFileRecord file{};
     OSStatus status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
@@ -47,26 +61,66 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath,
         if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
         throw HarnessError(Outcome::BadInput, "PPD " + reason);
     }
-    for (const std::string& keyword : keywords) {
-        Str255 name{};
-        toPascal(keyword, name);
-        SInt16 mainIndex = ppdGetMainIndex(ppd, name);
-        if (mainIndex != 0) options_[keyword] = readOptions(ppd, mainIndex);
-    }
+    Str255 name{};
+    for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main)
+        if (ppdCountUIOptions(ppd, main) > 0) keywords_[fromPascal(name)] = readKeyword(ppd, main);
     ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
 const std::vector<PPDOption>& PPDOffer::options(const std::string& keyword) const {
     static const std::vector<PPDOption> none;
-    auto found = options_.find(keyword);
-    return found == options_.end() ? none : found->second;
+    auto found = keywords_.find(keyword);
+    return found == keywords_.end() ? none : found->second.options;
+}
+
+std::string PPDOffer::defaultOf(const std::string& keyword) const {
+    auto found = keywords_.find(keyword);
+    return found == keywords_.end() ? std::string() : found->second.defaultOption;
+}
+
+std::string PPDOffer::translationOf(const std::string& keyword, const std::string& option) const {
+    for (const PPDOption& o : options(keyword))
+        if (o.keyword == option) return o.translation;
+    return {};
 }
 
 std::string PPDOffer::list(const std::string& keyword) const {
-    std::string text;
+    std::vector<std::string> parts;
     for (const PPDOption& option : options(keyword))
-        text += (text.empty() ? "" : ", ") + option.keyword;
-    return text.empty() ? "none" : text;
+        parts.push_back(option.translation.empty() || option.translation == option.keyword
+                            ? option.keyword
+                            : option.keyword + " (" + option.translation + ")");
+    return joined(parts);
+}
+
+std::string PPDOffer::findKeyword(const std::string& written) const {
+    if (has(written)) return written;
+    std::string found;
+    for (const auto& [keyword, offer] : keywords_) {
+        if (lower(keyword) != lower(written)) continue;
+        if (!found.empty()) return {};
+        found = keyword;
+    }
+    return found;
+}
+
+std::string PPDOffer::findOption(const std::string& keyword, const std::string& written,
+                                 bool byTranslation) const {
+    const std::vector<PPDOption>& offered = options(keyword);
+    for (const PPDOption& o : offered)
+        if (o.keyword == written) return o.keyword;
+    if (byTranslation) {
+        // Of several options of that name, the last: the panes read a paper
+        // name the same way.
+        std::string named;
+        for (const PPDOption& o : offered)
+            if (o.translation == written) named = o.keyword;
+        if (!named.empty()) return named;
+    }
+    const std::string wanted = lower(written);
+    return theOnly(offered, [&](const PPDOption& o) {
+        return lower(o.keyword) == wanted || (byTranslation && lower(o.translation) == wanted);
+    });
 }
 
 } // namespace pane_harness

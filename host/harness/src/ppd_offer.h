@@ -1,5 +1,6 @@
-// What the printer's PPD offers, read through the PPD library: the dialog
-// checks its own settings against it before any pane sees them.
+// What the printer's PPD offers, read through the PPD library once: every
+// keyword with options, its options and its default. The dialog checks its
+// own settings against it, and words its answers with it.
 #ifndef PANE_HARNESS_PPD_OFFER_H
 #define PANE_HARNESS_PPD_OFFER_H
 
@@ -16,21 +17,38 @@ struct PPDOption {
     std::string translation;
 };
 
-// The options of the keywords asked for, read while the PPD is open.
+struct PPDKeyword {
+    std::vector<PPDOption> options; // in the PPD's order
+    std::string defaultOption;      // "" when the PPD names none
+};
+
 class PPDOffer {
   public:
     // Opens the PPD named by the printer-info ticket; throws
     // HarnessError(BadInput) naming the file and the reason.
-    PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath,
-             const std::vector<std::string>& keywords);
+    PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath);
 
-    bool has(const std::string& keyword) const { return options_.count(keyword) != 0; }
+    bool has(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
+    // The options of a keyword; none for a keyword the PPD lacks.
     const std::vector<PPDOption>& options(const std::string& keyword) const;
-    // "A4, A3, Letter" (option keywords).
+    std::string defaultOf(const std::string& keyword) const;
+    // The translation of an option of the keyword; "" when it has none.
+    std::string translationOf(const std::string& keyword, const std::string& option) const;
+    // "None (Not Installed), StapleFinisher (Staple Finisher)": each option
+    // keyword with its name where the two differ.
     std::string list(const std::string& keyword) const;
 
+    // The keyword as the PPD spells it: the one written so, else the one
+    // that equals it in any case when only one does; "" when none does.
+    std::string findKeyword(const std::string& written) const;
+    // The option of keyword that `written` names: its keyword, else its
+    // translation, else either of them in any case when only one option
+    // does; "" when none does (or several do).
+    std::string findOption(const std::string& keyword, const std::string& written,
+                           bool byTranslation = true) const;
+
   private:
-    std::map<std::string, std::vector<PPDOption>> options_;
+    std::map<std::string, PPDKeyword> keywords_;
 };
 
 } // namespace pane_harness

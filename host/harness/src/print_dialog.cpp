@@ -5,9 +5,12 @@
 #include "cf_text.h"
 #include "control_choice.h"
 #include "dialog_tickets.h"
+#include "equipment_probe.h"
+#include "lp_options.h"
 #include "pane_plugin.h"
 #include "pane_view.h"
 #include "ppd_offer.h"
+#include "reason_fixes.h"
 #include "wording.h"
 
 #include <algorithm>
@@ -30,7 +33,62 @@ DialogItemIndex answerAlert(const PXAlertInfo* alert, void*) {
                : static_cast<DialogItemIndex>(kAlertStdAlertOKButton);
 }
 
+std::vector<PlacedControl> flattened(const std::vector<std::vector<PlacedControl>>& lines) {
+    std::vector<PlacedControl> all;
+    for (const auto& line : lines)
+        all.insert(all.end(), line.begin(), line.end());
+    return all;
+}
+
+// The PPD keyword and options of a control, from its pane.
+void addKeywords(const PanePlugIn& plugIn, PlacedControl& placed) {
+    ControlView& view = placed.view;
+    if (!plugIn.keywordsOf(placed.control, view.keyword, view.options)) return;
+    for (size_t k = 0; k < view.items.size() && k < view.options.size(); ++k)
+        view.items[k].option = view.options[k];
+}
+
+std::string withFix(const Reason& reason) {
+    const std::string fix = describeFix(reason.fix);
+    return describeReason(reason) + (fix.empty() ? "" : "; " + fix);
+}
+
+// ": <the first reason>; <its fix>" for a disabled control or item, ""
+// when the pane gave none. A control greyed for want of choices is
+// answered with the first reason of an item that was taken away: the one
+// asked for (`wanted`), when it was.
+std::string firstReason(const ControlView& control, const MenuItemView* item,
+                        const MenuItemView* wanted = nullptr) {
+    const std::vector<Reason>& reasons = item != nullptr ? item->reasons : control.reasons;
+    if (reasons.empty()) return {};
+    if (reasons.front().source != ReasonSource::Choices) return ": " + withFix(reasons.front());
+    std::vector<const MenuItemView*> candidates;
+    if (wanted != nullptr) candidates.push_back(wanted);
+    for (const MenuItemView& other : control.items)
+        candidates.push_back(&other);
+    for (const MenuItemView* other : candidates)
+        if (!other->enabled && !other->reasons.empty())
+            return ": " + describeReason(reasons.front()) + "; " + quoted(other->text) + ": " +
+                   withFix(other->reasons.front());
+    return ": " + describeReason(reasons.front());
+}
+
+// The keywords the dialog itself sets, and the option that sets each.
+const char* dialogOptionFor(const std::string& keyword) {
+    if (keyword == "PageSize") return "--paper";
+    if (keyword == "Collate") return "--collate";
+    if (keyword == "Duplex") return "--duplex";
+    if (keyword == "InputSlot" || keyword == "ManualFeed") return "--feed";
+    return nullptr;
+}
+
 } // namespace
+
+std::string ControlView::chosenOption() const {
+    const int position = kind == ControlKind::Popup ? value - 1 : value;
+    if (position < 0 || static_cast<size_t>(position) >= options.size()) return {};
+    return options[static_cast<size_t>(position)];
+}
 
 std::string ControlView::chosenText() const {
     if (kind != ControlKind::Popup || value < 1 || static_cast<size_t>(value) > items.size())
@@ -59,6 +117,7 @@ PrintDialog::PrintDialog(const DialogSetup& setup) {
         buildSession(setup);
         buildWindow();
         loadPanes(setup.pluginDir);
+        checkSavedChoices();
     } catch (...) {
         close();
         throw;
@@ -69,7 +128,7 @@ PrintDialog::~PrintDialog() {
     close();
 }
 
-void PrintDialog::buildSession(const DialogSetup& setup) {
+void PrintDialog::buildSession(const DialogSetup& given) {
     checkSession(PMCreateSession(&session_), "session");
     checkSession(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &printerInfo_),
                  "printer info");
@@ -80,17 +139,21 @@ void PrintDialog::buildSession(const DialogSetup& setup) {
     PMTicketRef paperInfo = kPMNoTicket;
     checkSession(PXSessionCreateTicket(session_, kPMPaperInfoTicketType, &paperInfo), "paper info");
 
-    CFHolder<CFStringRef> ppdPath(makeString(setup.ppdPath));
+    CFHolder<CFStringRef> ppdPath(makeString(given.ppdPath));
     checkSession(PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, ppdPath.get()),
                  "PPD path");
+    ppd_ = std::make_shared<const PPDOffer>(printerInfo_, given.ppdPath);
+    setup_ = resolveDialogSettings(given, *ppd_);
+    const DialogSetup& setup = setup_;
     writeInstalledOptions(printerInfo_, setup);
-    {
-        PPDOffer offer(printerInfo_, setup.ppdPath, dialogKeywords(setup));
-        checkDialogSettings(setup, offer);
-    }
     loadSettingsFile(printSettings_, setup);
+    noteSavedChoices();
     writeDialogSettings(printSettings_, paperInfo, setup);
+    // What the dialog's own options left of the saved keys.
+    for (SettingChange& change : unreadableDialogKeys(printSettings_))
+        changes_.push_back(std::move(change));
     checkSession(PMTicketSetTicket(pageFormat_, paperInfo, 0), "paper info");
+    equipment_ = std::make_shared<EquipmentProbe>(session_, setup.ppdPath, setup.installed);
 
     checkSession(PXSessionSetTicket(session_, kPDE_PMPrinterInfoRef, printerInfo_), "printer info");
     checkSession(PXSessionSetTicket(session_, kPDE_PMPrintSettingsRef, printSettings_),
@@ -211,6 +274,62 @@ int PrintDialog::findPane(const std::string& name) const {
     return -1;
 }
 
+void PrintDialog::noteSavedChoices() {
+    if (!setup_.settingsFile) return;
+    // The ticket was empty before the file: whatever it holds now is saved.
+    for (const auto& [keyword, option] : ppdDictionary())
+        saved_[keyword] = option;
+}
+
+// A saved choice that a pane shows otherwise than saved was changed by the
+// pane: it does not offer the option, or the pass moved it off an option
+// the equipment or the rules took away. Each change is reported once; a
+// keyword the user chose since is the user's.
+void PrintDialog::checkSavedChoices() {
+    if (saved_.empty()) return;
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        if (!panes_[i]->initialized()) continue;
+        bool changed = false;
+        for (const PlacedControl& placed : flattened(paneLines(i, false))) {
+            auto saved = saved_.find(placed.view.keyword);
+            const std::string now = placed.view.chosenOption();
+            changed = changed || (saved != saved_.end() && !now.empty() && now != saved->second);
+        }
+        if (!changed) continue;
+        for (const PlacedControl& placed : flattened(paneLines(i, true))) {
+            const ControlView& control = placed.view;
+            auto saved = saved_.find(control.keyword);
+            const std::string now = control.chosenOption();
+            if (saved == saved_.end() || now.empty() || now == saved->second) continue;
+            SettingChange change{
+                panes_[i]->info().title, control.keyword, saved->second, now, "", std::nullopt};
+            auto at = std::find(control.options.begin(), control.options.end(), saved->second);
+            if (at == control.options.end()) {
+                change.why = "the PPD offers no such option (" + joined(control.options) + ")";
+            } else {
+                const size_t position = static_cast<size_t>(at - control.options.begin());
+                const std::vector<Reason>& reasons =
+                    control.kind == ControlKind::Popup && position < control.items.size()
+                        ? control.items[position].reasons
+                        : control.reasons;
+                // A checkbox names the reason that ruled out the saved option.
+                auto reason = std::find_if(reasons.begin(), reasons.end(), [&](const Reason& r) {
+                    return r.ruledOut == saved->second;
+                });
+                if (reason == reasons.end() && !reasons.empty()) reason = reasons.begin();
+                if (reason != reasons.end()) {
+                    change.why = describeReason(*reason);
+                    change.reason = *reason;
+                } else {
+                    change.why = "the pane changed it";
+                }
+            }
+            saved->second = now;
+            changes_.push_back(std::move(change));
+        }
+    }
+}
+
 void PrintDialog::switchTo(const std::string& name) {
     int index = findPane(name);
     if (index < 0) {
@@ -228,6 +347,53 @@ void PrintDialog::switchTo(const std::string& name) {
     if (index == current_) return;
     if (current_ >= 0) leavePane(current_);
     openPane(index);
+    checkSavedChoices();
+}
+
+std::vector<std::vector<PlacedControl>> PrintDialog::paneLines(size_t paneIndex,
+                                                               bool withReasons) const {
+    const PanePlugIn& plugIn = pane(paneIndex);
+    std::vector<std::vector<PlacedControl>> lines = readPaneControls(plugIn.userPane());
+    for (auto& line : lines)
+        for (PlacedControl& placed : line)
+            addKeywords(plugIn, placed);
+    if (withReasons) addReasons(paneIndex, lines);
+    return lines;
+}
+
+// The pane's reasons, each on the control or items it disabled, made whole
+// with where its state is shown and what lifts it.
+void PrintDialog::addReasons(size_t paneIndex,
+                             std::vector<std::vector<PlacedControl>>& lines) const {
+    std::vector<PaneReason> given;
+    if (pane(paneIndex).reasons(given) != noErr || given.empty()) return;
+    ShownKeywords shown;
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        if (!panes_[i]->initialized()) continue;
+        for (const PlacedControl& placed : flattened(paneLines(i, false)))
+            if (!placed.view.keyword.empty())
+                shown.emplace(placed.view.keyword,
+                              ShownKeyword{panes_[i]->info().title, placed.view});
+    }
+    for (const PaneReason& reason : given) {
+        for (auto& line : lines) {
+            for (PlacedControl& placed : line) {
+                ControlView& control = placed.view;
+                if (control.keyword != reason.keyword) continue;
+                Reason made = completeReason(reason, shown, *ppd_, *equipment_);
+                const bool onItems =
+                    control.kind == ControlKind::Popup && reason.source != "choices";
+                if (!onItems) {
+                    control.reasons.push_back(std::move(made));
+                } else if (reason.position < 0) {
+                    for (MenuItemView& item : control.items)
+                        item.reasons.push_back(made);
+                } else if (static_cast<size_t>(reason.position) < control.items.size()) {
+                    control.items[static_cast<size_t>(reason.position)].reasons.push_back(made);
+                }
+            }
+        }
+    }
 }
 
 PaneView PrintDialog::view(size_t paneIndex) const {
@@ -237,7 +403,7 @@ PaneView PrintDialog::view(size_t paneIndex) const {
     view.bundleId = plugIn.info().bundleId;
     view.width = plugIn.width();
     view.height = plugIn.height();
-    for (const auto& line : readPaneControls(plugIn.userPane())) {
+    for (const auto& line : paneLines(paneIndex, true)) {
         view.lines.emplace_back();
         for (const PlacedControl& placed : line)
             view.lines.back().push_back(placed.view);
@@ -254,20 +420,110 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
     const PanePlugIn& shown = pane(static_cast<size_t>(current_));
     const std::string where = "the " + shown.info().title + " pane";
-    std::vector<PlacedControl> controls;
-    for (auto& line : readPaneControls(shown.userPane()))
-        controls.insert(controls.end(), line.begin(), line.end());
+    const std::vector<PlacedControl> controls =
+        flattened(paneLines(static_cast<size_t>(current_), true));
 
+    if (matchControls(controls, label).empty()) {
+        // A person who names a control of another pane is told where it is.
+        for (size_t i = 0; i < panes_.size(); ++i) {
+            if (static_cast<int>(i) == current_ || !panes_[i]->initialized()) continue;
+            if (!matchControls(flattened(paneLines(i, false)), label).empty())
+                throw HarnessError(Outcome::Refused,
+                                   "set " + quoted(label) + ": " + where +
+                                       " has no such control; the " + panes_[i]->info().title +
+                                       " pane has it (pane " + panes_[i]->info().name + ")");
+        }
+    }
     const PlacedControl& target = findControl(controls, label, where);
     const std::string what = "set " + quoted(target.view.label) + " in " + where;
-    if (!target.view.enabled)
-        throw HarnessError(Outcome::Refused, what + ": the control is disabled");
+    if (!target.view.enabled) {
+        const MenuItemView* wanted = nullptr;
+        try {
+            if (target.view.kind == ControlKind::Popup)
+                wanted = &target.view.items.at(
+                    static_cast<size_t>(choiceValue(target.view, item, what)) - 1);
+        } catch (const HarnessError&) {
+            // An item the control lacks: the control's own reason is enough.
+        }
+        throw HarnessError(Outcome::Refused, what + ": the control is disabled" +
+                                                 firstReason(target.view, nullptr, wanted));
+    }
     const SInt16 value = choiceValue(target.view, item, what);
+    if (target.view.kind == ControlKind::Popup) {
+        const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
+        if (!found.enabled)
+            throw HarnessError(Outcome::Refused, what + ": the item " + quoted(found.text) +
+                                                     " is disabled" +
+                                                     firstReason(target.view, &found));
+    }
     OSStatus status = PXSimulateControlHit(target.control, value);
     if (status == paramErr)
         throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
     if (status != noErr && status != eventNotHandledErr)
         throw HarnessError(Outcome::PaneFailed, what + ": " + describeStatus(status));
+    // The user's choice replaces the saved one.
+    saved_.erase(target.view.keyword);
+    checkSavedChoices();
+}
+
+void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& option) {
+    const std::string what = "-o " + keyword + "=" + option;
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    // The keyword as written, else in any case when only one control has it.
+    struct Found {
+        size_t pane;
+        std::string id;
+    };
+    std::vector<Found> exact, anyCase;
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        if (!panes_[i]->initialized()) continue;
+        for (const PlacedControl& placed : flattened(paneLines(i, false))) {
+            if (placed.view.keyword == keyword) exact.push_back({i, placed.view.id});
+            if (lower(placed.view.keyword) == lower(keyword))
+                anyCase.push_back({i, placed.view.id});
+        }
+    }
+    const std::vector<Found>& found = !exact.empty() ? exact : anyCase;
+    if (found.size() == 1) {
+        switchTo(panes_[found.front().pane]->info().name);
+        choose(found.front().id, option);
+        return;
+    }
+    const std::string known = ppd_->findKeyword(keyword);
+    if (const char* dialogOption = dialogOptionFor(known))
+        throw HarnessError(Outcome::Refused,
+                           what + ": the dialog sets " + known + ": use " + dialogOption);
+    if (known.empty())
+        throw HarnessError(Outcome::Refused, what + ": the PPD has no keyword " + keyword);
+    throw HarnessError(Outcome::Refused, what + ": no pane shows " + known);
+}
+
+WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::string>& item) const {
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    // The current pane first, then the others in folder order.
+    std::vector<size_t> order{static_cast<size_t>(current_)};
+    for (size_t i = 0; i < panes_.size(); ++i)
+        if (static_cast<int>(i) != current_ && panes_[i]->initialized()) order.push_back(i);
+    for (size_t i : order) {
+        const std::vector<PlacedControl> controls = flattened(paneLines(i, true));
+        if (matchControls(controls, label).empty()) continue;
+        const std::string where = "the " + panes_[i]->info().title + " pane";
+        const PlacedControl& target = findControl(controls, label, where);
+        WhyAnswer answer{panes_[i]->info().title, target.view, std::nullopt};
+        if (item && target.view.kind == ControlKind::Popup)
+            answer.item =
+                static_cast<size_t>(choiceValue(
+                    target.view, *item, "why " + quoted(target.view.label) + " in " + where)) -
+                1;
+        else if (item)
+            (void)choiceValue(target.view, *item, "why " + quoted(target.view.label));
+        return answer;
+    }
+    std::vector<std::string> labels;
+    for (const PlacedControl& c : flattened(paneLines(static_cast<size_t>(current_), false)))
+        labels.push_back(c.view.label);
+    throw HarnessError(Outcome::Refused, "why " + quoted(label) + ": no pane has such a control (" +
+                                             joined(labels) + ")");
 }
 
 std::vector<PaneSummary> PrintDialog::summary() {
@@ -316,7 +572,10 @@ PrintResult PrintDialog::print() {
                              " pane failed to store its settings: " + describeStatus(synced));
     }
     if (!failed.empty()) throw HarnessError(Outcome::PaneFailed, "print: " + joined(failed));
-    return PrintResult{ppdDictionary()};
+    checkSavedChoices();
+    PrintResult result{ppdDictionary(), {}};
+    result.lp = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_);
+    return result;
 }
 
 void PrintDialog::saveSettings(const std::string& path) const {

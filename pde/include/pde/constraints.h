@@ -8,8 +8,9 @@
 PLATFORM_EXTERN_C_BEGIN
 
 // Disables the menu items (for a checkbox, the checkbox) of the row's
-// positions that the equipment or the paper marked unavailable; a row with
-// main index 0 is left alone.
+// positions that the equipment or the paper marked unavailable, and moves a
+// checkbox shown on such a position to its other one when that is
+// available; a row with main index 0 is left alone.
 void _MyApplyFixedConstraints(PDECTRLTBL* row);
 
 // Applies every rule of rules to the pair (constrained row, constraining
@@ -49,9 +50,16 @@ void Common_FreeConstraintIndex(MyContextBlock* context);
 
 // ---- Inside the engine ----
 
-// Applies one rule (mainKey1, option1, mainKey2, option2) to one pair of
-// rows, the body of Common_SetControlConstraint's walk; cannot fail.
-void Common_ApplyRuleToPair(PDECTRLTBL* constrained, PDECTRLTBL* constraining, const SInt16* rule);
+// Applies rule number `rule` of ruleData (mainKey1, option1, mainKey2,
+// option2 each) to one pair of rows, the body of Common_SetControlConstraint's
+// walk, and records in the context (when one is given) what it disabled and
+// why; cannot fail.
+void Common_ApplyRuleToPair(MyContextBlock* context, PDECTRLTBL* constrained,
+                            PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule);
+// _MyApplyFixedConstraints, recording in the context (when one is given)
+// each option it disabled; a checkbox shown on an unavailable option moves
+// to the other when that one is available. Cannot fail.
+void Common_ApplyFixedConstraints(MyContextBlock* context, PDECTRLTBL* row);
 
 // Applies the UI constraints of the pass: for each pane row in table order,
 // first against every row of otherCtrlTable, then (after all pane rows had

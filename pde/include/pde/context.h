@@ -26,6 +26,7 @@ typedef struct {
 } MyCustomContextBlock;
 
 struct PDEConstraintIndex; // the update pass's rule index, built once per context
+struct PDEReasonLog;       // why the last update pass disabled what it did
 
 typedef struct {
     CFBundleRef bundle;          // not owned
@@ -44,6 +45,8 @@ typedef struct {
     // Derived from constraints by the update pass; owned, freed with the
     // context. Holds nothing the rules do not already say.
     struct PDEConstraintIndex* constraintIndex;
+    // Written by every update pass; owned, freed with the context.
+    struct PDEReasonLog* reasons;
 } MyContextBlock;
 
 typedef enum { kQZUpdateControlsOnly = 0, kQZUpdateFromTicket = 1 } QZUpdateFlag;

@@ -25,6 +25,16 @@ typedef struct {
     UInt32 refCount;
 } PDEInterfaceInstance;
 
+// What QueryInterface hands out for the reasons interface: the dialog sees
+// a PDEReasonsIntf, whose table is shared by every object and never freed.
+typedef struct {
+    const PDEReasonsVTable* functionTable;
+    UInt32 refCount;
+} PDEReasonsInstance;
+
+// A new reasons object with one reference; null when memory runs out.
+PDEReasonsInstance* Common_CreateReasonsInterface();
+
 // A new PDEPluginInstance with one reference, registered with its factory;
 // null for any type but the PDE plug-in type, when the pane's bundle or the
 // factory it declares for that type cannot be found, or when memory runs out.

@@ -1,5 +1,7 @@
 #include "pane_state.h"
 
+#include <pde/reasons.h>
+
 std::set<std::string> DisabledItems(TestPane& pane) {
     std::set<std::string> disabled;
     for (const std::string& keyword : pane.ownKeywords()) {
@@ -38,5 +40,26 @@ std::string PaneSnapshot(MyContextBlock* context) {
     for (SInt32 i = 0; i < context->otherCtrlCount; i++)
         out += "other " + std::to_string(i) + " cur " +
                std::to_string(context->otherCtrlTable[i].curOption) + '\n';
+    return out;
+}
+
+std::string ReasonSnapshot(MyContextBlock* context) {
+    SInt32 count = 0;
+    const PDEReasonRecord* records = Common_GetReasonRecords(context, &count);
+    std::string out;
+    for (SInt32 i = 0; i < count; i++) {
+        const PDEReasonRecord& r = records[i];
+        out += "row " + std::to_string(r.constrained - context->ctrlTable) + " position " +
+               std::to_string(r.position) + " kind " + std::to_string(r.kind);
+        if (r.constraining) {
+            const bool own = r.constraining >= context->ctrlTable &&
+                             r.constraining < context->ctrlTable + context->ctrlCount;
+            out += " rule " + std::to_string(r.rule) + (own ? " by own " : " by other ") +
+                   std::to_string(r.constraining -
+                                  (own ? context->ctrlTable : context->otherCtrlTable)) +
+                   " at " + std::to_string(r.constrainingOption);
+        }
+        out += '\n';
+    }
     return out;
 }

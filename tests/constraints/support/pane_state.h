@@ -16,4 +16,9 @@ std::set<std::string> DisabledItems(TestPane& pane);
 // row.
 std::string PaneSnapshot(MyContextBlock* context);
 
+// The reasons the last pass recorded, in its order, one line each: the
+// constrained row and position, the kind, and for rules the rule and the
+// constraining row (of the pane or of otherCtrlTable) with its option.
+std::string ReasonSnapshot(MyContextBlock* context);
+
 #endif

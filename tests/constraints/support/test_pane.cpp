@@ -2,6 +2,8 @@
 
 #include "open_ppd.h"
 
+#include <pde/reasons.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -206,6 +208,7 @@ void TestPane::terminate() {
     std::free(context_->otherCtrlTable);
     std::free(context_->constraints);
     Common_FreeConstraintIndex(context_);
+    Common_FreeReasons(context_);
     std::free(context_);
     context_ = nullptr;
 }

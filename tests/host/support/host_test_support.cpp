@@ -150,6 +150,22 @@ RunResult runPdehost(const std::vector<std::string>& args, const std::string& di
     return runProgram(std::string(R4400_STAGE_DIR) + "/bin/pdehost", args, dir);
 }
 
+RunResult runPdehostCheckingLeaks(std::vector<std::string> args, const std::string& dir) {
+    args.insert(args.begin(), "--check-leaks");
+    RunResult result = runPdehost(args, dir);
+    EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
+              std::string::npos)
+        << result.err;
+    return result;
+}
+
+std::vector<std::string> errorLines(const RunResult& result) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(result.err))
+        if (line.find("leak check:") == std::string::npos) found.push_back(line);
+    return found;
+}
+
 RunResult runShell(const std::string& commandLine, const std::string& dir) {
     std::string script =
         "PATH='" + std::string(R4400_STAGE_DIR) + "/bin':\"$PATH\"\n" + commandLine;

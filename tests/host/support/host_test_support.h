@@ -36,6 +36,11 @@ struct RunResult {
 };
 // Runs the built pdehost with the arguments (no shell), in dir when given.
 RunResult runPdehost(const std::vector<std::string>& args, const std::string& dir = "");
+// runPdehost with --check-leaks first; the calling test fails unless the
+// leak check found nothing alive.
+RunResult runPdehostCheckingLeaks(std::vector<std::string> args, const std::string& dir = "");
+// The lines of a run's stderr but the leak check's.
+std::vector<std::string> errorLines(const RunResult& result);
 // Runs a shell command line with the built pdehost first on PATH.
 RunResult runShell(const std::string& commandLine, const std::string& dir);
 

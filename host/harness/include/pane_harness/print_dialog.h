@@ -9,7 +9,8 @@
 //       pane_harness::PrintDialog dialog(setup);   // throws HarnessError (bad files)
 //       dialog.switchTo("setup");                  // Sync + Close, then Open
 //       dialog.choose("Media Type", "Coated");     // throws HarnessError (refused)
-//       pane_harness::PaneView view = dialog.show();
+//       dialog.chooseKeyword("Punch", "2Hole");     // in the pane that shows it
+//       pane_harness::PaneView view = dialog.show(); // with each disabled thing's reasons
 //       pane_harness::PrintResult printed = dialog.print();
 //   }                                             // Terminate, release, dispose
 //   EXPECT_TRUE(pane_harness::checkLeaks().clean());
@@ -18,6 +19,7 @@
 #ifndef PANE_HARNESS_PRINT_DIALOG_H
 #define PANE_HARNESS_PRINT_DIALOG_H
 
+#include <pane_harness/reasons.h>
 #include <platform/pde_interface.h>
 
 #include <map>
@@ -29,8 +31,10 @@
 
 namespace pane_harness {
 
-// How a run ends; the values are pdehost's exit statuses.
-enum class Outcome { Done = 0, PaneFailed = 1, BadInput = 2, Refused = 3 };
+// How a run ends; the values are pdehost's exit statuses. SettingsChanged
+// is what a strict run makes of a saved choice that loading, the equipment
+// or the rules changed (a plain run warns of it and goes on).
+enum class Outcome { Done = 0, PaneFailed = 1, BadInput = 2, Refused = 3, SettingsChanged = 4 };
 
 class HarnessError : public std::runtime_error {
   public:
@@ -46,19 +50,22 @@ class HarnessError : public std::runtime_error {
 struct DialogSetup {
     std::string ppdPath;
     std::string pluginDir;
-    // InstallableOptions keyword -> option keyword.
+    // InstallableOptions keyword -> option keyword, each as the PPD spells
+    // it or in another case where that names one keyword or option.
     std::map<std::string, std::string> installed;
     // Print settings saved earlier; loaded before the options below apply.
     std::optional<std::string> settingsFile;
     // A settings file that does not exist yet is no error (it will be written).
     bool settingsFileMayBeMissing = false;
-    // Page-format paper: a PageSize option keyword or its translation.
+    // Page-format paper: a PageSize option keyword or its translation, in
+    // any case where that names one paper.
     std::optional<std::string> paper;
     // Scale pages to this paper (mapping type 2 with the paper as media name).
     std::optional<std::string> scaleToPaper;
     std::optional<SInt32> duplex; // kPMDuplexNone, kPMDuplexNoTumble, kPMDuplexTumble
     std::optional<bool> collate;
-    // An InputSlot option keyword, or "manual" for the manual feed.
+    // An InputSlot option keyword or its translation, or "manual" for the
+    // manual feed, in any case where that names one.
     std::optional<std::string> feed;
     // As Gestalt answers it, BCD (0x1049); unset leaves the platform's default.
     std::optional<SInt32> systemVersion;
@@ -69,6 +76,8 @@ enum class ControlKind { Popup, Checkbox };
 struct MenuItemView {
     std::string text;
     bool enabled = true;
+    std::string option;          // the PPD option keyword it stands for
+    std::vector<Reason> reasons; // why it is disabled, in the order the pane found them
 };
 
 struct ControlView {
@@ -79,8 +88,15 @@ struct ControlView {
     bool enabled = true;
     Rect bounds{};
     std::vector<MenuItemView> items; // popups only
+    std::string keyword;             // the PPD main keyword it shows
+    // The option keyword of each position: a popup's items, a checkbox's
+    // off and on.
+    std::vector<std::string> options;
+    std::vector<Reason> reasons; // why the control itself is disabled
     // The chosen item's text (popup), "" for a checkbox or an empty menu.
     std::string chosenText() const;
+    // The option keyword of the value shown, "" when it names none.
+    std::string chosenOption() const;
 };
 
 // One pane as it stands: its controls line by line, each line left to right.
@@ -106,6 +122,30 @@ struct PaneSummary {
 
 struct PrintResult {
     std::map<std::string, std::string> ppd; // the ticket's PPD dictionary
+    // The job as lp options: "-o", "KEYWORD=OPTION" for each PPD choice
+    // other than the PPD's default, then the dialog's paper, sides,
+    // collation and paper feed in the print system's own option names.
+    std::vector<std::string> lp;
+};
+
+// A saved choice that the dialog did not keep as saved: a PPD choice the
+// PPD does not offer, or that the installed equipment or the rules ruled
+// out, or a dialog setting of the wrong type or out of range.
+struct SettingChange {
+    std::string pane;    // the title of the pane that shows it; "Dialog" for the dialog's own
+    std::string keyword; // the PPD keyword, or the last part of the dialog's key
+    std::string from;    // the saved option (for the dialog's keys, the saved value)
+    std::string to;      // what stands now ("ignored" for a dialog key the dialog cannot read)
+    std::string why;     // "HolePunchUnit=None rules it out (R4400.ppd:1234)"
+    std::optional<Reason> reason;
+};
+
+// What `why` finds: a control of a pane with its reasons and its items',
+// and the item asked about, when one was.
+struct WhyAnswer {
+    std::string pane; // the pane's title
+    ControlView control;
+    std::optional<size_t> item; // into control.items
 };
 
 // What a pane is, as the dialog lists it.
@@ -119,6 +159,9 @@ struct PaneInfo {
 };
 
 class PanePlugIn;
+class PPDOffer;
+class EquipmentProbe;
+struct PlacedControl;
 
 class PrintDialog {
   public:
@@ -135,6 +178,10 @@ class PrintDialog {
     std::vector<PaneInfo> panes() const;
     // One line per pane that failed to load, initialise or sync, in words.
     const std::vector<std::string>& failures() const { return failures_; }
+    // Every saved choice changed so far, in the order found; each change
+    // once. The dialog looks after loading the panes and after each choice,
+    // change of pane and print.
+    const std::vector<SettingChange>& changes() const { return changes_; }
     // True when at least one pane is up.
     bool hasPanes() const;
 
@@ -151,11 +198,23 @@ class PrintDialog {
     // index past panes().
     PaneView view(size_t paneIndex) const;
 
-    // Chooses as a person would: item text or 1-based number for a popup,
-    // "on"/"off" for a checkbox; the control by its label or as "sig:id".
-    // Throws HarnessError(Refused) and changes nothing for a disabled
-    // control or item or an unknown label or item.
+    // Chooses as a person would, in the current pane: the control by its
+    // label, its PPD keyword or as "sig:id"; a popup's item by its text, its
+    // option keyword or its 1-based number, a checkbox's state as
+    // on/off/true/false/yes/no/1/0 (any case). Throws HarnessError(Refused)
+    // and changes nothing for a disabled control or item (naming the first
+    // reason and what lifts it), an unknown label (naming the pane that has
+    // it, if one does) or item (listing the items and options there are).
     void choose(const std::string& label, const std::string& item);
+    // Chooses an option of a PPD keyword in the pane that shows it, going
+    // to that pane first as a person would; as choose() otherwise, and
+    // HarnessError(Refused) when no pane shows the keyword.
+    void chooseKeyword(const std::string& keyword, const std::string& option);
+    // The control that label names (as choose() reads it) in the current
+    // pane, else in the pane that has it, with every reason it and its items
+    // are disabled for; the item as choose() reads it, when one is given.
+    // Throws HarnessError(Refused) for an unknown label or item.
+    WhyAnswer why(const std::string& label, const std::optional<std::string>& item) const;
 
     // Every initialised pane's title and summary pairs, in folder order. A
     // pane that gives none is listed in failures() with an empty summary.
@@ -192,6 +251,10 @@ class PrintDialog {
     void leavePane(int index);
     PanePlugIn& pane(size_t index) const;
     int findPane(const std::string& name) const;
+    std::vector<std::vector<PlacedControl>> paneLines(size_t paneIndex, bool withReasons) const;
+    void addReasons(size_t paneIndex, std::vector<std::vector<PlacedControl>>& lines) const;
+    void noteSavedChoices();
+    void checkSavedChoices();
 
     PMPrintSession session_ = nullptr;
     PMTicketRef printerInfo_ = kPMNoTicket;
@@ -201,6 +264,13 @@ class PrintDialog {
     ControlRef printButton_ = nullptr;
     std::vector<std::unique_ptr<PanePlugIn>> panes_;
     std::vector<std::string> failures_;
+    std::vector<SettingChange> changes_;
+    // The PPD choices of the settings file that no one has chosen since:
+    // keyword -> the option last seen.
+    std::map<std::string, std::string> saved_;
+    std::shared_ptr<const PPDOffer> ppd_;
+    std::shared_ptr<EquipmentProbe> equipment_;
+    DialogSetup setup_;
     int current_ = -1;
     std::string printLocked_; // a failed pane whose Print handler is still there
     bool closed_ = false;

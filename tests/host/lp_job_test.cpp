@@ -1,0 +1,143 @@
+// The job that print --lp writes, read by libcups as lp hands it on: every
+// PPD choice the dialog printed, its paper, two-sided printing, collation
+// and paper feed come out marked as printed. (libcups knows a one-sided
+// choice of Duplex only as None or False; the press's is No, its default,
+// which one-sided jobs are marked with because nothing marks them else.)
+#include "support/host_test_support.h"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+using host_test::RunResult;
+using nlohmann::json;
+
+// libcups keeps the names of the two-sided choices in the cache it builds
+// for cupsMarkOptions and does not free them when the PPD is closed: its
+// leak, not the dialog's, so the leak check of the sanitizer build passes
+// over it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
+
+namespace {
+
+struct Job {
+    const char* name;
+    std::vector<std::string> args; // the dialog's options and actions before print
+    std::string paper;             // the PageSize the job prints on
+    std::string duplex;            // the Duplex it prints with, "" for the PPD's default
+    std::string collate;           // the Collate it prints with, "" for the PPD's default
+    std::string inputSlot;         // the InputSlot it is fed from, "" for the PPD's default
+    std::string manualFeed;        // "" when a slot unmarked it
+};
+
+void PrintTo(const Job& job, std::ostream* out) {
+    *out << job.name;
+}
+
+// The values of the -o words of an lp command line.
+std::vector<std::string> optionWords(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> values;
+    std::string word;
+    while (in >> word) {
+        EXPECT_EQ(word, "-o") << line;
+        if (in >> word) values.push_back(word);
+    }
+    return values;
+}
+
+std::string marked(ppd_file_t* ppd, const char* keyword) {
+    ppd_choice_t* choice = ppdFindMarkedChoice(ppd, keyword);
+    return choice != nullptr ? choice->choice : "";
+}
+
+class LpJobTest : public ::testing::TestWithParam<Job> {};
+
+TEST_P(LpJobTest, LibcupsMarksWhatTheDialogPrinted) {
+    const Job& job = GetParam();
+    std::vector<std::string> args = job.args;
+    args.insert(args.end(), {"print", "--lp"});
+    RunResult lp = host_test::runPdehostCheckingLeaks(args);
+    ASSERT_EQ(lp.status, 0) << lp.err;
+    args.back() = "--json";
+    RunResult printed = host_test::runPdehostCheckingLeaks(args);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const json result = json::parse(printed.out);
+    std::string words;
+    for (const json& word : result["lp"])
+        words += (words.empty() ? "" : " ") + word.get<std::string>();
+    EXPECT_EQ(words + "\n", lp.out) << "the JSON names the same job";
+
+    int count = 0;
+    cups_option_t* options = nullptr;
+    for (const std::string& value : optionWords(lp.out))
+        count = cupsParseOptions(value.c_str(), count, &options);
+    ppd_file_t* ppd = ppdOpenFile(R4400_SAMPLE_PPD);
+    ASSERT_NE(ppd, nullptr);
+    ppdMarkDefaults(ppd);
+    cupsMarkOptions(ppd, count, options);
+
+    size_t checked = 0;
+    for (const auto& [keyword, option] : result["ppd"].items()) {
+        if (ppdFindOption(ppd, keyword.c_str()) == nullptr) continue;
+        EXPECT_EQ(marked(ppd, keyword.c_str()), option.get<std::string>()) << keyword;
+        ++checked;
+    }
+    EXPECT_GE(checked, 80u);
+    EXPECT_EQ(marked(ppd, "PageSize"), job.paper);
+    EXPECT_EQ(marked(ppd, "Duplex"), job.duplex.empty() ? "No" : job.duplex);
+    EXPECT_EQ(marked(ppd, "Collate"), job.collate.empty() ? "False" : job.collate);
+    // libcups takes the manual feed and the input slots as one choice:
+    // either unmarks the other.
+    EXPECT_EQ(marked(ppd, "ManualFeed"), job.manualFeed);
+    if (job.manualFeed != "True") {
+        EXPECT_EQ(marked(ppd, "InputSlot"), job.inputSlot.empty() ? "Auto" : job.inputSlot);
+    }
+    ppdClose(ppd);
+    cupsFreeOptions(count, options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, LpJobTest,
+    ::testing::Values(Job{"Defaults", {}, "A4", "", "", "", "False"},
+                      Job{"StapledAndPunchedLongEdge",
+                          {"--paper", "A3", "--duplex", "long-edge", "--collate", "on", "-o",
+                           "Staple=DualLeft", "-o", "Punch=2Hole"},
+                          "A3",
+                          "DuplexNoTumble",
+                          "True",
+                          "",
+                          "False"},
+                      Job{"RecycledFromTray2ShortEdge",
+                          {"--paper", "Envelope DL", "--scale-to-paper", "A5", "--duplex",
+                           "short-edge", "--collate", "off", "--feed", "Tray2", "-o",
+                           "MediaType=Recycled", "-o", "Resolution=1200dpi"},
+                          "A5",
+                          "DuplexTumble",
+                          "False",
+                          "Tray2",
+                          ""},
+                      Job{"ManualFeedOneSided",
+                          {"--feed", "manual", "--duplex", "none", "-o", "Prepunched=True", "-o",
+                           "PrintPosition=Center"},
+                          "A4",
+                          "No",
+                          "",
+                          "",
+                          "True"},
+                      Job{"OtherPunchUnit",
+                          {"--installed", "HolePunchUnit=2_3Hole", "--collate", "on", "-o",
+                           "Punch=3Hole", "-o", "Offset=True"},
+                          "A4",
+                          "",
+                          "True",
+                          "",
+                          "False"}),
+    [](const ::testing::TestParamInfo<Job>& info) { return std::string(info.param.name); });
+
+} // namespace
