@@ -184,17 +184,29 @@ Handle getUIConstraintListH(PPDContextViel* context) {
 
 Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 rule, const char** file,
                                  SInt32* line, Boolean* nonUI) {
-    if (!context || !context->ppd || rule < 0 || rule >= context->ppd->view().constraintCount())
-        return false;
+    if (!context || !context->ppd || rule < 0) return false;
     const ImageView& view = context->ppd->view();
-    const ConstraintSource& where = view.constraintSource(rule);
+    const int pairwise = view.constraintCount();
+    const size_t multi = static_cast<size_t>(rule - pairwise);
+    if (rule >= pairwise && multi >= view.multiConstraints().size()) return false;
+    uint32_t source = 0, at = 0;
+    bool isNonUI = false;
+    if (rule < pairwise) {
+        const ConstraintSource& where = view.constraintSource(rule);
+        source = where.source;
+        at = where.line;
+        isNonUI = where.nonUI != 0;
+    } else {
+        source = view.multiConstraints()[multi].source;
+        at = view.multiConstraints()[multi].line;
+    }
     // Pool strings are not terminated; the context keeps a terminated copy
     // of each path it hands out, for as long as the caller may hold it.
-    std::string& path = context->paths[where.source];
-    if (path.empty()) path = std::string(view.str(view.sources()[where.source].path));
+    std::string& path = context->paths[source];
+    if (path.empty()) path = std::string(view.str(view.sources()[source].path));
     if (file) *file = path.c_str();
-    if (line) *line = static_cast<SInt32>(where.line);
-    if (nonUI) *nonUI = where.nonUI != 0;
+    if (line) *line = static_cast<SInt32>(at);
+    if (nonUI) *nonUI = isNonUI;
     return true;
 }
 

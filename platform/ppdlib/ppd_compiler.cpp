@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <numeric>
+#include <strings.h>
 #include <unordered_map>
 
 namespace ppdlib {
@@ -67,6 +68,32 @@ struct ImageParts {
 struct KeywordIndexes {
     std::unordered_map<std::string, int16_t> mains, options;
 };
+
+bool sameButCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// The option a rule names on `key`: a rule names it in any letter case, as
+// print servers read it (*Jog true for *Jog True); one spelled alike wins.
+int16_t ruleOptionOf(const PpdModel& model, const KeywordIndexes& indexes, const std::string& key,
+                     const std::string& option) {
+    auto exact = indexes.options.find(option);
+    auto k = indexes.mains.find(key);
+    if (option.empty()) return 0;
+    if (k != indexes.mains.end()) {
+        const MainKeyword& keyword = model.keywords[static_cast<size_t>(k->second - 1)];
+        const OptionEntry* folded = nullptr;
+        for (const auto& e : keyword.uiOptions) {
+            if (e.keyword == option) {
+                folded = nullptr;
+                break;
+            }
+            if (!folded && sameButCase(e.keyword, option)) folded = &e;
+        }
+        if (folded) return indexes.options.at(folded->keyword);
+    }
+    return exact == indexes.options.end() ? 0 : exact->second;
+}
 
 // A translation as the image keeps it: UTF-8 from the PPD's encoding, the
 // keyword itself when the PPD gives none, cut at a character boundary.
@@ -125,11 +152,18 @@ bool buildKeywordRecords(const PpdModel& model, const KeywordIndexes& indexes, I
         }
         m.firstUIOption = static_cast<uint32_t>(parts.uiOptions.size());
         m.uiOptionCount = static_cast<uint16_t>(k.uiOptions.size());
+        // The default names its option in any letter case, as print servers
+        // match it (*DefaultColorModel: cmyk); one spelled alike wins.
+        int16_t folded = 0;
         for (const auto& e : k.uiOptions) {
             parts.uiOptions.push_back(optionRecord(e));
-            if (k.hasDefault && e.keyword == k.defaultOption)
+            if (!k.hasDefault) continue;
+            if (e.keyword == k.defaultOption)
                 m.defaultOption = parts.uiOptions.back().option;
+            else if (!folded && sameButCase(e.keyword, k.defaultOption))
+                folded = parts.uiOptions.back().option;
         }
+        if (!m.defaultOption) m.defaultOption = folded;
         if (k.otherOptions.size() > 0xFFFF) {
             error = "more than 65535 statements of *" + k.name;
             return false;
@@ -166,7 +200,8 @@ int16_t indexOf(const std::unordered_map<std::string, int16_t>& map, const std::
 
 // The records of *cupsUIConstraints or *cupsUIResolver, their terms appended
 // to the shared term table.
-std::vector<MultiConstraintRecord> multiConstraintRecords(const std::vector<MultiConstraint>& rules,
+std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
+                                                          const std::vector<MultiConstraint>& rules,
                                                           const KeywordIndexes& indexes,
                                                           ImageParts& parts) {
     std::vector<MultiConstraintRecord> records;
@@ -179,7 +214,7 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const std::vector<Mult
         r.line = static_cast<uint32_t>(rule.line);
         for (const ConstraintTerm& t : rule.terms)
             parts.terms.push_back(
-                {indexOf(indexes.mains, t.keyword), indexOf(indexes.options, t.option)});
+                {indexOf(indexes.mains, t.keyword), ruleOptionOf(model, indexes, t.keyword, t.option)});
         records.push_back(r);
     }
     return records;
@@ -192,17 +227,17 @@ void buildTables(const PpdModel& model, const KeywordIndexes& indexes, ImagePart
     parts.constraints.push_back(static_cast<int16_t>(model.constraints.size()));
     for (const Constraint& c : model.constraints) {
         parts.constraints.push_back(indexOf(indexes.mains, c.key1));
-        parts.constraints.push_back(indexOf(indexes.options, c.option1));
+        parts.constraints.push_back(ruleOptionOf(model, indexes, c.key1, c.option1));
         parts.constraints.push_back(indexOf(indexes.mains, c.key2));
-        parts.constraints.push_back(indexOf(indexes.options, c.option2));
+        parts.constraints.push_back(ruleOptionOf(model, indexes, c.key2, c.option2));
         ConstraintSource where;
         where.source = static_cast<uint32_t>(c.source);
         where.line = static_cast<uint32_t>(c.line);
         where.nonUI = c.nonUI ? 1 : 0;
         parts.constraintSources.push_back(where);
     }
-    parts.multiConstraints = multiConstraintRecords(model.multiConstraints, indexes, parts);
-    parts.resolvers = multiConstraintRecords(model.resolvers, indexes, parts);
+    parts.multiConstraints = multiConstraintRecords(model, model.multiConstraints, indexes, parts);
+    parts.resolvers = multiConstraintRecords(model, model.resolvers, indexes, parts);
 
     for (const auto& source : model.sources)
         parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs});

@@ -2,12 +2,10 @@
 // first keyword is installable, applied to the equipment's options.
 #include "ppd_installable.h"
 
+#include <strings.h>
+
 namespace ppdlib {
 namespace {
-
-bool isNothing(std::string_view option) {
-    return option == "None" || option == "False" || option == "Off";
-}
 
 bool offers(const ImageView& view, const MainRecord& m, int option) {
     for (const auto& o : view.uiOptions(m))
@@ -15,18 +13,47 @@ bool offers(const ImageView& view, const MainRecord& m, int option) {
     return false;
 }
 
+struct Term {
+    int main = 0;
+    int option = 0; // 0 = any option but None, False and Off
+};
+
+// Every rule of the image as terms, pairwise ones first, in the numbering
+// that ruledOutOptions reports.
+std::vector<std::vector<Term>> rulesOf(const ImageView& view) {
+    std::vector<std::vector<Term>> all;
+    const int16_t* list = view.constraintList();
+    for (int r = 0; r < view.constraintCount(); ++r) {
+        const int16_t* rule = list + 1 + 4 * r;
+        all.push_back({{rule[0], rule[1]}, {rule[2], rule[3]}});
+    }
+    for (const auto& multi : view.multiConstraints()) {
+        std::vector<Term> terms;
+        for (const auto& t : view.terms(multi))
+            terms.push_back({t.mainIndex, t.option});
+        all.push_back(std::move(terms));
+    }
+    return all;
+}
+
 } // namespace
+
+bool isNothingOption(std::string_view option) {
+    auto is = [&](const char* word) {
+        return option.size() == std::char_traits<char>::length(word) &&
+               strncasecmp(option.data(), word, option.size()) == 0;
+    };
+    return is("None") || is("False") || is("Off");
+}
 
 std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& installed,
                                      std::vector<std::vector<int32_t>>* rules) {
     std::vector<uint8_t> states(view.totalUIOptions(), 0);
     if (rules) rules->assign(view.totalUIOptions(), {});
-    // Current option of each installable keyword, by main index.
+    // Current option of each keyword, by main index.
     std::vector<int> current(static_cast<size_t>(view.mainCount()) + 1, 0);
-    for (int i = 1; i <= view.mainCount(); ++i) {
-        const MainRecord& m = view.main(i);
-        if (m.flags & kMainInstallable) current[static_cast<size_t>(i)] = m.defaultOption;
-    }
+    for (int i = 1; i <= view.mainCount(); ++i)
+        current[static_cast<size_t>(i)] = view.main(i).defaultOption;
     for (const auto& [keyword, option] : installed) {
         int k = view.findMain(keyword);
         if (!k || !(view.main(k).flags & kMainInstallable)) continue;
@@ -34,23 +61,39 @@ std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& ins
         // An option the keyword does not offer says nothing we can trust.
         if (o && offers(view, view.main(k), o)) current[static_cast<size_t>(k)] = o;
     }
+    auto meets = [&](const Term& t, int option) {
+        return t.option ? option == t.option
+                        : option != 0 && !isNothingOption(view.optionKeyword(option));
+    };
 
-    const int16_t* list = view.constraintList();
-    for (int r = 0; r < view.constraintCount(); ++r) {
-        const int16_t* rule = list + 1 + 4 * r;
-        int key1 = rule[0], option1 = rule[1], key2 = rule[2], option2 = rule[3];
-        if (!(view.main(key1).flags & kMainInstallable)) continue;
-        int cur = current[static_cast<size_t>(key1)];
-        bool holds = option1 ? cur == option1 : cur != 0 && !isNothing(view.optionKeyword(cur));
-        if (!holds) continue;
-        const MainRecord& target = view.main(key2);
-        auto options = view.uiOptions(target);
-        for (size_t p = 0; p < options.size(); ++p) {
-            bool hit = option2 ? options[p].option == option2
-                               : !isNothing(view.optionKeyword(options[p].option));
-            if (!hit) continue;
-            states[target.firstUIOption + p] = 1;
-            if (rules) (*rules)[target.firstUIOption + p].push_back(r);
+    const auto all = rulesOf(view);
+    for (size_t r = 0; r < all.size(); ++r) {
+        const auto& terms = all[r];
+        bool installable = false;
+        for (const Term& t : terms)
+            installable = installable || (view.main(t.main).flags & kMainInstallable);
+        if (!installable) continue;
+        // Each keyword of the rule in turn is the one whose options may be ruled out.
+        for (size_t target = 0; target < terms.size(); ++target) {
+            const int key = terms[target].main;
+            bool earlier = false;
+            for (size_t t = 0; t < target; ++t)
+                earlier = earlier || terms[t].main == key;
+            if (earlier) continue;
+            bool othersHold = true;
+            for (const Term& t : terms)
+                if (t.main != key) othersHold = othersHold && meets(t, current[size_t(t.main)]);
+            if (!othersHold) continue;
+            const MainRecord& m = view.main(key);
+            auto options = view.uiOptions(m);
+            for (size_t p = 0; p < options.size(); ++p) {
+                bool hit = true;
+                for (const Term& t : terms)
+                    if (t.main == key) hit = hit && meets(t, options[p].option);
+                if (!hit) continue;
+                states[m.firstUIOption + p] = 1;
+                if (rules) (*rules)[m.firstUIOption + p].push_back(static_cast<int32_t>(r));
+            }
         }
     }
     return states;

@@ -25,7 +25,7 @@ enum class UIType : uint8_t { PickOne = 0, Boolean = 1, PickMany = 2 };
 
 // Where *OrderDependency puts a keyword's code in the job.
 enum class OrderSection : uint8_t {
-    None = 0, // no *OrderDependency: the keyword's code goes with AnySetup at order 10
+    None = 0, // no *OrderDependency: the keyword's code goes with AnySetup at order 0
     ExitServer,
     Prolog,
     DocumentSetup,

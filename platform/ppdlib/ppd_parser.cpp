@@ -266,9 +266,13 @@ class Parser {
             MainKeyword& t = keyword(target);
             // A later statement overrides an earlier one, as readers of PPDs
             // have always taken it.
-            if (t.hasDefault && t.defaultOption != st.value)
-                warn(at, "*" + k + " given again; " + st.value + " replaces " + t.defaultOption);
-            t.defaultOption = st.value;
+            // "*DefaultK: Option/Text" names Option: a keyword never holds a '/'.
+            std::string option = st.value.substr(0, st.value.find('/'));
+            while (!option.empty() && (option.back() == ' ' || option.back() == '\t'))
+                option.pop_back();
+            if (t.hasDefault && t.defaultOption != option)
+                warn(at, "*" + k + " given again; " + option + " replaces " + t.defaultOption);
+            t.defaultOption = option;
             t.hasDefault = true;
             t.defaultFile = at.file;
             t.defaultLine = at.line;
@@ -380,8 +384,9 @@ class Parser {
         model_->constraints.push_back(std::move(c));
     }
 
-    // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: two or
-    // more keywords, each with an optional option (a resolver names them all).
+    // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: keywords,
+    // each with an optional option (a resolver names them all). A rule of one
+    // keyword is kept: print servers hold it whenever its one term holds.
     void multiConstraint(const Statement& st, const Place& at) {
         const bool resolver = st.keyword == "cupsUIResolver";
         auto words = splitBlanks(st.value);
@@ -389,7 +394,8 @@ class Parser {
         rule.name = st.option;
         rule.line = at.line;
         rule.source = source_;
-        bool ok = !rule.name.empty();
+        // Print servers keep a rule without a name too.
+        bool ok = true;
         for (size_t i = 0; ok && i < words.size();) {
             if (words[i][0] != '*' || words[i].size() < 2) {
                 ok = false;
@@ -400,7 +406,7 @@ class Parser {
             if (resolver && term.option.empty()) ok = false;
             rule.terms.push_back(std::move(term));
         }
-        if (!ok || rule.terms.size() < (resolver ? 1u : 2u)) {
+        if (!ok || rule.terms.empty()) {
             warn(at,
                  "malformed *" + st.keyword + " " + st.option + " \"" + st.value + "\" ignored");
             return;
@@ -434,8 +440,18 @@ class Parser {
             warn(at, "malformed *" + st.keyword + " \"" + st.value + "\"");
             return;
         }
-        int target = mainIndex(words[2].substr(1), at);
-        if (!target) return;
+        // Print servers give the order to the keyword whose *OpenUI is open,
+        // whatever keyword the statement names, and drop it outside one;
+        // so does the library, for the job's code to come out alike.
+        // *NonUIOrderDependency orders a keyword that has no *OpenUI.
+        int target = st.keyword == "OrderDependency" ? openUI_ : mainIndex(words[2].substr(1), at);
+        if (!target) {
+            warn(at, "*" + st.keyword + " outside an *OpenUI ignored");
+            return;
+        }
+        if (words[2].substr(1) != keyword(target).name)
+            warn(at, "*" + st.keyword + " names " + words[2] + " inside *" + keyword(target).name +
+                         "; taken for *" + keyword(target).name);
         keyword(target).orderSection = section;
         keyword(target).order = order;
     }

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace corpus {
 namespace {
-
-bool isNothing(const std::string& o) {
-    return o == "None" || o == "False" || o == "Off";
-}
 
 const char* uiName(ppd_ui_t ui) {
     switch (ui) {
@@ -81,27 +78,36 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
     }
     view["constraints"] = constraints;
 
-    // The equipment rules, computed on the reference parser's data the way
-    // the library computes them: the defaults of the InstallableOptions
-    // group, constraints whose first keyword is one of them.
-    std::set<std::string> installable;
-    for (const auto& [o, group] : options)
-        if (group == "InstallableOptions") installable.insert(o->keyword);
-    std::set<std::pair<std::string, std::string>> conflicts;
-    for (int i = 0; i < ppd->num_consts; ++i) {
-        const ppd_const_t& c = ppd->consts[i];
-        if (!installable.count(c.option1)) continue;
-        ppd_option_t* first = ppdFindOption(ppd, c.option1);
-        std::string cur = first && ppdFindChoice(first, first->defchoice) ? first->defchoice : "";
-        bool holds = c.choice1[0] ? cur == c.choice1 : !cur.empty() && !isNothing(cur);
-        if (!holds || installable.count(c.option2)) continue;
-        ppd_option_t* target = ppdFindOption(ppd, c.option2);
-        if (!target) continue;
-        for (int k = 0; k < target->num_choices; ++k) {
-            std::string choice = target->choices[k].choice;
-            if (c.choice2[0] ? choice == c.choice2 : !isNothing(choice))
-                conflicts.emplace(c.option2, choice);
+    // *cupsUIConstraints and *cupsUIResolver as the reference parser keeps
+    // them: attributes whose value lists "*Keyword [Option]" terms.
+    auto multi = [&](const char* name) {
+        json list = json::array();
+        for (ppd_attr_t* a = ppdFindAttr(ppd, name, nullptr); a;
+             a = ppdFindNextAttr(ppd, name, nullptr)) {
+            json terms = json::array();
+            std::istringstream words(a->value ? a->value : "");
+            for (std::string w; words >> w;) {
+                if (w[0] == '*')
+                    terms.push_back({w.substr(1), ""});
+                else if (!terms.empty())
+                    terms.back()[1] = w;
+            }
+            list.push_back({{"name", a->spec}, {"terms", std::move(terms)}});
         }
+        return list;
+    };
+    view["multiConstraints"] = multi("cupsUIConstraints");
+    view["resolvers"] = multi("cupsUIResolver");
+
+    // What the reference parser's own conflict call says of every choice
+    // outside InstallableOptions once the PPD's defaults are marked.
+    ppdMarkDefaults(ppd);
+    std::set<std::pair<std::string, std::string>> conflicts;
+    for (const auto& [o, group] : options) {
+        if (group == "InstallableOptions") continue;
+        for (int k = 0; k < o->num_choices; ++k)
+            if (ppdInstallableConflict(ppd, o->keyword, o->choices[k].choice))
+                conflicts.emplace(o->keyword, o->choices[k].choice);
     }
     json ic = json::array();
     for (const auto& [k, o] : conflicts)

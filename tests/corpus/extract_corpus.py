@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Extracts a deterministic sample of real PPD files from Debian's
-openprinting-ppds archive for the differential test.
+"""Extracts real PPD files from Debian's openprinting-ppds archive for the
+differential test: every distinct file, or a deterministic sample.
 
 The archive is a script that carries its PPDs as data: an index (JSON) and
 one xz stream holding every file. Only the data is read here. The stream is
 decompressed once, in one pass, keeping the slices of the chosen files.
 
-Chosen: the first N files of every maker in sorted order, plus the file
-with the most *UIConstraints and *NonUIConstraints of the whole corpus.
-Writes OUT/<maker>__<name>.ppd and OUT/manifest.txt (one file name a line).
+Chosen: with --per-maker 0, every file whose bytes no earlier file (in
+sorted order) has; otherwise the first N files of every maker in sorted
+order. With --every N, one in N of those. Always the file with the most *UIConstraints and *NonUIConstraints
+of the whole corpus. Writes OUT/<maker>__<path>.ppd (the folders below the
+maker joined by "__") and OUT/manifest.txt (one file name a line).
 """
 import argparse
 import base64
+import hashlib
 import json
 import lzma
 import os
@@ -33,11 +36,21 @@ def maker_of(key):
     return parts[3] if len(parts) > 4 else "unknown"
 
 
+def file_name(key):
+    # Below the maker, the same name recurs per language or region folder.
+    parts = key.split("/")
+    name = "__".join([maker_of(key)] + parts[4:] if len(parts) > 4 else ["unknown", parts[-1]])
+    return name if name.endswith(".ppd") else name + ".ppd"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--archive", default="/usr/lib/cups/driver/openprinting-ppds")
     ap.add_argument("--out", required=True)
-    ap.add_argument("--per-maker", type=int, default=15)
+    ap.add_argument("--per-maker", type=int, default=0,
+                    help="files per maker; 0 = every distinct file")
+    ap.add_argument("--every", type=int, default=1,
+                    help="keep one distinct file in N (sorted order), and the largest")
     args = ap.parse_args()
 
     manifest = os.path.join(args.out, "manifest.txt")
@@ -49,7 +62,9 @@ def main():
     per_maker = {}
     for key, _, _ in entries:
         maker = maker_of(key)
-        if per_maker.get(maker, 0) < args.per_maker:
+        if args.per_maker == 0:
+            chosen.add(key)
+        elif per_maker.get(maker, 0) < args.per_maker:
             per_maker[maker] = per_maker.get(maker, 0) + 1
             chosen.add(key)
 
@@ -83,18 +98,26 @@ def main():
             buf_start += drop
     largest_key, largest = kept.pop("__most__")
     kept[largest_key] = largest
+    # A file whose bytes an earlier one has would only be compared twice.
+    seen = set()
+    for key in sorted(kept):
+        digest = hashlib.sha256(kept[key]).digest()
+        if digest in seen and key != largest_key:
+            del kept[key]
+        seen.add(digest)
+    for n, key in enumerate(sorted(k for k in kept if k != largest_key)):
+        if n % args.every:
+            del kept[key]
 
     os.makedirs(args.out, exist_ok=True)
     names = []
     for key in sorted(kept):
-        name = maker_of(key) + "__" + os.path.basename(key)
-        if not name.endswith(".ppd"):
-            name += ".ppd"
+        name = file_name(key)
         with open(os.path.join(args.out, name), "wb") as f:
             f.write(kept[key])
         names.append(name)
     with open(os.path.join(args.out, "largest.txt"), "w") as f:
-        f.write(maker_of(largest_key) + "__" + os.path.basename(largest_key) + "\n")
+        f.write(file_name(largest_key) + "\n")
     with open(manifest + ".tmp", "w") as f:
         f.write("\n".join(names) + "\n")
     os.replace(manifest + ".tmp", manifest)

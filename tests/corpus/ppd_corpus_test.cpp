@@ -24,25 +24,13 @@ struct Difference {
     std::string detail; // where and how
 };
 
-// Under the sanitizers the parser runs some thirty times slower: there a
-// deterministic sixth of the corpus (and always the largest file) keeps the
-// test within its time budget.
-#ifdef PPD_CORPUS_SANITIZED
-constexpr size_t kStride = 6;
-#else
-constexpr size_t kStride = 1;
-#endif
-
+// Every file the build extracted: the whole corpus, or under the sanitizers
+// (where the parser runs some thirty times slower) a deterministic share.
 std::vector<std::string> manifest() {
     std::vector<std::string> files;
-    std::string largest;
-    std::ifstream big(std::string(PPD_CORPUS_DIR) + "/largest.txt");
-    std::getline(big, largest);
     std::ifstream in(std::string(PPD_CORPUS_DIR) + "/manifest.txt");
-    size_t n = 0;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty() && (n++ % kStride == 0 || line == largest))
-            files.push_back(std::string(PPD_CORPUS_DIR) + "/" + line);
+        if (!line.empty()) files.push_back(std::string(PPD_CORPUS_DIR) + "/" + line);
     return files;
 }
 
@@ -197,7 +185,19 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
                 add("option translation", k + " " + oo[i] + ": " + x + " vs " + y);
         }
     }
-    if (ours["constraints"] != theirs["constraints"]) {
+    // A rule may name an option in another letter case than the keyword
+    // offers it (*Jog true): both parsers apply it to that option, the
+    // reference parser shows it as written, the library by the option's name.
+    auto folded = [](const json& rules) {
+        std::string text = rules.dump();
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    if (ours["constraints"] != theirs["constraints"] &&
+        folded(ours["constraints"]) == folded(theirs["constraints"])) {
+        add("known: rule option in another letter case", "");
+    } else if (ours["constraints"] != theirs["constraints"]) {
         const json &x = ours["constraints"], &y = theirs["constraints"];
         std::string d = std::to_string(x.size()) + " vs " + std::to_string(y.size());
         for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
@@ -207,6 +207,9 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
             }
         add("constraints", d);
     }
+    for (const char* field : {"multiConstraints", "resolvers"})
+        if (folded(ours[field]) != folded(theirs[field]))
+            add(field, ours[field].dump() + " vs " + theirs[field].dump());
     if (ours["installableConflicts"] != theirs["installableConflicts"])
         add("installable conflicts",
             ours["installableConflicts"].dump() + " vs " + theirs["installableConflicts"].dump());
@@ -219,9 +222,9 @@ bool known(const Difference& d) {
 
 TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     auto files = manifest();
-    ASSERT_GE(files.size(), 250u / kStride) << "corpus missing: build the ppd_corpus target";
+    ASSERT_GE(files.size(), 500u) << "corpus missing: build the ppd_corpus target";
     int opened = 0, identical = 0, agreeing = 0, refusedByReference = 0;
-    size_t keywords = 0, constraints = 0, conflicts = 0;
+    size_t keywords = 0, constraints = 0, multiConstraints = 0, conflicts = 0;
     std::map<std::string, int> knownCounts;
     std::map<std::string, std::vector<std::string>> unexplained;
     for (const auto& file : files) {
@@ -261,6 +264,7 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
         if (clean) ++agreeing;
         keywords += theirs["keywords"].size();
         constraints += theirs["constraints"].size();
+        multiConstraints += theirs["multiConstraints"].size();
         conflicts += theirs["installableConflicts"].size();
     }
     std::cout << "corpus: " << files.size() << " files, reference parser opens " << opened << "\n"
@@ -268,7 +272,8 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
               << "agreeing once known differences are set aside: " << agreeing << "/" << opened
               << "\n"
               << "compared: " << keywords << " UI keywords, " << constraints << " constraints, "
-              << conflicts << " installable conflicts\n";
+              << multiConstraints << " multi-keyword constraints, " << conflicts
+              << " installable conflicts\n";
     for (const auto& [what, n] : knownCounts)
         std::cout << "  " << what << ": " << n << "\n";
     for (const auto& [what, list] : unexplained) {

@@ -43,6 +43,7 @@ const char* kEquipmentPpd = R"(*PPD-Adobe: "4.3"
 *NonUIConstraints: *Tray *Fold
 *UIConstraints: *Out Top *Fold Half
 *UIConstraints: *Unit True *Tray Large
+*cupsUIConstraints side: "*Tray Small *Unit True *Out Top"
 )";
 
 using Pairs = std::set<std::pair<std::string, std::string>>;
@@ -79,22 +80,31 @@ TEST_F(Installable, EquipmentRulesOutWhatItsConstraintsName) {
         Pairs expected;
     } cases[] = {
         {"defaults: no tray, no folding unit", {}, {{"Fold", "Half"}, {"Fold", "Tri"}}},
-        {"small tray and folding unit",
+        {"small tray and folding unit: the three-keyword rule holds at Out's default, and "
+         "rules out each of its options in turn",
          {{"Tray", "Small"}, {"Unit", "True"}},
          {{"Out", "Side"},
           {"Out", "Bottom"},
+          {"Out", "Top"},
           {"Fold", "Half"},
           {"Fold", "Tri"},
-          {"Tray", "Large"}}},
-        {"large tray: only the any-option rules",
+          {"Tray", "Large"},
+          {"Tray", "Small"},
+          {"Unit", "True"}}},
+        {"large tray: the any-option rules, and a rule read both ways",
          {{"Tray", "Large"}, {"Unit", "True"}},
-         {{"Out", "Bottom"}, {"Fold", "Half"}, {"Fold", "Tri"}, {"Tray", "Large"}}},
+         {{"Out", "Bottom"},
+          {"Fold", "Half"},
+          {"Fold", "Tri"},
+          {"Tray", "Large"},
+          {"Tray", "Small"},
+          {"Unit", "True"}}},
         {"an option the keyword lacks falls back to the default",
          {{"Tray", "Huge"}, {"Unit", "True"}},
-         {{"Tray", "Large"}}},
+         {{"Tray", "Large"}, {"Tray", "Small"}}},
         {"keywords outside InstallableOptions are not equipment",
          {{"Out", "Top"}, {"Unit", "True"}},
-         {{"Tray", "Large"}}},
+         {{"Tray", "Large"}, {"Tray", "Small"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ruledOut(c.installed), c.expected) << c.what;
@@ -103,6 +113,8 @@ TEST_F(Installable, EquipmentRulesOutWhatItsConstraintsName) {
 TEST_F(Installable, DumpListsConflictsOutsideTheInstallableGroupSorted) {
     auto json = ppdlib::dumpJson(ppd_->view());
     EXPECT_EQ(json["installableConflicts"].dump(), R"([["Fold","Half"],["Fold","Tri"]])");
+    EXPECT_EQ(json["multiConstraints"].dump(),
+              R"([{"name":"side","terms":[["Tray","Small"],["Unit","True"],["Out","Top"]]}])");
     EXPECT_EQ(json["keywords"][2]["keyword"], "Tray");
     EXPECT_EQ(json["keywords"][2]["group"], "InstallableOptions");
 }

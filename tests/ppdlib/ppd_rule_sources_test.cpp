@@ -18,7 +18,7 @@ const char* kMain =
     "*Unit Small: \"\"\n*Unit Large: \"\"\n*CloseUI: *Unit\n"
     "*CloseGroup: InstallableOptions\n"
     "*OpenUI *ColorModel: PickOne\n*OrderDependency: 10.5 DocumentSetup *ColorModel\n"
-    "*DefaultColorMODEL: CMYK\n"
+    "*DefaultColorMODEL: cmyk\n"
     "*ColorModel Gray: \"g\"\n*ColorModel CMYK: \"c\"\n*CloseUI: *ColorModel\n"
     "*OpenUI *Tray: PickOne\n*DefaultTray: A\n"
     "*Tray A: \"\"\n*Tray B: \"\"\n*Tray C: \"\"\n*CloseUI: *Tray\n"
@@ -26,7 +26,8 @@ const char* kMain =
     "*Include: \"rules.ppd\"\n"
     "*cupsUIConstraints gray: \"*ColorModel Gray *Tray B *Unit\"\n"
     "*cupsUIResolver gray: \"*ColorModel CMYK\"\n"
-    "*cupsUIConstraints broken: \"*Tray\"\n";
+    "*cupsUIConstraints alone: \"*Tray C\"\n"
+    "*OrderDependency: 20 AnySetup *Tray\n";
 const char* kRules = "*%% the press's rules among trays\n"
                      "*NonUIConstraints: *Unit Small *Tray B\n";
 
@@ -49,7 +50,10 @@ TEST_F(RuleSources, EveryRuleNamesItsFileAndLine) {
         SInt32 line;
         bool nonUI;
     };
-    for (const Expected& e : {Expected{0, "main.ppd", 21, false}, {1, "rules.ppd", 2, true}}) {
+    for (const Expected& e : {Expected{0, "main.ppd", 21, false},
+                              {1, "rules.ppd", 2, true},
+                              {2, "main.ppd", 23, false},
+                              {3, "main.ppd", 25, false}}) {
         const char* file = nullptr;
         SInt32 line = 0;
         Boolean nonUI = false;
@@ -58,7 +62,7 @@ TEST_F(RuleSources, EveryRuleNamesItsFileAndLine) {
         EXPECT_EQ(line, e.line);
         EXPECT_EQ(bool(nonUI), e.nonUI);
     }
-    EXPECT_FALSE(PXPPDGetConstraintSource(ppd, 2, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(PXPPDGetConstraintSource(ppd, 4, nullptr, nullptr, nullptr));
     EXPECT_FALSE(PXPPDGetConstraintSource(ppd, -1, nullptr, nullptr, nullptr));
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
 }
@@ -74,10 +78,12 @@ TEST_F(RuleSources, ImageKeepsOrderMultiKeywordRulesAndCaseBlindDefaults) {
     EXPECT_TRUE(color.flags & ppdlib::kMainHasOrder);
     EXPECT_EQ(color.orderSection, static_cast<uint8_t>(ppdlib::OrderSection::DocumentSetup));
     EXPECT_FLOAT_EQ(color.order, 10.5f);
-    EXPECT_FALSE(view.main(view.findMain("Tray")).flags & ppdlib::kMainHasOrder);
-    EXPECT_EQ(option(color.defaultOption), "CMYK") << "*DefaultColorMODEL names ColorModel";
+    EXPECT_FALSE(view.main(view.findMain("Tray")).flags & ppdlib::kMainHasOrder)
+        << "an order outside the keyword's *OpenUI counts for nothing";
+    EXPECT_EQ(option(color.defaultOption), "CMYK") << "*DefaultColorMODEL: cmyk names CMYK";
 
-    ASSERT_EQ(view.multiConstraints().size(), 1u) << "a rule of one keyword is dropped";
+    ASSERT_EQ(view.multiConstraints().size(), 2u) << "a rule of one keyword is kept";
+    EXPECT_EQ(view.terms(view.multiConstraints()[1]).size(), 1u);
     const auto& gray = view.multiConstraints()[0];
     EXPECT_EQ(view.str(gray.name), "gray");
     EXPECT_EQ(gray.line, 23u);

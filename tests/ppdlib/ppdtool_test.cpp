@@ -43,7 +43,8 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
     for (auto it = got.begin(); it != got.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"manufacturer", "modelName", "languageEncoding",
-                                              "keywords", "constraints", "installableConflicts"}));
+                                              "keywords", "constraints", "multiConstraints",
+                                              "resolvers", "installableConflicts"}));
 }
 
 TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {

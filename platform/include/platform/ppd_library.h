@@ -97,14 +97,16 @@ PLATFORM_API OSErr ppdGetInvocationString(PPDContextViel* context, SInt16 mainIn
  * *UIConstraints or *NonUIConstraints at all. */
 PLATFORM_API Handle getUIConstraintListH(PPDContextViel* context);
 
-/* Where rule `rule` (from 0, in the order of getUIConstraintListH) is written:
- * the file's canonical path (UTF-8, valid until the close), its line (from 1),
- * and whether it is a *NonUIConstraints. false for an unknown context or rule. */
+/* Where rule `rule` (from 0, in the order of getUIConstraintListH; the n-th
+ * *cupsUIConstraints is rule count + n) is written: the file's canonical path
+ * (UTF-8, valid until the close), its line (from 1), and whether it is a
+ * *NonUIConstraints. false for an unknown context or rule. */
 PLATFORM_API Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 rule,
                                               const char** file, SInt32* line, Boolean* nonUI);
 
-/* The rules (from 0) by which the context's installed equipment rules out the
- * option at `position` of mainIndex, in list order: up to capacity of them
+/* The rules (numbered as for PXPPDGetConstraintSource) by which the context's
+ * installed equipment rules out the option at `position` of mainIndex, in
+ * rule order (a rule reads both ways; *cupsUIConstraints count): up to capacity of them
  * are stored in rules. Returns how many there are; 0 when the option is
  * available or unknown. */
 PLATFORM_API SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex,

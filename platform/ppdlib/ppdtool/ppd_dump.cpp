@@ -55,6 +55,20 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
     }
     out["constraints"] = std::move(constraints);
 
+    auto multi = [&](std::span<const MultiConstraintRecord> rules) {
+        json list = json::array();
+        for (const auto& r : rules) {
+            json terms = json::array();
+            for (const auto& t : view.terms(r))
+                terms.push_back(
+                    {std::string(view.str(view.main(t.mainIndex).name)), optionName(t.option)});
+            list.push_back({{"name", std::string(view.str(r.name))}, {"terms", std::move(terms)}});
+        }
+        return list;
+    };
+    out["multiConstraints"] = multi(view.multiConstraints());
+    out["resolvers"] = multi(view.resolvers());
+
     std::vector<uint8_t> states = ruledOutOptions(view, {});
     std::vector<std::pair<std::string, std::string>> conflicts;
     for (int i = 1; i <= view.mainCount(); ++i) {
