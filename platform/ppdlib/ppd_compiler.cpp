@@ -213,8 +213,8 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
         r.source = static_cast<uint32_t>(rule.source);
         r.line = static_cast<uint32_t>(rule.line);
         for (const ConstraintTerm& t : rule.terms)
-            parts.terms.push_back(
-                {indexOf(indexes.mains, t.keyword), ruleOptionOf(model, indexes, t.keyword, t.option)});
+            parts.terms.push_back({indexOf(indexes.mains, t.keyword),
+                                   ruleOptionOf(model, indexes, t.keyword, t.option)});
         records.push_back(r);
     }
     return records;

@@ -1,5 +1,6 @@
-// The options that the installed equipment rules out: the constraints whose
-// first keyword is installable, applied to the equipment's options.
+// The options that the installed equipment rules out: every rule with a term
+// on an installable keyword, read in every direction, applied to the
+// equipment's options and the other keywords' defaults.
 #include "ppd_installable.h"
 
 #include <strings.h>
