@@ -1,10 +1,12 @@
 // The PPD library's C entry points (those that need no ticket). Only the
-// opens allocate; the questions read the mapped image and cannot fail but
-// by their arguments.
+// opens and the job's code allocate; the questions read the mapped image and
+// cannot fail but by their arguments.
 #include "ppd_context.h"
+#include "ppd_emit.h"
 #include "ppd_installable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -221,6 +223,39 @@ SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex, SInt1
          ++i)
         rules[i] = found[i];
     return static_cast<SInt32>(found.size());
+}
+
+OSStatus PXPPDCopyJobCode(PPDContextViel* context, SInt32 section, SInt32 count,
+                          const char* const* keywords, const char* const* options, char** code,
+                          size_t* length) try {
+    if (code) *code = nullptr;
+    if (length) *length = 0;
+    if (!context || !context->ppd || !code || count < 0 || (count > 0 && (!keywords || !options)) ||
+        section < kPPDCodeJob || section > kPPDCodeAnySetup)
+        return paramErr;
+    JobChoices choices;
+    for (SInt32 i = 0; i < count; ++i) {
+        if (!keywords[i] || !options[i]) return paramErr;
+        choices.emplace_back(keywords[i], options[i]);
+    }
+    const ImageView& view = context->ppd->view();
+    std::vector<int16_t> marked;
+    std::string why;
+    if (!markJob(view, choices, marked, why)) {
+        setLastError(why);
+        return kPPDLibNoChoiceErr;
+    }
+    std::string text = section == kPPDCodeJob
+                           ? emitJob(view, marked)
+                           : emitSection(view, marked, static_cast<OrderSection>(section));
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return memFullErr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    *code = copy;
+    if (length) *length = text.size();
+    return noErr;
+} catch (...) {
+    return memFullErr;
 }
 
 } // extern "C"

@@ -83,6 +83,30 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
     EXPECT_NE(r.out.find(bad + ":1: error: unterminated"), std::string::npos) << r.out;
 }
 
+// The job's code comes out on standard output as it is, each choice once:
+// the later of two choices of a keyword counts.
+TEST_F(PpdTool, EmitWritesTheJobsCodeSectionBySection) {
+    ToolRun r = ppdtool("emit " + fixture("fixture.ppd") +
+                        " Staple=Dual staple=toplEFT PageSize=Letter --section any");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[{\n%%BeginFeature: *Staple TopLeft\n<</Staple 1>> setpagedevice\n"
+                         "%%EndFeature\n} stopped cleartomark\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Dual"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("*Staple"), r.out.find("*PageSize Letter")) << "order 20 before 30";
+    EXPECT_EQ(ppdtool("emit " + fixture("fixture.ppd") + " --section prolog").out, "");
+    r = ppdtool("emit " + fixture("fixture.ppd"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("*Staple Off"), std::string::npos) << "the defaults, every section";
+    for (const std::string choice : {"Staple=Twice", "Resolution=300"}) {
+        r = ppdtool("emit " + fixture("fixture.ppd") + " " + choice);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.out.rfind("ppdtool: " + fixture("fixture.ppd") + ": " + choice + ": ", 0), 0u)
+            << r.out;
+    }
+}
+
 TEST_F(PpdTool, CompileFillsTheCache) {
     ToolRun r = ppdtool("compile " + fixture("fixture.ppd"));
     ASSERT_EQ(r.status, 0) << r.out;
@@ -106,6 +130,9 @@ TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
         {"dump " + path("absent.ppd"), 2, "ppdtool: " + path("absent.ppd") + ": no such file"},
         {"dump " + bad, 1, "ppdtool: " + bad + ":2: cannot read included file"},
         {"compile " + bad, 1, "ppdtool: " + bad + ":2: "},
+        {"emit " + fixture("fixture.ppd") + " Staple", 2,
+         "ppdtool: Staple: expected KEYWORD=OPTION"},
+        {"emit " + fixture("fixture.ppd") + " --section trailer", 2, "ppdtool: "},
     };
     for (const auto& c : cases) {
         ToolRun r = ppdtool(c.args);

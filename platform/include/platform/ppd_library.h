@@ -47,10 +47,11 @@ typedef struct {
 } UIConstraintList;
 
 enum {
-    kPPDLibNoPPDErr = -30890,   /* the ticket names no PPD file */
-    kPPDLibOpenErr = -30893,    /* the PPD file cannot be read */
-    kPPDLibSyntaxErr = -30894,  /* the PPD is malformed */
-    kPPDLibTooLargeErr = -30895 /* more keywords or options than 16-bit indexes number */
+    kPPDLibNoPPDErr = -30890,    /* the ticket names no PPD file */
+    kPPDLibOpenErr = -30893,     /* the PPD file cannot be read */
+    kPPDLibSyntaxErr = -30894,   /* the PPD is malformed */
+    kPPDLibTooLargeErr = -30895, /* more keywords or options than 16-bit indexes number */
+    kPPDLibNoChoiceErr = -30896  /* a job choice that the PPD does not offer */
 };
 
 /* Opens the PPD that the printer-info ticket names, in *context; the
@@ -111,6 +112,31 @@ PLATFORM_API Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 ru
  * available or unknown. */
 PLATFORM_API SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex,
                                              SInt16 position, SInt32* rules, SInt32 capacity);
+
+/* The sections of a job's printer code, in *OrderDependency's words. */
+enum {
+    kPPDCodeJob = 0, /* the whole job: kPPDCodeJCL, then ExitServer, Prolog,
+                        DocumentSetup, AnySetup, PageSetup */
+    kPPDCodeExitServer = 1,
+    kPPDCodeProlog = 2,
+    kPPDCodeDocumentSetup = 3,
+    kPPDCodePageSetup = 4,
+    kPPDCodeJCL = 5, /* *JCLBegin, the JCLSetup choices, *JCLToPSInterpreter */
+    kPPDCodeAnySetup = 6
+};
+
+/* The printer code of one section of a job whose choices are the PPD's
+ * defaults and then keywords[i]=options[i] for i below count, in that order:
+ * each choice's invocation code in *OrderDependency order, wrapped in
+ * %%BeginFeature and %%EndFeature, as print servers write it. *code gets
+ * a malloc'ed, NUL-terminated copy (the caller frees it) and *length its
+ * length. noErr; paramErr for a null argument or an unknown section;
+ * kPPDLibNoChoiceErr, with PXPPDGetLastError naming the choice, when a
+ * keyword is no UI keyword of the PPD or does not offer its option;
+ * memFullErr. */
+PLATFORM_API OSStatus PXPPDCopyJobCode(PPDContextViel* context, SInt32 section, SInt32 count,
+                                       const char* const* keywords, const char* const* options,
+                                       char** code, size_t* length);
 
 /* Opens the PPD at path the way ppdOpenCompiledPPDFromTicket does, for
  * tools and tests that have no ticket, with its statuses (kPPDLibNoPPDErr

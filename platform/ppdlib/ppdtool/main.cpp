@@ -2,10 +2,12 @@
 //   ppdtool dump FILE      the JSON view of the compiled PPD
 //   ppdtool check FILE     every problem, file:line each; exit 1 when there is one
 //   ppdtool compile FILE   compiles the PPD into the cache
+//   ppdtool emit FILE [KEYWORD=OPTION]... [--section S]   the job's printer code
 //   ppdtool --version      the version of the tools and their library
 #include "ppd_cache.h"
 #include "ppd_check.h"
 #include "ppd_dump.h"
+#include "ppd_emit.h"
 
 #include <platform/types.h>
 
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -40,9 +43,22 @@ int dump(const std::string& path) {
     return 0;
 }
 
-int check(const std::string& path) {
+// With json, the same list as an array of {"file", "line", "severity", "message"}.
+int check(const std::string& path, bool json) {
     if (!readable(path)) return kExitUsage;
     auto problems = ppdlib::checkPpd(path);
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& d : problems)
+            list.push_back(
+                {{"file", d.file},
+                 {"line", d.line},
+                 {"severity",
+                  d.severity == ppdlib::Diagnostic::Severity::Error ? "error" : "warning"},
+                 {"message", d.message}});
+        std::cout << list.dump(2) << "\n";
+        return problems.empty() ? 0 : kExitProblem;
+    }
     for (const auto& d : problems)
         std::cout << d.file << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
                   << (d.severity == ppdlib::Diagnostic::Severity::Error ? "error: " : "warning: ")
@@ -68,6 +84,44 @@ int compile(const std::string& path) {
     return 0;
 }
 
+// The choices of the job, then its code on standard output, byte for byte.
+int emit(const std::string& path, const std::vector<std::string>& words,
+         const std::string& section) {
+    ppdlib::JobChoices choices;
+    for (const std::string& word : words) {
+        size_t equals = word.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == word.size()) {
+            std::cerr << "ppdtool: " << word << ": expected KEYWORD=OPTION\n";
+            return kExitUsage;
+        }
+        choices.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+    }
+    if (!readable(path)) return kExitUsage;
+    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    if (!out.ppd) {
+        std::cerr << "ppdtool: " << out.error << "\n";
+        return kExitProblem;
+    }
+    const ppdlib::ImageView& view = out.ppd->view();
+    std::vector<int16_t> marked;
+    std::string why;
+    if (!ppdlib::markJob(view, choices, marked, why)) {
+        std::cerr << "ppdtool: " << path << ": " << why << "\n";
+        return kExitUsage;
+    }
+    static const std::map<std::string, ppdlib::OrderSection> kSections{
+        {"exit", ppdlib::OrderSection::ExitServer},
+        {"prolog", ppdlib::OrderSection::Prolog},
+        {"document", ppdlib::OrderSection::DocumentSetup},
+        {"page", ppdlib::OrderSection::PageSetup},
+        {"jcl", ppdlib::OrderSection::JCLSetup},
+        {"any", ppdlib::OrderSection::AnySetup}};
+    std::string code = section.empty() ? ppdlib::emitJob(view, marked)
+                                       : ppdlib::emitSection(view, marked, kSections.at(section));
+    std::cout.write(code.data(), static_cast<std::streamsize>(code.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,8 +138,21 @@ int main(int argc, char** argv) {
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
     auto* compileCmd = app.add_subcommand("compile", "Compile the PPD into the cache");
-    for (auto* cmd : {dumpCmd, checkCmd, compileCmd})
+    auto* emitCmd = app.add_subcommand(
+        "emit", "Print the printer code of a job: the defaults, then each KEYWORD=OPTION");
+    for (auto* cmd : {dumpCmd, checkCmd, compileCmd, emitCmd})
         cmd->add_option("FILE", file, "PPD file")->required()->type_name("");
+    bool checkJson = false;
+    checkCmd->add_flag("--json", checkJson, "Print the problems as a JSON array");
+    std::vector<std::string> choices;
+    std::string section;
+    emitCmd->add_option("CHOICE", choices, "the job's choices, in order")
+        ->type_name("KEYWORD=OPTION");
+    emitCmd
+        ->add_option("--section", section,
+                     "only this section (jcl: *JCLBegin, the JCL choices, *JCLToPSInterpreter)")
+        ->type_name("SECTION")
+        ->check(CLI::IsMember({"exit", "prolog", "document", "page", "jcl", "any"}));
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -97,7 +164,8 @@ int main(int argc, char** argv) {
     }
     try {
         if (*dumpCmd) return dump(file);
-        if (*checkCmd) return check(file);
+        if (*checkCmd) return check(file, checkJson);
+        if (*emitCmd) return emit(file, choices, section);
         return compile(file);
     } catch (const std::exception& e) {
         std::cerr << "ppdtool: " << file << ": " << e.what() << "\n";
