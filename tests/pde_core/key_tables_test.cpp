@@ -2,6 +2,11 @@
 // a wrong length byte or a missing end row breaks every pane at once.
 #include "pde_test_support.h"
 
+#include <pane_key_rows.h>
+
+#include <string>
+#include <vector>
+
 #include <string.h>
 
 namespace {
@@ -78,6 +83,30 @@ TEST(KeyTables, SupportedModelAndPrintButtonEvent) {
     EXPECT_EQ(MyPPDModels[1].modelNumber, -1);
     EXPECT_EQ(printBtnSpec.eventClass, 0x636E746Cu);
     EXPECT_EQ(printBtnSpec.eventKind, 1u);
+}
+
+// ppdtool and pdehost read the panes' keywords from a list generated from
+// the tables' source; it must be the tables, row for row.
+TEST(KeyTables, GeneratedKeywordListIsTheTables) {
+    struct Pane {
+        const char* name;
+        const KEYTABLE_PPD* table;
+    } panes[] = {{"finishing", FinishPPDKeyTable},
+                 {"setup", SetupPPDKeyTable},
+                 {"image-layout", ImagePPDKeyTable}};
+    std::vector<std::string> fromTables, generated;
+    for (const Pane& pane : panes)
+        for (SInt32 i = 0; i < Common_GetPPDKeyTableSize(pane.table); ++i) {
+            const KEYTABLE_PPD& row = pane.table[i];
+            fromTables.push_back(
+                std::string(pane.name) + " " +
+                std::string(reinterpret_cast<const char*>(row.keyword) + 1, row.keyword[0]) +
+                (row.ctrlType == kPDECtrlTypeCheckbox ? " checkbox" : " popup"));
+        }
+    for (const auto& row : ppdlib::kPaneKeyRows)
+        generated.push_back(std::string(row.pane) + " " + row.keyword +
+                            (row.checkbox ? " checkbox" : " popup"));
+    EXPECT_EQ(generated, fromTables);
 }
 
 } // namespace

@@ -66,13 +66,13 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
           file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
           file + ":10: warning: text outside a statement",
           file + ":11: warning: malformed *UIConstraints",
-          file + ":2: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
+          file + ":3: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
           file + ":8: warning: constraint names *Other"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
 
     std::string clean =
         write("clean.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *A: Boolean\n*DefaultA: True\n"
-                           "*A True: \"\"\n*A False: \"\"\n*CloseUI: *A\n");
+                           "*A False: \"\"\n*A True: \"\"\n*CloseUI: *A\n");
     r = ppdtool("check " + clean);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");
@@ -105,6 +105,55 @@ TEST_F(PpdTool, EmitWritesTheJobsCodeSectionBySection) {
         EXPECT_EQ(r.out.rfind("ppdtool: " + fixture("fixture.ppd") + ": " + choice + ": ", 0), 0u)
             << r.out;
     }
+}
+
+// Where the panes and print servers would read a file differently, one
+// fixture each: the warning, at its line, in text and in JSON alike.
+TEST_F(PpdTool, CheckWarnsWhereThePanesAndPrintServersDiffer) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::pair<int, std::string>> warnings; // line, start of the message
+    } cases[] = {
+        {"side-without-option.ppd",
+         {{19, "constraint side *MediaColor without option: the panes read it as any option but "
+               "the default White"}}},
+        {"checkbox-options.ppd", {{3, "*Trim has 3 options; a checkbox shows exactly two"}}},
+        {"checkbox-first-on.ppd", {{4, "the first option of *Trim is True"}}},
+        {"option-custom.ppd", {{6, "option Custom of *Screen"}}},
+        {"default-names-nothing.ppd", {{4, "*DefaultScreen Fine is not an option of *Screen"}}},
+        {"pane-ui-type.ppd",
+         {{4, "*Offset is PickOne; the Finishing pane shows it as a checkbox"},
+          {9, "*Staple is PickMany; the Finishing pane shows it as a popup menu"}}},
+        {"multi-keyword-rule.ppd",
+         {{18, "*cupsUIConstraints trayB \"*Tray B *Fold Half *Punch\": the panes apply only"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = fixture(std::string("check/") + c.fixture);
+        ToolRun json = ppdtool("check --json " + file);
+        EXPECT_EQ(json.status, 1) << c.fixture;
+        auto list = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(list.is_array()) << json.out;
+        ASSERT_EQ(list.size(), c.warnings.size()) << c.fixture << "\n" << json.out;
+        ToolRun text = ppdtool("check " + file);
+        for (size_t i = 0; i < c.warnings.size(); ++i) {
+            const auto& [line, message] = c.warnings[i];
+            EXPECT_EQ(list[i]["file"], file);
+            EXPECT_EQ(list[i]["line"], line) << c.fixture;
+            EXPECT_EQ(list[i]["severity"], "warning");
+            EXPECT_EQ(list[i]["message"].get<std::string>().rfind(message, 0), 0u)
+                << c.fixture << ": " << list[i]["message"];
+            EXPECT_NE(text.out.find(file + ":" + std::to_string(line) +
+                                    ": warning: " + list[i]["message"].get<std::string>() + "\n"),
+                      std::string::npos)
+                << text.out;
+        }
+    }
+    ToolRun clean = ppdtool("check --json " + write("clean.ppd", "*PPD-Adobe: \"4.3\"\n"
+                                                                 "*OpenUI *Screen: PickOne\n"
+                                                                 "*DefaultScreen: Auto\n"
+                                                                 "*Screen Auto: \"\"\n"
+                                                                 "*CloseUI: *Screen\n"));
+    EXPECT_EQ(clean.out, "[]\n");
 }
 
 TEST_F(PpdTool, CompileFillsTheCache) {

@@ -1,54 +1,149 @@
-// Collecting the problems of a PPD for `ppdtool check`.
+// Collecting the problems of a PPD for `ppdtool check`: what the parser
+// finds, what only shows once the whole file is read, and where the print
+// panes and print servers would read the same file differently.
 #include "ppd_check.h"
 
 #include "ppd_compiler.h"
+#include "ppd_installable.h"
 #include "ppd_parser.h"
 
+#include <pane_key_rows.h>
+
 #include <algorithm>
+#include <strings.h>
 #include <unordered_map>
 
 namespace ppdlib {
+namespace {
+
+bool sameButCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+const char* paneTitle(const std::string& pane) {
+    if (pane == "finishing") return "Finishing";
+    if (pane == "setup") return "Setup";
+    return "Image Layout";
+}
+
+const char* typeName(UIType type) {
+    switch (type) {
+    case UIType::Boolean:
+        return "Boolean";
+    case UIType::PickMany:
+        return "PickMany";
+    default:
+        return "PickOne";
+    }
+}
+
+} // namespace
 
 std::vector<Diagnostic> checkPpd(const std::string& path) {
     ParseResult parsed = parsePpdFile(path);
     std::vector<Diagnostic> problems = std::move(parsed.problems);
     if (!parsed.model) return problems;
     const PpdModel& model = *parsed.model;
-    auto warn = [&](int line, std::string msg) {
-        problems.push_back({Diagnostic::Severity::Warning, path, line, std::move(msg)});
+    // Rules keep the file they were written in: the PPD as named, or an include.
+    auto fileOf = [&](size_t source) {
+        return source == 0 || source >= model.sources.size() ? path : model.sources[source].path;
+    };
+    auto warnIn = [&](const std::string& file, int line, std::string msg) {
+        problems.push_back({Diagnostic::Severity::Warning, file, line, std::move(msg)});
     };
 
     std::unordered_map<std::string, const MainKeyword*> byName;
     for (const auto& k : model.keywords)
         byName.emplace(k.name, &k);
-    auto offers = [](const MainKeyword& k, const std::string& option) {
-        return std::any_of(k.uiOptions.begin(), k.uiOptions.end(),
-                           [&](const OptionEntry& e) { return e.keyword == option; });
+    // The option a default or a rule names: spelled alike, else in another case.
+    auto offered = [](const MainKeyword& k, const std::string& option) -> const OptionEntry* {
+        const OptionEntry* folded = nullptr;
+        for (const auto& e : k.uiOptions) {
+            if (e.keyword == option) return &e;
+            if (!folded && sameButCase(e.keyword, option)) folded = &e;
+        }
+        return folded;
     };
+    std::unordered_map<std::string, std::pair<std::string, bool>> paneOf; // pane, checkbox
+    for (const auto& row : kPaneKeyRows)
+        paneOf.emplace(row.keyword, std::make_pair(std::string(row.pane), row.checkbox));
+
     for (const auto& k : model.keywords) {
         if (!k.isUI) continue;
-        auto warnAt = [&](std::string msg) {
-            problems.push_back({Diagnostic::Severity::Warning, k.uiFile, k.uiLine, std::move(msg)});
-        };
+        auto warnAt = [&](std::string msg) { warnIn(k.uiFile, k.uiLine, std::move(msg)); };
         if (k.uiOptions.empty()) warnAt("*" + k.name + " offers no option");
-        if (!k.hasDefault)
+        if (!k.hasDefault) {
             warnAt("*" + k.name + " has no *Default" + k.name);
-        else if (!offers(k, k.defaultOption))
-            warnAt("*Default" + k.name + " " + k.defaultOption + " is not an option of *" + k.name);
+        } else if (const OptionEntry* e = offered(k, k.defaultOption)) {
+            if (e->keyword != k.defaultOption)
+                warnIn(k.defaultFile, k.defaultLine,
+                       "*Default" + k.name + " " + k.defaultOption + " is taken for " + e->keyword +
+                           ", spelled in another letter case");
+        } else {
+            warnIn(k.defaultFile, k.defaultLine,
+                   "*Default" + k.name + " " + k.defaultOption + " is not an option of *" + k.name);
+        }
+        for (const auto& e : k.uiOptions)
+            if (e.keyword == "Custom")
+                warnIn(k.uiFile, e.line,
+                       "option Custom of *" + k.name +
+                           ": print servers take Custom for a custom value, not for this option");
+
+        auto pane = paneOf.find(k.name);
+        const bool checkbox =
+            k.uiType == UIType::Boolean || (pane != paneOf.end() && pane->second.second);
+        if (checkbox && k.uiOptions.size() != 2)
+            warnAt("*" + k.name + " has " + std::to_string(k.uiOptions.size()) +
+                   " options; a checkbox shows exactly two");
+        else if (checkbox && !isNothingOption(k.uiOptions[0].keyword))
+            warnAt("the first option of *" + k.name + " is " + k.uiOptions[0].keyword +
+                   "; a checkbox takes its first option for off (False, Off or None)");
+        if (pane != paneOf.end()) {
+            const bool wantsBoolean = pane->second.second;
+            if (k.uiType != (wantsBoolean ? UIType::Boolean : UIType::PickOne))
+                warnAt("*" + k.name + " is " + typeName(k.uiType) + "; the " +
+                       paneTitle(pane->second.first) + " pane shows it as " +
+                       (wantsBoolean ? "a checkbox, which expects Boolean"
+                                     : "a popup menu, which expects PickOne"));
+        }
     }
+
     for (const auto& c : model.constraints) {
+        const std::string file = fileOf(c.source);
+        auto warn = [&](std::string msg) { warnIn(file, c.line, std::move(msg)); };
         auto side = [&](const std::string& key, const std::string& option) {
             const MainKeyword* k = byName.at(key);
             if (!k->isUI) {
                 if (k->uiOptions.empty() && k->otherOptions.empty() && !k->hasOwnValue)
-                    warn(c.line, "constraint names *" + key + ", which the file does not have");
+                    warn("constraint names *" + key + ", which the file does not have");
                 return;
             }
-            if (!option.empty() && !offers(*k, option))
-                warn(c.line, "constraint names " + option + ", which *" + key + " does not offer");
+            if (!option.empty()) {
+                if (!offered(*k, option))
+                    warn("constraint names " + option + ", which *" + key + " does not offer");
+                return;
+            }
+            // The panes read a side without option as "any option but the
+            // default", print servers as "any option but None, Off and False".
+            const OptionEntry* def = k->hasDefault ? offered(*k, k->defaultOption) : nullptr;
+            if (!def || !isNothingOption(def->keyword))
+                warn("constraint side *" + key +
+                     " without option: the panes read it as any option but the default " +
+                     (def ? def->keyword : std::string("(none)")) +
+                     ", print servers as any option but None, Off and False");
         };
         side(c.key1, c.option1);
         side(c.key2, c.option2);
+    }
+    for (const auto& rule : model.multiConstraints) {
+        std::string text;
+        for (const auto& t : rule.terms)
+            text +=
+                (text.empty() ? "*" : " *") + t.keyword + (t.option.empty() ? "" : " " + t.option);
+        warnIn(fileOf(rule.source), rule.line,
+               "*cupsUIConstraints " + (rule.name.empty() ? std::string() : rule.name + " ") +
+                   "\"" + text +
+                   "\": the panes apply only *UIConstraints of two keywords, not this rule");
     }
     std::vector<uint8_t> image;
     std::string why;
