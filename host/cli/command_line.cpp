@@ -36,7 +36,9 @@ constexpr const char* kFooter =
     "                          (without its \":\"), sig:id, or KEYWORD=OPTION\n"
     "         why LABEL[=ITEM] every reason that control or item is disabled, and the fix\n"
     "         show             the current pane     summary   every pane's summary\n"
-    "         print [--lp]     press Print (the last action; --lp: the job as lp options)\n"
+    "         coverage         which PPD keywords each pane shows, and which none does\n"
+    "         print [--lp] [--emit FILE]  press Print (the last action; --lp: the job as lp\n"
+    "                          options; --emit: the job's printer code into FILE)\n"
     "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD\n"
     "with no ACTION: show every pane, then the summary\n"
     "\n"
@@ -64,7 +66,8 @@ std::pair<std::string, std::string> splitChoice(const std::string& word, const s
     return {choice.substr(0, equals), choice.substr(equals + 1)};
 }
 
-std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp) {
+std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
+                                 const std::string& emitFile) {
     std::vector<Action> actions;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -94,11 +97,13 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp)
             actions.push_back({ActionKind::Show, "", "", false});
         } else if (word == "summary") {
             actions.push_back({ActionKind::Summary, "", "", false});
+        } else if (word == "coverage") {
+            actions.push_back({ActionKind::Coverage, "", "", false});
         } else if (word == "print") {
             actions.push_back({ActionKind::Print, "", "", false});
         } else {
             throw BadArguments("unknown action \"" + word +
-                               "\" (pane, set, why, show, summary, print)");
+                               "\" (pane, set, why, show, summary, coverage, print)");
         }
     }
     for (size_t i = 0; i + 1 < actions.size(); ++i)
@@ -106,6 +111,8 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp)
             throw BadArguments("print closes the dialog: it must be the last action");
     if (lp && (actions.empty() || actions.back().kind != ActionKind::Print))
         throw BadArguments("--lp goes with print");
+    if (!emitFile.empty() && (actions.empty() || actions.back().kind != ActionKind::Print))
+        throw BadArguments("--emit " + emitFile + " goes with print");
     return actions;
 }
 
@@ -209,6 +216,9 @@ Parsed parseCommandLine(int argc, char** argv) {
                  "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
                  "choice");
     app.add_flag("--lp", run.lp, "with print: write the job as lp options");
+    app.add_option("--emit", run.emitFile,
+                   "with print: write the job's printer code to FILE, as a print server would")
+        ->type_name("FILE");
     // Read before the rest (markChoices); declared for the help text only.
     std::vector<std::string> shownOnly;
     app.add_option("-o", shownOnly,
@@ -259,7 +269,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
-        run.actions = parseActions(words, run.lp);
+        run.actions = parseActions(words, run.lp, run.emitFile);
     } catch (const CLI::Success& e) {
         // --help or --version: written, and done.
         return {std::nullopt, app.exit(e)};

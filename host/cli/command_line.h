@@ -11,7 +11,7 @@
 
 namespace pane_harness::pdehost {
 
-enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Print };
+enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Coverage, Print };
 
 struct Action {
     ActionKind kind;
@@ -29,6 +29,7 @@ struct Invocation {
     bool why = false;    // show gives the first reason under each disabled thing
     bool strict = false; // a saved choice that the dialog changed fails the run
     bool lp = false;     // print writes the job as lp options
+    std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)
     // In the order given; none but -o choices: every pane, then the
     // summary, after them.
     std::vector<Action> actions;

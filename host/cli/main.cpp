@@ -1,6 +1,9 @@
 // pdehost: the print dialog, for a person at a terminal or a script.
 #include "command_line.h"
+#include "coverage.h"
 #include "views.h"
+
+#include <pane_harness/job_code.h>
 
 #include <platform/print_session.h>
 
@@ -30,6 +33,15 @@ std::string saveFailure(CFStringRef error, const std::string& target, OSStatus s
                              : target + ": " + describeStatus(status);
     if (error != nullptr) CFRelease(error);
     return "settings " + reason;
+}
+
+// The platform's reason for a failed write of the printer code, released here.
+std::string codeFailure(CFStringRef error, const std::string& target, OSStatus status) {
+    std::string reason = error != nullptr && PXStringGetUTF8(error) != nullptr
+                             ? PXStringGetUTF8(error)
+                             : target + ": " + describeStatus(status);
+    if (error != nullptr) CFRelease(error);
+    return "printer code " + reason;
 }
 
 class Run {
@@ -103,6 +115,11 @@ class Run {
         case ActionKind::Summary:
             showSummary();
             break;
+        case ActionKind::Coverage: {
+            Coverage coverage = coverageOf(invocation_.setup.ppdPath, dialog_->panes());
+            std::cout << (invocation_.json ? coverageJson(coverage) + "\n" : coverageText(coverage));
+            break;
+        }
         case ActionKind::Print:
             print();
             break;
@@ -126,6 +143,7 @@ class Run {
     // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
+        if (!invocation_.emitFile.empty()) stageCode();
         if (!invocation_.save) return;
         const std::string& target = *invocation_.setup.settingsFile;
         PXStagedFileRef staged = nullptr;
@@ -138,6 +156,35 @@ class Run {
         }
         if (status != noErr)
             throw HarnessError(Outcome::BadInput, saveFailure(error, target, status));
+    }
+
+    // The job's printer code is staged like the settings, and committed with them.
+    void stageCode() {
+        const std::string& target = invocation_.emitFile;
+        std::string code = jobCode(invocation_.setup, *printed_);
+        PXStagedFileRef staged = nullptr;
+        CFStringRef error = nullptr;
+        OSStatus status = PXStagedFileCreate(target.c_str(), &staged, &error);
+        if (status == noErr) {
+            stagedCode_.reset(staged);
+            status = PXStagedFileWrite(staged, code.data(), code.size(), &error);
+        }
+        if (status != noErr)
+            throw HarnessError(Outcome::BadInput, codeFailure(error, target, status));
+    }
+
+    void finishCode(int& status) {
+        if (!stagedCode_) return;
+        if (status == 0) {
+            CFStringRef error = nullptr;
+            OSStatus committed = PXStagedFileCommit(stagedCode_.get(), &error);
+            if (committed != noErr)
+                status =
+                    fail(Outcome::BadInput, codeFailure(error, invocation_.emitFile, committed));
+        } else {
+            std::cerr << "pdehost: no printer code written\n";
+        }
+        stagedCode_.reset();
     }
 
     void finishSave(int& status) {
@@ -156,6 +203,8 @@ class Run {
             }
             staged_.reset();
         }
+        // After the settings: a run whose settings cannot be saved writes no code.
+        finishCode(status);
         if (!printed_) return;
         if (invocation_.json)
             std::cout << printJson(*printed_, saved) + "\n";
@@ -193,6 +242,7 @@ class Run {
     const Invocation& invocation_;
     std::optional<PrintDialog> dialog_;
     StagedSettings staged_;
+    StagedSettings stagedCode_;
     std::optional<PrintResult> printed_;
     size_t reported_ = 0;
     size_t changesReported_ = 0;

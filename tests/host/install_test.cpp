@@ -206,12 +206,15 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
         std::set<std::string> offered;
     };
     const std::vector<Case> cases{
-        {"pdehost", {""}, {"pane", "set", "why", "show", "summary", "print"}},
+        {"pdehost", {""}, {"pane", "set", "why", "show", "summary", "coverage", "print"}},
         {"pdehost", {"--duplex", ""}, {"none", "long-edge", "short-edge"}},
         {"pdehost", {"--collate", "o"}, {"on", "off"}},
         {"pdehost", {"--ppd", ppdStem}, {ppd}},
         {"pdehost", {"show", "pane", ""}, {"finishing", "setup", "image-layout"}},
         {"ppdtool", {"check", ppdStem}, {ppd}},
+        {"ppdtool",
+         {"emit", ppd, "--section", ""},
+         {"exit", "prolog", "document", "page", "jcl", "any"}},
     };
     for (const Case& c : cases) {
         std::string line = c.program;

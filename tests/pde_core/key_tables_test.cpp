@@ -85,15 +85,16 @@ TEST(KeyTables, SupportedModelAndPrintButtonEvent) {
     EXPECT_EQ(printBtnSpec.eventKind, 1u);
 }
 
-// ppdtool and pdehost read the panes' keywords from a list generated from
-// the tables' source; it must be the tables, row for row.
+// ppdtool and pdehost read the panes' keywords, and the dialog's, from a
+// list generated from the tables' source; it must be the tables, row for row.
 TEST(KeyTables, GeneratedKeywordListIsTheTables) {
     struct Pane {
         const char* name;
         const KEYTABLE_PPD* table;
     } panes[] = {{"finishing", FinishPPDKeyTable},
                  {"setup", SetupPPDKeyTable},
-                 {"image-layout", ImagePPDKeyTable}};
+                 {"image-layout", ImagePPDKeyTable},
+                 {"dialog", CommonPPDKeyTable}};
     std::vector<std::string> fromTables, generated;
     for (const Pane& pane : panes)
         for (SInt32 i = 0; i < Common_GetPPDKeyTableSize(pane.table); ++i) {
@@ -101,11 +102,15 @@ TEST(KeyTables, GeneratedKeywordListIsTheTables) {
             fromTables.push_back(
                 std::string(pane.name) + " " +
                 std::string(reinterpret_cast<const char*>(row.keyword) + 1, row.keyword[0]) +
-                (row.ctrlType == kPDECtrlTypeCheckbox ? " checkbox" : " popup"));
+                (row.ctrlType == kPDECtrlTypeCheckbox ? " checkbox"
+                 : row.ctrlType == kPDECtrlTypePopup  ? " popup"
+                                                      : " none"));
         }
     for (const auto& row : ppdlib::kPaneKeyRows)
         generated.push_back(std::string(row.pane) + " " + row.keyword +
-                            (row.checkbox ? " checkbox" : " popup"));
+                            (row.checkbox                        ? " checkbox"
+                             : std::string(row.pane) == "dialog" ? " none"
+                                                                 : " popup"));
     EXPECT_EQ(generated, fromTables);
 }
 

@@ -1,9 +1,9 @@
 # Writes OUT, a header listing the keywords of the panes' key tables and the
-# control each shows them with, read from the tables themselves (SOURCE) at
+# control each shows them with, and the keywords the dialog governs, read from the tables themselves (SOURCE) at
 # every build, so that ppdtool and pdehost know what the panes show without
 # linking pane code.
 file(READ ${SOURCE} text)
-set(tables Finish finishing Setup setup Image image-layout)
+set(tables Finish finishing Setup setup Image image-layout Common dialog)
 set(rows "")
 while(tables)
   list(POP_FRONT tables table pane)
@@ -11,9 +11,11 @@ while(tables)
   if(NOT block)
     message(FATAL_ERROR "${SOURCE}: no ${table}PPDKeyTable")
   endif()
-  string(REGEX MATCHALL "_MyKeyRow\\([^,]+, \"[^\"]+\", k(Popup|Checkbox)" found "${block}")
+  string(REGEX MATCHALL "_MyKeyRow\\([^,]+, \"[^\"]+\", k(Popup|Checkbox|PDECtrlTypeNone)" found
+         "${block}")
   foreach(row ${found})
-    string(REGEX REPLACE "_MyKeyRow\\([^,]+, \"([^\"]+)\", k(Popup|Checkbox)" "\\1;\\2" parts "${row}")
+    string(REGEX REPLACE "_MyKeyRow\\([^,]+, \"([^\"]+)\", k(Popup|Checkbox|PDECtrlTypeNone)"
+           "\\1;\\2" parts "${row}")
     list(GET parts 0 keyword)
     list(GET parts 1 control)
     if(control STREQUAL "Checkbox")
@@ -26,13 +28,14 @@ while(tables)
 endwhile()
 set(content "// Generated from pde/config/key_tables.cpp at build time: do not edit.
 // The keywords of each pane's key table, in table order, and whether the
-// pane shows the keyword as a checkbox (else as a popup menu).
+// pane shows the keyword as a checkbox (else as a popup menu); then the
+// keywords that the dialog itself governs, as pane "dialog", no control.
 #pragma once
 
 namespace ppdlib {
 
 struct PaneKeyRow {
-    const char* pane; // finishing, setup, image-layout
+    const char* pane; // finishing, setup, image-layout; dialog
     const char* keyword;
     bool checkbox;
 };

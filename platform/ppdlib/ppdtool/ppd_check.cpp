@@ -66,7 +66,8 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     };
     std::unordered_map<std::string, std::pair<std::string, bool>> paneOf; // pane, checkbox
     for (const auto& row : kPaneKeyRows)
-        paneOf.emplace(row.keyword, std::make_pair(std::string(row.pane), row.checkbox));
+        if (std::string(row.pane) != "dialog") // no control of its own
+            paneOf.emplace(row.keyword, std::make_pair(std::string(row.pane), row.checkbox));
 
     for (const auto& k : model.keywords) {
         if (!k.isUI) continue;

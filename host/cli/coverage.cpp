@@ -1,0 +1,127 @@
+// Which UI keywords of a PPD each pane shows: the panes' tables (from the
+// header generated from them) against the compiled PPD.
+#include "coverage.h"
+
+#include "ppd_cache.h"
+
+#include <pane_key_rows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace pane_harness::pdehost {
+
+Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes) {
+    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    if (!out.ppd) throw HarnessError(Outcome::BadInput, "PPD " + out.error);
+    const ppdlib::ImageView& view = out.ppd->view();
+    std::map<std::string, CoveredKeyword> ui;
+    std::vector<std::string> fileOrder;
+    for (int i = 1; i <= view.mainCount(); ++i) {
+        const ppdlib::MainRecord& m = view.main(i);
+        if (!(m.flags & ppdlib::kMainIsUI)) continue;
+        std::string name(view.str(m.name));
+        ui[name] = {name, std::string(view.str(m.translation)), std::string(view.str(m.group))};
+        fileOrder.push_back(name);
+    }
+    Coverage coverage;
+    std::set<std::string> shown;
+    auto rowsOf = [&](const std::string& pane, std::vector<CoveredKeyword>& into) {
+        for (const auto& row : ppdlib::kPaneKeyRows) {
+            auto found = ui.find(row.keyword);
+            if (row.pane != pane || found == ui.end()) continue;
+            into.push_back(found->second);
+            shown.insert(found->first);
+        }
+    };
+    for (const PaneInfo& pane : panes) {
+        coverage.panes.push_back({pane.title, {}});
+        rowsOf(pane.name, coverage.panes.back().keywords);
+    }
+    rowsOf("dialog", coverage.dialog);
+    for (const std::string& name : fileOrder)
+        if (!shown.count(name)) coverage.none.push_back(ui[name]);
+    return coverage;
+}
+
+namespace {
+
+// The translation is UTF-8: columns count characters, not bytes.
+size_t characters(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// A translation on one line: a PPD may break one over several.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return text;
+}
+
+// A long translation pushes its group along rather than every column out.
+constexpr size_t kMaxTranslationColumn = 32;
+
+// One keyword a line, in aligned columns: keyword, translation, group.
+std::string block(const std::string& title, const std::vector<CoveredKeyword>& keywords,
+                  size_t keywordWidth, size_t translationWidth) {
+    std::string text = title + ": " + std::to_string(keywords.size()) +
+                       (keywords.size() == 1 ? " keyword\n" : " keywords\n");
+    for (const auto& k : keywords) {
+        std::string line = "  " + k.keyword;
+        line.append(keywordWidth + 2 - k.keyword.size(), ' ');
+        const std::string translation = oneLine(k.translation);
+        line += translation;
+        line.append(translationWidth + 2 - std::min(characters(translation), translationWidth + 1),
+                    ' ');
+        text += line + k.group + "\n";
+    }
+    return text;
+}
+
+nlohmann::ordered_json keywordsJson(const std::vector<CoveredKeyword>& keywords) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& k : keywords)
+        list.push_back(
+            {{"keyword", k.keyword}, {"translation", k.translation}, {"group", k.group}});
+    return list;
+}
+
+} // namespace
+
+std::string coverageText(const Coverage& coverage) {
+    size_t keywordWidth = 0, translationWidth = 0;
+    auto measure = [&](const std::vector<CoveredKeyword>& keywords) {
+        for (const auto& k : keywords) {
+            keywordWidth = std::max(keywordWidth, k.keyword.size());
+            translationWidth = std::min(std::max(translationWidth, characters(k.translation)),
+                                        kMaxTranslationColumn);
+        }
+    };
+    for (const auto& pane : coverage.panes)
+        measure(pane.keywords);
+    measure(coverage.dialog);
+    measure(coverage.none);
+    std::string text;
+    for (const auto& pane : coverage.panes)
+        text += block(pane.pane + " pane", pane.keywords, keywordWidth, translationWidth);
+    text += block("The dialog itself", coverage.dialog, keywordWidth, translationWidth);
+    text += block("No pane", coverage.none, keywordWidth, translationWidth);
+    return text;
+}
+
+std::string coverageJson(const Coverage& coverage) {
+    nlohmann::ordered_json panes = nlohmann::ordered_json::array();
+    for (const auto& pane : coverage.panes)
+        panes.push_back({{"pane", pane.pane}, {"keywords", keywordsJson(pane.keywords)}});
+    nlohmann::ordered_json out{{"panes", std::move(panes)},
+                               {"dialog", keywordsJson(coverage.dialog)},
+                               {"none", keywordsJson(coverage.none)}};
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+} // namespace pane_harness::pdehost
