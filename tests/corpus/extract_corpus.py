@@ -118,6 +118,10 @@ def main():
         names.append(name)
     with open(os.path.join(args.out, "largest.txt"), "w") as f:
         f.write(file_name(largest_key) + "\n")
+    # Files of an earlier, larger extraction would only take room.
+    for stale in set(os.listdir(args.out)) - set(names):
+        if stale.endswith(".ppd"):
+            os.remove(os.path.join(args.out, stale))
     with open(manifest + ".tmp", "w") as f:
         f.write("\n".join(names) + "\n")
     os.replace(manifest + ".tmp", manifest)

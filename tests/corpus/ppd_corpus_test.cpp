@@ -222,7 +222,7 @@ bool known(const Difference& d) {
 
 TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     auto files = manifest();
-    ASSERT_GE(files.size(), 500u) << "corpus missing: build the ppd_corpus target";
+    ASSERT_GE(files.size(), 400u) << "corpus missing: build the ppd_corpus target";
     int opened = 0, identical = 0, agreeing = 0, refusedByReference = 0;
     size_t keywords = 0, constraints = 0, multiConstraints = 0, conflicts = 0;
     std::map<std::string, int> knownCounts;

@@ -18,6 +18,14 @@ namespace {
 
 class RandomSessions : public test_support::LeakCheckedTest {};
 
+// Under the sanitizers a session runs some ten times slower: there the
+// first third of the same sessions.
+#ifdef R4400_SANITIZED
+constexpr int kSessions = 100;
+#else
+constexpr int kSessions = 300;
+#endif
+
 // A small generator of our own: the same sessions with every library.
 struct Lcg {
     uint64_t state;
@@ -92,7 +100,7 @@ TEST_F(RandomSessions, NoJobThePanesAllowIsAConflictOnTheServer) {
     }
     Lcg lcg{20261218};
     int sessions = 0, choices = 0, refused = 0;
-    for (int session = 0; session < 300; ++session) {
+    for (int session = 0; session < kSessions; ++session) {
         DialogSetup setup = host_test::sampleSetup();
         setup.installed = kEquipment[lcg.below(kEquipment.size())];
         setup.duplex = duplexModes[lcg.below(3)];
