@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 #include <numeric>
-#include <strings.h>
 #include <unordered_map>
 
 namespace ppdlib {
@@ -68,10 +67,6 @@ struct ImageParts {
 struct KeywordIndexes {
     std::unordered_map<std::string, int16_t> mains, options;
 };
-
-bool sameButCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 
 // The option a rule names on `key`: a rule names it in any letter case, as
 // print servers read it (*Jog true for *Jog True); one spelled alike wins.

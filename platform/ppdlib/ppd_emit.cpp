@@ -4,14 +4,9 @@
 #include "ppd_lexer.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace ppdlib {
 namespace {
-
-bool sameButCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // The option of `m` that `name` names: spelled alike, else in another case.
 int16_t offeredOption(const ImageView& view, const MainRecord& m, std::string_view name) {

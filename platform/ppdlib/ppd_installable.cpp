@@ -3,7 +3,7 @@
 // equipment's options and the other keywords' defaults.
 #include "ppd_installable.h"
 
-#include <strings.h>
+#include "ppd_model.h"
 
 namespace ppdlib {
 namespace {
@@ -40,11 +40,8 @@ std::vector<std::vector<Term>> rulesOf(const ImageView& view) {
 } // namespace
 
 bool isNothingOption(std::string_view option) {
-    auto is = [&](const char* word) {
-        return option.size() == std::char_traits<char>::length(word) &&
-               strncasecmp(option.data(), word, option.size()) == 0;
-    };
-    return is("None") || is("False") || is("Off");
+    return sameButCase(option, "None") || sameButCase(option, "False") ||
+           sameButCase(option, "Off");
 }
 
 std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& installed,

@@ -3,9 +3,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ppdlib {
+
+// True when a and b differ at most in the case of ASCII letters: how print
+// servers compare the option a default, a rule or a job's choice names.
+inline bool sameButCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // One problem found while reading a PPD. Errors make the file unusable;
 // warnings are reported by `ppdtool check` but the file still compiles.

@@ -10,15 +10,10 @@
 #include <pane_key_rows.h>
 
 #include <algorithm>
-#include <strings.h>
 #include <unordered_map>
 
 namespace ppdlib {
 namespace {
-
-bool sameButCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 
 const char* paneTitle(const std::string& pane) {
     if (pane == "finishing") return "Finishing";
