@@ -26,9 +26,9 @@ struct Invocation {
     bool json = false;
     bool checkLeaks = false;
     bool listItems = false;
-    bool why = false;    // show gives the first reason under each disabled thing
-    bool strict = false; // a saved choice that the dialog changed fails the run
-    bool lp = false;     // print writes the job as lp options
+    bool why = false;     // show gives the first reason under each disabled thing
+    bool strict = false;  // a saved choice that the dialog changed fails the run
+    bool lp = false;      // print writes the job as lp options
     std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)
     // In the order given; none but -o choices: every pane, then the
     // summary, after them.

@@ -117,7 +117,8 @@ class Run {
             break;
         case ActionKind::Coverage: {
             Coverage coverage = coverageOf(invocation_.setup.ppdPath, dialog_->panes());
-            std::cout << (invocation_.json ? coverageJson(coverage) + "\n" : coverageText(coverage));
+            std::cout << (invocation_.json ? coverageJson(coverage) + "\n"
+                                           : coverageText(coverage));
             break;
         }
         case ActionKind::Print:

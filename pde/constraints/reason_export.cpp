@@ -177,11 +177,15 @@ static bool _MyUnavailableReasons(const MyContextBlock* context, PPDContextViel*
     for (SInt32 i = 0; library != nullptr && i < count && i < 16; i++) {
         if (found[i] < 0 || found[i] >= library->count) continue;
         const SInt16* n = _MyRule(library, found[i]);
+        // A rule read backwards rules out an option of its first keyword:
+        // the equipment is then its second.
+        const SInt16 key = n[0] == row->mainIndex ? n[2] : n[0];
+        const SInt16 named = n[0] == row->mainIndex ? n[3] : n[1];
         PPDUIHeader header = {};
-        (void)ppdGetUIHeader(ppd, n[0], &header);
-        const SInt16 held = n[1] != 0 ? n[1] : _MyInstalledOption(ppd, printerInfo, n[0]);
-        const Said said = {row,  record.position,      "equipment", found[i], n[0], held,
-                           n[1], header.defaultOption, nullptr};
+        (void)ppdGetUIHeader(ppd, key, &header);
+        const SInt16 held = named != 0 ? named : _MyInstalledOption(ppd, printerInfo, key);
+        const Said said = {row,  record.position, "equipment",          found[i], key,
+                           held, named,           header.defaultOption, nullptr};
         if (!_MyAdd(list, said)) return false;
     }
     if (list->count > before) return true;

@@ -64,6 +64,10 @@ std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& ins
                         : option != 0 && !isNothingOption(view.optionKeyword(option));
     };
 
+    // A pairwise rule read backwards (its second keyword installable) is
+    // listed behind an option only when no rule read forwards is: PPDs
+    // write most rules both ways, and one reason is enough.
+    std::vector<std::vector<int32_t>> backwards(rules ? view.totalUIOptions() : 0);
     const auto all = rulesOf(view);
     for (size_t r = 0; r < all.size(); ++r) {
         const auto& terms = all[r];
@@ -90,10 +94,17 @@ std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& ins
                     if (t.main == key) hit = hit && meets(t, options[p].option);
                 if (!hit) continue;
                 states[m.firstUIOption + p] = 1;
-                if (rules) (*rules)[m.firstUIOption + p].push_back(static_cast<int32_t>(r));
+                if (!rules) continue;
+                const bool isBackwards =
+                    static_cast<int>(r) < view.constraintCount() && target == 0;
+                (isBackwards ? backwards : *rules)[m.firstUIOption + p].push_back(
+                    static_cast<int32_t>(r));
             }
         }
     }
+    if (rules)
+        for (size_t i = 0; i < backwards.size(); ++i)
+            if ((*rules)[i].empty()) (*rules)[i] = std::move(backwards[i]);
     return states;
 }
 

@@ -31,7 +31,8 @@ using Equipment = std::vector<std::pair<std::string, std::string>>; // keyword, 
 // With `rules`, also the rules behind each ruled-out option: rules->at(i)
 // lists those of UI option i, a pairwise rule by its place in the
 // constraint list (from 0), the n-th *cupsUIConstraints (from 0) as
-// constraintCount() + n.
+// constraintCount() + n. A pairwise rule that rules out an option of its
+// first keyword is listed only when no other kind of rule is.
 PLATFORM_API std::vector<uint8_t>
 ruledOutOptions(const ImageView& view, const Equipment& installed,
                 std::vector<std::vector<int32_t>>* rules = nullptr);

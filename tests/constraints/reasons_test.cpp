@@ -192,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2Hole equipment HolePunchUnit=None equipment.ppd:37",
                     "3Hole equipment HolePunchUnit=None equipment.ppd:37",
                     "4Hole equipment HolePunchUnit=None equipment.ppd:37", "* choices"}},
+        // A rule whose second keyword is the equipment names the unit too.
+        SourceCase{"RuleReadBackwards",
+                   "backwards.ppd",
+                   {},
+                   [](TestPane&) {},
+                   "Punch",
+                   {"3Hole equipment HolePunchUnit=2_4Hole backwards.ppd:38"}},
         SourceCase{"NonUIConstraints",
                    "non_ui.ppd",
                    {},

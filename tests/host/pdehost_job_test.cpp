@@ -66,8 +66,7 @@ TEST(PdehostJob, NoCodeIsWrittenByARunThatFails) {
 
     run = host_test::runPdehost({"pane", "setup", "--emit", code});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--emit " + code + " goes with print"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("--emit " + code + " goes with print"), std::string::npos) << run.err;
 }
 
 // A production PPD of another maker, relabelled so that the panes take it.

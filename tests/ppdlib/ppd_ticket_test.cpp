@@ -145,7 +145,9 @@ TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
                   "*Tray B: \"\"\n*Tray C: \"\"\n*CloseUI: *Tray\n"
                   "*UIConstraints: *Unit Small *Tray C\n"
                   "*NonUIConstraints: *Unit Small *Tray B\n"
-                  "*UIConstraints: *Unit *Tray C\n"));
+                  "*UIConstraints: *Unit *Tray C\n"
+                  "*UIConstraints: *Tray C *Unit Small\n"
+                  "*UIConstraints: *Tray A *Unit Large\n"));
     PPDContextViel* ppd = nullptr;
     ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, nullptr), noErr) << PXPPDGetLastError();
     const SInt16 tray = ppdGetMainIndex(ppd, pstr("Tray"));
@@ -153,7 +155,8 @@ TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 0, rules, 4), 0) << "A stays available";
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 1, rules, 4), 1);
     EXPECT_EQ(rules[0], 1) << "B: the *NonUIConstraints";
-    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 4), 2) << "C: both rules on it";
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 4), 2)
+        << "C: both rules on it, and not the one that reads them backwards";
     EXPECT_EQ(rules[0], 0);
     EXPECT_EQ(rules[1], 2);
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 1), 2)
@@ -166,6 +169,9 @@ TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 1, rules, 4), 0);
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 4), 1) << "Large is any but None";
     EXPECT_EQ(rules[0], 2);
+    EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 0, rules, 4), 1)
+        << "A: a rule read backwards, when it is the only one";
+    EXPECT_EQ(rules[0], 4);
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
 }
 

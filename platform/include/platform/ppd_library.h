@@ -107,7 +107,8 @@ PLATFORM_API Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 ru
 
 /* The rules (numbered as for PXPPDGetConstraintSource) by which the context's
  * installed equipment rules out the option at `position` of mainIndex, in
- * rule order (a rule reads both ways; *cupsUIConstraints count): up to capacity of them
+ * rule order (*cupsUIConstraints count; a pairwise rule read backwards, from
+ * its installable second keyword, only when no other does): up to capacity of them
  * are stored in rules. Returns how many there are; 0 when the option is
  * available or unknown. */
 PLATFORM_API SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex,
