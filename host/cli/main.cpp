@@ -162,7 +162,7 @@ class Run {
     // The job's printer code is staged like the settings, and committed with them.
     void stageCode() {
         const std::string& target = invocation_.emitFile;
-        std::string code = jobCode(invocation_.setup, *printed_);
+        std::string code = jobCode(*dialog_, invocation_.setup, *printed_);
         PXStagedFileRef staged = nullptr;
         CFStringRef error = nullptr;
         OSStatus status = PXStagedFileCreate(target.c_str(), &staged, &error);

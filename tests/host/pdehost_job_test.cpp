@@ -43,11 +43,18 @@ TEST(PdehostJob, PrintEmitWritesTheJobsCodeAsPpdtoolDoes) {
     EXPECT_NE(written.find("%%BeginFeature: *MediaType Labels\n"), std::string::npos);
     // The dialog's own settings in the options the panes read them as, then
     // the ticket's PPD dictionary.
-    std::vector<std::string> choices{"Collate=True", "Duplex=No"};
+    std::vector<std::string> choices{"PageSize=A4", "Collate=True", "Duplex=No"};
     const json printed = json::parse(host_test::lines(run.out).back());
     for (const auto& [keyword, option] : printed["ppd"].items())
         choices.push_back(keyword + "=" + option.get<std::string>());
     EXPECT_TRUE(written == ppdtoolEmit(choices)) << "the code differs from ppdtool's";
+
+    // The manual feed takes the place of the input slot, as on a server.
+    run = pdehost({"--feed", "manual", "print", "--emit", code});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string manual = test_support::readFile(code);
+    EXPECT_NE(manual.find("%%BeginFeature: *ManualFeed True\n"), std::string::npos);
+    EXPECT_EQ(manual.find("*InputSlot"), std::string::npos);
 }
 
 TEST(PdehostJob, NoCodeIsWrittenByARunThatFails) {

@@ -138,7 +138,8 @@ TEST_F(RandomSessions, NoJobThePanesAllowIsAConflictOnTheServer) {
                     ASSERT_EQ(e.outcome(), Outcome::Refused) << story.str() << " " << e.what();
                 }
             }
-            job = jobChoices(setup, dialog.print());
+            const PrintResult printed = dialog.print();
+            job = jobChoices(dialog, setup, printed);
         }
         ++sessions;
         std::string printed;

@@ -1,10 +1,14 @@
-// The job in the PPD's words and its printer code, read through the PPD
-// library.
+// The job in the PPD's words and its printer code. The dialog's own settings
+// are read from its tickets as the panes read them, so that the code says
+// what they saw.
 #include <pane_harness/job_code.h>
+
+#include "cf_text.h"
+#include "lp_options.h"
+#include "ppd_offer.h"
 
 #include <platform/ppd_library.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -16,74 +20,73 @@ struct PPDCloser {
 };
 using PPDHolder = std::unique_ptr<PPDContextViel, PPDCloser>;
 
-PPDHolder openPPD(const DialogSetup& setup) {
-    PPDContextViel* ppd = nullptr;
-    if (PXPPDOpenCompiledPPDFile(setup.ppdPath.c_str(), &ppd) != noErr)
-        throw HarnessError(Outcome::BadInput, "PPD " + std::string(PXPPDGetLastError()));
-    return PPDHolder(ppd);
-}
-
-std::string fromPascal(const unsigned char* s) {
-    return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
-}
-
-// The option keyword of `keyword` that `name` names (the keyword itself or
-// its translation), or "" when the PPD offers none.
-std::string offered(PPDContextViel* ppd, const std::string& keyword, const std::string& name,
-                    bool orTranslation) {
-    Str255 key{};
-    key[0] = static_cast<unsigned char>(std::min<size_t>(keyword.size(), 255));
-    std::copy_n(keyword.begin(), key[0], key + 1);
-    SInt16 main = ppdGetMainIndex(ppd, key);
-    for (SInt16 i = 0; main != 0 && i < ppdCountUIOptions(ppd, main); ++i) {
-        PPDOptionRecord option{};
-        Str255 text{};
-        if (!ppdGetIndUIOption(ppd, main, i, &option) ||
-            !ppdGetOptionString(ppd, option.optionIndex, text))
-            continue;
-        std::string optionKeyword = fromPascal(text);
-        if (optionKeyword == name) return optionKeyword;
-        if (orTranslation && ppdGetOptionAlias(ppd, main, option.optionIndex, text) &&
-            fromPascal(text) == name)
-            return optionKeyword;
+// The options the panes read the dialog's duplex modes as.
+const char* duplexOption(SInt32 mode) {
+    switch (mode) {
+    case kPMDuplexNoTumble:
+        return "DuplexNoTumble";
+    case kPMDuplexTumble:
+        return "DuplexTumble";
+    case kPMDuplexNone:
+    case kPMSimplexTumble:
+        return "No";
+    default:
+        return nullptr;
     }
-    return {};
+}
+
+// The paper feed's slot as the print settings name it ("True" for the
+// manual feed), or "".
+std::string feedSlot(PMTicketRef printSettings) {
+    CFArrayRef feed = nullptr;
+    if (PMTicketGetCFArray(printSettings, 0, 0, kPMPrimaryPaperFeedKey, &feed) != noErr ||
+        feed == nullptr || CFArrayGetCount(feed) < 2)
+        return {};
+    CFTypeRef slot = CFArrayGetValueAtIndex(feed, 1);
+    return slot != nullptr && CFGetTypeID(slot) == CFStringGetTypeID()
+               ? toString(static_cast<CFStringRef>(slot))
+               : std::string();
 }
 
 } // namespace
 
-JobChoices jobChoices(const DialogSetup& setup, const PrintResult& printed) {
-    PPDHolder ppd = openPPD(setup);
+JobChoices jobChoices(const PrintDialog& dialog, const DialogSetup& setup,
+                      const PrintResult& printed) {
+    const PPDOffer offer(dialog.printerInfoTicket(), setup.ppdPath);
+    const PMTicketRef printSettings = dialog.printSettingsTicket();
     JobChoices choices;
-    auto add = [&](const std::string& keyword, const std::string& name, bool orTranslation) {
-        std::string option = offered(ppd.get(), keyword, name, orTranslation);
-        if (!option.empty()) choices.emplace_back(keyword, option);
+    auto add = [&](const std::string& keyword, const std::string& option) {
+        if (offer.has(keyword) && offer.findOption(keyword, option, false) == option)
+            choices.emplace_back(keyword, option);
     };
     for (const auto& [keyword, option] : setup.installed)
-        add(keyword, option, false);
-    if (setup.paper) add("PageSize", *setup.paper, true);
-    if (setup.collate) add("Collate", *setup.collate ? "True" : "False", false);
-    // The options the panes read the dialog's duplex modes as.
-    if (setup.duplex)
-        add("Duplex",
-            *setup.duplex == kPMDuplexNoTumble ? "DuplexNoTumble"
-            : *setup.duplex == kPMDuplexTumble ? "DuplexTumble"
-                                               : "No",
-            false);
-    if (setup.feed) {
-        if (*setup.feed == "manual")
-            add("ManualFeed", "True", false);
-        else
-            add("InputSlot", *setup.feed, false);
-    }
+        add(keyword, option);
+    const std::string paper = paperOptionInEffect(offer, printSettings, dialog.pageFormatTicket());
+    if (!paper.empty()) add("PageSize", paper);
+    Boolean collate = false;
+    if (PMTicketGetBoolean(printSettings, 0, 0, kPMCopyCollateKey, &collate) == noErr)
+        add("Collate", collate ? "True" : "False");
+    SInt32 duplex = 0;
+    if (PMTicketGetSInt32(printSettings, 0, 0, kPMDuplexingKey, &duplex) == noErr &&
+        duplexOption(duplex) != nullptr)
+        add("Duplex", duplexOption(duplex));
+    const std::string slot = feedSlot(printSettings);
+    if (slot == "True" || slot == "False")
+        add("ManualFeed", slot);
+    else if (!slot.empty())
+        add("InputSlot", slot);
     for (const auto& [keyword, option] : printed.ppd)
-        add(keyword, option, false);
+        add(keyword, option);
     return choices;
 }
 
-std::string jobCode(const DialogSetup& setup, const PrintResult& printed) {
-    JobChoices choices = jobChoices(setup, printed);
-    PPDHolder ppd = openPPD(setup);
+std::string jobCode(const PrintDialog& dialog, const DialogSetup& setup,
+                    const PrintResult& printed) {
+    JobChoices choices = jobChoices(dialog, setup, printed);
+    PPDContextViel* opened = nullptr;
+    if (PXPPDOpenCompiledPPDFile(setup.ppdPath.c_str(), &opened) != noErr)
+        throw HarnessError(Outcome::BadInput, "PPD " + std::string(PXPPDGetLastError()));
+    PPDHolder ppd(opened);
     std::vector<const char*> keywords, options;
     for (const auto& [keyword, option] : choices) {
         keywords.push_back(keyword.c_str());

@@ -53,6 +53,11 @@ void add(std::vector<std::string>& options, const std::string& name, const std::
 
 } // namespace
 
+std::string paperOptionInEffect(const PPDOffer& offer, PMTicketRef printSettings,
+                                PMTicketRef pageFormat) {
+    return paperOption(offer, paperName(printSettings, pageFormat));
+}
+
 std::vector<std::string> lpOptions(const PPDOffer& offer,
                                    const std::map<std::string, std::string>& ppdChoices,
                                    PMTicketRef printSettings, PMTicketRef pageFormat) {

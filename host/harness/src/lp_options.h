@@ -16,6 +16,13 @@ class PPDOffer;
 // printing and collation when set, its paper feed when set, in the print
 // system's own names (media, sides, collate, InputSlot or ManualFeed); then
 // every PPD choice of the ticket that is not the PPD's default, by keyword.
+// The PageSize option of the paper in effect as the tickets give it (the
+// paper pages are scaled to, else the page format's), found as the panes
+// find it: by translation (the last of several), then by option keyword,
+// else the PPD's default; "" when the PPD has no PageSize.
+std::string paperOptionInEffect(const PPDOffer& offer, PMTicketRef printSettings,
+                                PMTicketRef pageFormat);
+
 std::vector<std::string> lpOptions(const PPDOffer& offer,
                                    const std::map<std::string, std::string>& ppdChoices,
                                    PMTicketRef printSettings, PMTicketRef pageFormat);
