@@ -80,6 +80,7 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp)
         } else if (word == kChooseWord) {
             const std::string& choice = argument("KEYWORD=OPTION");
             auto [keyword, option] = splitChoice("-o", choice, "KEYWORD=OPTION");
+            if (option.empty()) throw BadArguments("-o " + choice + ": expected KEYWORD=OPTION");
             actions.push_back({ActionKind::Choose, keyword, option, true});
         } else if (word == "why") {
             const std::string& asked = argument("LABEL[=ITEM]");
@@ -127,6 +128,15 @@ std::vector<std::string> markChoices(int argc, char** argv,
             args.push_back(arg.substr(2));
             continue;
         }
+        // "--paper=" is an empty value; the parser would take the next word
+        // for it instead.
+        if (arg.size() > 3 && arg.back() == '=' &&
+            std::find(takesValue.begin(), takesValue.end(), arg.substr(0, arg.size() - 1)) !=
+                takesValue.end()) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+            continue;
+        }
         args.push_back(arg);
         if (arg == "--") {
             for (++i; i < argc; ++i)
@@ -144,6 +154,18 @@ std::string lowered(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// An option given an empty value is a mistake, not a request for the
+// default: `--paper "$PAPER"` with the variable unset must not go unnoticed.
+void refuseEmptyValues(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_positional() || option->get_items_expected_min() == 0) continue;
+        for (const std::string& value : option->results())
+            if (value.empty())
+                throw BadArguments(option->get_name() + " \"\": an empty value (give " +
+                                   option->get_type_name() + ")");
+    }
 }
 
 std::pair<std::string, std::string> parseInstalled(const std::string& text) {
@@ -229,6 +251,7 @@ Parsed parseCommandLine(int argc, char** argv) {
         for (std::string& arg : args)
             marked.push_back(arg.data());
         app.parse(static_cast<int>(marked.size()), marked.data());
+        refuseEmptyValues(app);
         DialogSetup& setup = run.setup;
         setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
         setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");

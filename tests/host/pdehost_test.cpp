@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <regex>
 
 using host_test::RunResult;
 using nlohmann::json;
@@ -290,6 +291,38 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+// Every option that --help shows with a value, as "--name TYPE".
+std::vector<std::string> optionsTakingAValue() {
+    std::vector<std::string> found;
+    static const std::regex withValue(R"(^\s+(?:-\w,)?(--?[a-z][a-z-]*) [A-Z])");
+    for (const std::string& line : host_test::lines(host_test::runPdehost({"--help"}).out)) {
+        std::smatch match;
+        if (std::regex_search(line, match, withValue)) found.push_back(match[1]);
+    }
+    return found;
+}
+
+// An empty value is never taken for the default: `--paper "$PAPER"` with
+// the variable unset must fail, in either spelling.
+TEST(PdehostTest, AnEmptyValueIsRefusedForEveryOptionThatTakesOne) {
+    const std::vector<std::string> options = optionsTakingAValue();
+    EXPECT_GE(options.size(), 10u);
+    for (const std::string& option : options) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{option, "", "summary"},
+              std::vector<std::string>{option + "=", "summary"}}) {
+            if (option == "-o" && args.size() == 2) continue; // -o has no "=" spelling
+            RunResult result = host_test::runPdehost(args);
+            EXPECT_EQ(result.status, 2) << args[0] << "\n" << result.err;
+            EXPECT_EQ(host_test::lines(result.err).size(), 1u) << result.err;
+            EXPECT_NE(result.err.find(option), std::string::npos) << result.err;
+            EXPECT_TRUE(result.out.empty()) << args[0];
+        }
+    }
+    RunResult noOption = host_test::runPdehost({"-o", "Punch=", "summary"});
+    EXPECT_EQ(noOption.status, 2) << noOption.err;
 }
 
 TEST(PdehostTest, AMissingSettingsFileIsCreatedBySave) {
