@@ -211,4 +211,9 @@ SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex, SInt1
     return static_cast<SInt32>(found.size());
 }
 
+Boolean PXPPDIsInstallableKeyword(PPDContextViel* context, SInt16 mainIndex) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    return m && (m->flags & kMainInstallable) != 0;
+}
+
 } // extern "C"

@@ -274,6 +274,15 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--installed", "Finisher=Robot"},
          "Finisher offers no such option (None (Not Installed), StapleFinisher (Staple Finisher), "
          "BookletFinisher (Booklet Finisher))"},
+        {{"--installed", "staple=DualLeft"},
+         "Staple is not installable equipment (the PPD's InstallableOptions: Finisher, "
+         "HolePunchUnit, "},
+        // The punch unit hangs on the finisher: the default one cannot stay.
+        {{"--installed", "Finisher=None"},
+         "installed Finisher=None rules out HolePunchUnit=2_4Hole (the PPD's default): "
+         "*NonUIConstraints: *Finisher None *HolePunchUnit 2_4Hole (R4400.ppd:"},
+        {{"--installed", "HolePunchUnit=2_3Hole", "--installed", "finisher=none"},
+         "installed HolePunchUnit=2_3Hole rules out Finisher=None: "},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A checkbox is moved off what the equipment rules out, not left on it.
         ChangeCase{"ACheckboxTheEquipmentRulesOut",
                    R4400_SAMPLE_PPD,
-                   {"--installed", "Finisher=None"},
+                   {"--installed", "Finisher=None", "--installed", "HolePunchUnit=None"},
                    settings({{"Offset", "True"}}),
                    "Finishing: Offset True -> False: Finisher=None rules it out (R4400.ppd:1777)",
                    "<key>Offset</key>\n\t\t<string>False</string>"},

@@ -35,10 +35,16 @@ DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offe
     DialogSetup resolved = setup;
     resolved.installed.clear();
     for (const auto& [key, option] : setup.installed) {
-        const std::string keyword = offer.findKeyword(key);
-        if (keyword.empty())
-            throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option +
-                                                      ": the PPD has no keyword " + key);
+        const std::string keyword = offer.findInstallable(key);
+        if (keyword.empty()) {
+            const std::string other = offer.findKeyword(key);
+            throw HarnessError(
+                Outcome::BadInput,
+                "installed " + key + "=" + option + ": " +
+                    (other.empty() ? "the PPD has no keyword " + key
+                                   : other + " is not installable equipment") +
+                    " (the PPD's InstallableOptions: " + joined(offer.installable()) + ")");
+        }
         const std::string found = offer.findOption(keyword, option);
         if (found.empty())
             throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option + ": " +

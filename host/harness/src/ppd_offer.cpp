@@ -62,8 +62,12 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
         throw HarnessError(Outcome::BadInput, "PPD " + reason);
     }
     Str255 name{};
-    for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main)
-        if (ppdCountUIOptions(ppd, main) > 0) keywords_[fromPascal(name)] = readKeyword(ppd, main);
+    for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main) {
+        if (ppdCountUIOptions(ppd, main) == 0) continue;
+        PPDKeyword& keyword = keywords_[fromPascal(name)] = readKeyword(ppd, main);
+        keyword.installable = PXPPDIsInstallableKeyword(ppd, main);
+        if (keyword.installable) installable_.push_back(fromPascal(name));
+    }
     ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
@@ -100,6 +104,18 @@ std::string PPDOffer::findKeyword(const std::string& written) const {
         if (lower(keyword) != lower(written)) continue;
         if (!found.empty()) return {};
         found = keyword;
+    }
+    return found;
+}
+
+std::string PPDOffer::findInstallable(const std::string& written) const {
+    auto exact = keywords_.find(written);
+    if (exact != keywords_.end()) return exact->second.installable ? written : std::string();
+    std::string found;
+    for (const std::string& unit : installable_) {
+        if (lower(unit) != lower(written)) continue;
+        if (!found.empty()) return {};
+        found = unit;
     }
     return found;
 }

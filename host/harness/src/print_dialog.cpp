@@ -6,6 +6,7 @@
 #include "control_choice.h"
 #include "dialog_tickets.h"
 #include "equipment_probe.h"
+#include "equipment_rules.h"
 #include "lp_options.h"
 #include "pane_plugin.h"
 #include "pane_view.h"
@@ -146,6 +147,7 @@ void PrintDialog::buildSession(const DialogSetup& given) {
     setup_ = resolveDialogSettings(given, *ppd_);
     const DialogSetup& setup = setup_;
     writeInstalledOptions(printerInfo_, setup);
+    checkEquipmentRules(printerInfo_, setup, *ppd_);
     loadSettingsFile(printSettings_, setup);
     noteSavedChoices();
     writeDialogSettings(printSettings_, paperInfo, setup);

@@ -110,6 +110,11 @@ PLATFORM_API Boolean PXPPDGetConstraintSource(PPDContextViel* context, SInt32 ru
 PLATFORM_API SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex,
                                              SInt16 position, SInt32* rules, SInt32 capacity);
 
+/* True when the main keyword is a UI keyword of the PPD's InstallableOptions
+ * group, a unit of the printer's equipment; false for any other keyword
+ * and an unknown index. */
+PLATFORM_API Boolean PXPPDIsInstallableKeyword(PPDContextViel* context, SInt16 mainIndex);
+
 /* Opens the PPD at path the way ppdOpenCompiledPPDFromTicket does, for
  * tools and tests that have no ticket, with its statuses (kPPDLibNoPPDErr
  * for no path). Every state byte starts at 0. */
