@@ -208,10 +208,13 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)")
+    app.add_option("--paper", paper,
+                   "the page format's paper (PageSize option or its name; default: the one the "
+                   "settings saved)")
         ->type_name("NAME");
-    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper")
-        ->type_name("NAME");
+    app.add_option("--scale-to-paper", scaleToPaper,
+                   "scale the pages to this paper; off: print them as they are")
+        ->type_name("NAME|off");
     app.add_option("--duplex", duplex, "two-sided printing")
         ->type_name("MODE")
         ->check(CLI::IsMember({"none", "long-edge", "short-edge"}, CLI::ignore_case));
@@ -269,7 +272,10 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.settingsFileMayBeMissing = run.save;
         }
         if (!paper.empty()) setup.paper = paper;
-        if (!scaleToPaper.empty()) setup.scaleToPaper = scaleToPaper;
+        if (lowered(scaleToPaper) == "off")
+            setup.scalingOff = true;
+        else if (!scaleToPaper.empty())
+            setup.scaleToPaper = scaleToPaper;
         static const std::map<std::string, SInt32> duplexModes{{"none", kPMDuplexNone},
                                                                {"long-edge", kPMDuplexNoTumble},
                                                                {"short-edge", kPMDuplexTumble}};

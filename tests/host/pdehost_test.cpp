@@ -126,6 +126,43 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     EXPECT_EQ(views[2]["saved"], nullptr);
 }
 
+// The page setup's paper and the scaling are part of the job: a job saved
+// on A3 is replayed on A3 (the press folds in Z on A3, not on A4) unless
+// --paper says otherwise, and scaling saved once can be switched off.
+TEST(PdehostTest, ThePaperAndTheScalingAreSavedWithTheSettings) {
+    TempDir dir;
+    const std::string job = dir.file("job.plist");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--installed", "PaperFolder=True", "--settings", job, "--json"});
+        args.push_back("print");
+        RunResult result = pdehost(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result;
+    };
+    auto media = [](const RunResult& result) {
+        const json lp = json::parse(host_test::lines(result.out).back())["lp"];
+        return lp.size() >= 2 ? lp[1].get<std::string>() : std::string();
+    };
+    run({"--paper", "a3", "--save", "-o", "Fold=ZFold"});
+    RunResult replayed = run({});
+    EXPECT_TRUE(errors(replayed).empty()) << replayed.err;
+    EXPECT_EQ(media(replayed), "media=A3");
+    EXPECT_EQ(json::parse(replayed.out)["ppd"]["Fold"], "ZFold");
+    EXPECT_EQ(media(run({"--paper", "A4"})), "media=A4") << "the paper given wins";
+
+    run({"--scale-to-paper", "SRA3", "--save"});
+    EXPECT_EQ(media(run({})), "media=SRA3");
+    run({"--scale-to-paper", "Off", "--save"});
+    EXPECT_EQ(media(run({})), "media=A3") << "scaling switched off stays off";
+
+    // Settings saved before the paper was: the PPD's default, as always.
+    const std::string older = R4400_SOURCE_DIR "/samples/settings/recycled-stapled-punched.plist";
+    ASSERT_EQ(test_support::readFile(older).find("PMPaperName"), std::string::npos);
+    RunResult old = pdehost({"--settings", older, "--json", "print"});
+    ASSERT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(media(old), "media=A4");
+}
+
 TEST(PdehostTest, InstalledEquipmentTakesOneValueEachAndLeavesTheActions) {
     // The actions follow the last --installed directly, in both spellings.
     for (const std::string last : {"--installed", "--installed=Finisher=StapleFinisher"}) {

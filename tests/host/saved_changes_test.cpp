@@ -114,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dialog: PMDuplexing \"two\" -> ignored: a string where a number belongs "
                    "(kept in the settings)",
                    "<string>two</string>",
+                   false},
+        // A paper saved for another printer: the PPD's default stands.
+        ChangeCase{"APaperThePPDLacks",
+                   fixture("this_pane.ppd"),
+                   {},
+                   settings({}, "<key>com.apple.print.PaperInfo.ppd.PMPaperName</key>"
+                                "<string>Foolscap</string>\n"),
+                   "Dialog: PMPaperName \"Foolscap\" -> A4: the PPD offers no such paper (A4, A6; "
+                   "kept in the settings)",
+                   "<string>Foolscap</string>",
                    false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 

@@ -150,6 +150,8 @@ void PrintDialog::buildSession(const DialogSetup& given) {
     checkEquipmentRules(printerInfo_, setup, *ppd_);
     loadSettingsFile(printSettings_, setup);
     noteSavedChoices();
+    if (auto unknown = restoreSavedPaper(printSettings_, *ppd_, setup_))
+        changes_.push_back(std::move(*unknown));
     writeDialogSettings(printSettings_, paperInfo, setup);
     // What the dialog's own options left of the saved keys.
     for (SettingChange& change : unreadableDialogKeys(printSettings_))
