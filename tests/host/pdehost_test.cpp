@@ -234,6 +234,36 @@ TEST(PdehostTest, ASaveThatFailsKeepsTheSettingsSavedBefore) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "saved"), {}), 1);
 }
 
+// Output that cannot be written is a failed run, not a done one, and
+// whatever --save staged is thrown away: the settings file stays as it was.
+TEST(PdehostTest, OutputThatCannotBeWrittenFailsTheRunAndSavesNothing) {
+    TempDir dir;
+    const std::string before =
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+    test_support::writeFile(dir.file("job.plist"), before);
+    for (const std::string run :
+         {"show", "--json summary", "--settings job.plist --save print",
+          "--settings job.plist --save --lp print", "--settings job.plist --save --json print"}) {
+        RunResult result = host_test::runShell("pdehost --check-leaks " + run + " >/dev/full",
+                                               dir.path().string());
+        EXPECT_EQ(result.status, 2) << run << "\n" << result.err;
+        EXPECT_NE(result.err.find("pdehost: standard output: No space left on device\n"),
+                  std::string::npos)
+            << run << "\n"
+            << result.err;
+        EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("nothing saved") != std::string::npos,
+                  run.find("--save") != std::string::npos)
+            << run << "\n"
+            << result.err;
+    }
+    EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
+    RunResult help = host_test::runShell("pdehost --help >/dev/full", dir.path().string());
+    EXPECT_EQ(help.status, 2) << help.err;
+}
+
 TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     TempDir dir;
     RunResult result = pdehost({"--ppd", host_test::foreignMakerPPD(dir)});
