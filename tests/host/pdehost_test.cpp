@@ -271,7 +271,9 @@ TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     std::vector<std::string> lines = errors(result);
     ASSERT_EQ(lines.size(), 4u) << result.err;
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400"),
+        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400: "
+                                "its PPD names the maker \"Kestrel\" and the model \"Kestrel "
+                                "Jetline 9\" (-30891)"),
                   std::string::npos)
             << lines[i];
     EXPECT_EQ(lines[3], "pdehost: no pane could be initialised");

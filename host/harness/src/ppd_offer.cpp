@@ -7,6 +7,7 @@
 #include <pane_harness/print_dialog.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pane_harness {
 namespace {
@@ -34,6 +35,19 @@ PPDKeyword readKeyword(PPDContextViel* ppd, SInt16 mainIndex) {
         keyword.defaultOption = fromPascal(option);
     }
     return keyword;
+}
+
+// The value of a keyword without options, as *ModelName: unset when the
+// PPD lacks it.
+std::optional<std::string> valueOf(PPDContextViel* ppd, const char* keyword) {
+    Str255 name{};
+    name[0] = static_cast<unsigned char>(std::strlen(keyword));
+    std::memcpy(name + 1, keyword, name[0]);
+    const SInt16 mainIndex = ppdGetMainIndex(ppd, name);
+    Str255 value{};
+    if (mainIndex == 0 || ppdGetInvocationString(ppd, mainIndex, 0, value, sizeof value) != noErr)
+        return std::nullopt;
+    return fromPascal(value);
 }
 
 // The one candidate that `matches`, or "" for none or several.
@@ -68,6 +82,8 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
         keyword.installable = PXPPDIsInstallableKeyword(ppd, main);
         if (keyword.installable) installable_.push_back(fromPascal(name));
     }
+    maker_ = valueOf(ppd, "Manufacturer");
+    model_ = valueOf(ppd, "ModelName");
     ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 

@@ -7,6 +7,7 @@
 #include <platform/ppd_library.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class PPDOffer {
     std::string findInstallable(const std::string& written) const;
     // The installable units, in the PPD's order.
     const std::vector<std::string>& installable() const { return installable_; }
+
+    // The values of *Manufacturer and *ModelName; unset when the PPD has none.
+    const std::optional<std::string>& maker() const { return maker_; }
+    const std::optional<std::string>& model() const { return model_; }
     // The option of keyword that `written` names: its keyword, else its
     // translation, else either of them in any case when only one option
     // does; "" when none does (or several do).
@@ -55,6 +60,7 @@ class PPDOffer {
   private:
     std::map<std::string, PPDKeyword> keywords_;
     std::vector<std::string> installable_;
+    std::optional<std::string> maker_, model_;
 };
 
 } // namespace pane_harness

@@ -74,6 +74,25 @@ std::string firstReason(const ControlView& control, const MenuItemView* item,
     return ": " + describeReason(reasons.front());
 }
 
+// The printer the panes are made for, as its PPD names it.
+constexpr const char* kPressMaker = "TORVAND";
+constexpr const char* kPressModel = "TORVAND quellix PRESS R4400";
+// What a pane answers for any other printer (and for a session without a
+// ticket, which the dialog never builds).
+constexpr OSStatus kPaneNotSupported = -30891;
+
+// Why a pane refused the printer, in the PPD's own words: the maker and
+// model it names. A PPD that names the press leaves the status's words.
+std::string refusedPrinter(const PPDOffer& ppd, OSStatus status) {
+    if (ppd.maker() == kPressMaker && ppd.model() == kPressModel) return describeStatus(status);
+    auto named = [](const std::optional<std::string>& value, const std::string& what) {
+        return value ? "the " + what + " " + quoted(*value) : "no " + what;
+    };
+    return std::string("the printer is not a ") + kPressModel + ": its PPD names " +
+           named(ppd.maker(), "maker") + " and " + named(ppd.model(), "model") + " (" +
+           std::to_string(status) + ")";
+}
+
 // The keywords the dialog itself sets, and the option that sets each.
 const char* dialogOptionFor(const std::string& keyword) {
     if (keyword == "PageSize") return "--paper";
@@ -198,8 +217,9 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message =
-                "the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status);
+            std::string message = "the " + plugIn->info().title + " pane cannot be used: " +
+                                  (status == kPaneNotSupported ? refusedPrinter(*ppd_, status)
+                                                               : describeStatus(status));
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
