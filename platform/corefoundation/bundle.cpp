@@ -181,7 +181,31 @@ bool definedByExecutable(void* handle, void* address) {
     return owner == executable;
 }
 
-void* findSymbol(CFBundleRef bundle, CFStringRef name) {
+// What a symbol of the executable's dynamic table is, unless it is code
+// that starts at `address`: a function pointer to anything else would run
+// a table or a variable as code.
+std::optional<std::string> notAFunction(void* address) {
+    Dl_info info;
+    void* entry = nullptr;
+    if (!::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !entry)
+        return "not a symbol of the executable";
+    // The type sits in the low bits of st_info in both ELF classes.
+    switch (ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info)) {
+    case STT_FUNC:
+        if (info.dli_saddr == address) return std::nullopt;
+        return "not the start of a function";
+    case STT_OBJECT:
+        return "a data object, not a function";
+    case STT_TLS:
+        return "a thread-local variable, not a function";
+    case STT_GNU_IFUNC:
+        return "an indirect function, resolved elsewhere";
+    default:
+        return "not a function";
+    }
+}
+
+void* findSymbol(CFBundleRef bundle, CFStringRef name, bool function) {
     __CFBundle* self = asBundle(bundle);
     const char* symbol = PXStringGetUTF8(name);
     if (!self || !symbol || !CFBundleLoadExecutable(bundle)) return nullptr;
@@ -196,6 +220,12 @@ void* findSymbol(CFBundleRef bundle, CFStringRef name) {
     if (!definedByExecutable(handle, found)) {
         t_lastError = std::string(symbol) + " is not defined by the bundle's executable";
         return nullptr;
+    }
+    if (function) {
+        if (std::optional<std::string> what = notAFunction(found)) {
+            t_lastError = self->path + ": " + symbol + " is " + *what;
+            return nullptr;
+        }
     }
     return found;
 }
@@ -417,13 +447,13 @@ void CFBundleUnloadExecutable(CFBundleRef bundle) try {
 }
 
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) try {
-    return findSymbol(bundle, functionName);
+    return findSymbol(bundle, functionName, true);
 } catch (...) {
     return nullptr;
 }
 
 void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName) try {
-    return findSymbol(bundle, symbolName);
+    return findSymbol(bundle, symbolName, false);
 } catch (...) {
     return nullptr;
 }

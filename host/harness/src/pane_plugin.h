@@ -73,6 +73,8 @@ class PanePlugIn {
 
   private:
     const PlugInIntfVTable* table() const { return interface_->vtable; }
+    // False with the reason when the factory must not be called.
+    bool factoryCanBeCalled(CFUUIDRef factory, std::string& error) const;
 
     std::string bundlePath_;
     PaneInfo info_;

@@ -379,9 +379,11 @@ PLATFORM_API Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
  * instances, whose code it holds. */
 PLATFORM_API void CFBundleUnloadExecutable(CFBundleRef bundle);
 /* The function of that name in the bundle's own executable, loading it
- * first; NULL (PXBundleGetLastError says why) when there is none. */
+ * first; NULL (PXBundleGetLastError says why) when there is none, or the
+ * name is of something else there (a table, a variable). */
 PLATFORM_API void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
-/* The same for data. */
+/* The symbol of that name in the bundle's own executable, of any kind;
+ * NULL as above when there is none. */
 PLATFORM_API void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName);
 /* Why the last CFBundleCreate, CFBundleLoadExecutable, symbol lookup or
  * CFPlugInInstanceCreate on this thread failed, in one line (for the host's
