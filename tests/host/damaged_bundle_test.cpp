@@ -49,9 +49,11 @@ TEST_P(DamagedBundleTest, IsReportedNamingTheFileAndTheOtherPaneGoesOn) {
     RunResult result = host_test::runPdehostCheckingLeaks(
         {"--plugins", plugins.string(), "pane", "setup", "show"});
     EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> errors = host_test::errorLines(result);
-    ASSERT_EQ(errors.size(), 1u) << result.err;
-    EXPECT_NE(errors[0].find(GetParam().says), std::string::npos) << errors[0];
+    // The damage is said once, whatever else it costs.
+    size_t said = 0;
+    for (const std::string& line : host_test::errorLines(result))
+        said += line.find(GetParam().says) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1u) << result.err;
     EXPECT_EQ(result.out.rfind("Setup (com.torvand.print.pde.R4400.Setup)\n", 0), 0u) << result.out;
 }
 
@@ -62,9 +64,43 @@ void nameTheFactory(const fs::path& contents, const std::string& function) {
               "<string>" + function + "</string>");
 }
 
+const char kPDEType[] = "BDB091F4-E57F-11D3-B5CC-0050E4603277";
+const char kFactory[] = "8B37A021-3E1C-449C-85A9-93170D5C93D1";
+
 INSTANTIATE_TEST_SUITE_P(
     Bundles, DamagedBundleTest,
     ::testing::Values(
+        // Each of these used to pass in silence: raw keys and the title
+        // "PDETitle", a row missing, or no pane at all.
+        Damage{"AStringsTableThatIsNoPropertyList",
+               [](const fs::path& c) {
+                   test_support::writeFile(
+                       (c / "Resources/English.lproj/Localizable.strings").string(), "Finishing");
+               },
+               "English.lproj/Localizable.strings: not a well-formed XML property list"},
+        Damage{"AStringsTableEntryThatIsNoString",
+               [](const fs::path& c) {
+                   replaceIn(c / "Resources/English.lproj/Localizable.strings",
+                             "<string>Finishing</string>", "<integer>1</integer>");
+               },
+               "English.lproj/Localizable.strings: the entry \"PDETitle\" is not a string"},
+        Damage{"ANibWithoutARowsControl",
+               [](const fs::path& c) {
+                   replaceIn(c / "Resources/English.lproj/FinishingPDE.nib",
+                             "<integer>305</integer>", "<integer>9305</integer>");
+               },
+               "English.lproj/FinishingPDE.nib: window \"Window\": no control qzfn:305, so the "
+               "pane leaves out the row that shows it"},
+        Damage{"APlugInTypeThatIsNoUUID",
+               [](const fs::path& c) { replaceIn(c / "Info.plist", kPDEType, "BDB091F4-E57F"); },
+               "Contents/Info.plist: CFPlugInTypes: \"BDB091F4-E57F\" is not a type UUID"},
+        Damage{"AFactoryNoEntryDeclares",
+               [](const fs::path& c) {
+                   replaceIn(c / "Info.plist", std::string("<key>") + kFactory,
+                             "<key>8B37A021-3E1C-449C-85A9-93170D5C93D2");
+               },
+               std::string("Contents/Info.plist: CFPlugInTypes: the factory \"") + kFactory +
+                   "\" of \"" + kPDEType + "\" is not in CFPlugInFactories"},
         Damage{"AFactoryThatIsATable",
                [](const fs::path& c) { nameTheFactory(c, "kCommonPPDKeyTable"); },
                "bundle Finishing.plugin: the factory kCommonPPDKeyTable that its Info.plist names "

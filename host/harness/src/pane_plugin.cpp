@@ -235,9 +235,17 @@ OSStatus PanePlugIn::initialize(WindowRef window, PMPrintSession session) {
     Rect bounds{0, 0, static_cast<SInt16>(height_), static_cast<SInt16>(width_)};
     OSStatus status = CreateUserPaneControl(window, &bounds, 0, &userPane_);
     if (status == noErr) {
+        // Whatever was missing before is another pane's, already told.
+        CFHolder<CFArrayRef> earlier(PXNibCopyMissingControls());
         PMPDEFlags flags = 0;
         status = table()->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this), userPane_,
                                      session);
+        // A control the nib lacks costs the pane the row that shows it.
+        CFHolder<CFArrayRef> missing(PXNibCopyMissingControls());
+        for (CFIndex i = 0; missing && i < CFArrayGetCount(missing.get()); ++i)
+            missingControls_.push_back(
+                toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(missing.get(), i))) +
+                ", so the pane leaves out the row that shows it");
     }
     info_.initStatus = status;
     info_.initialized = status == noErr;
@@ -272,6 +280,21 @@ OSStatus PanePlugIn::summary(PaneSummary& out) {
         out.items.push_back({toString(title), toString(value)});
     }
     return status;
+}
+
+std::vector<std::string> PanePlugIn::newProblems() {
+    std::vector<std::string> found;
+    const std::string bundle = "bundle " + bundleName(bundlePath_) + ": ";
+    CFHolder<CFArrayRef> problems(plugIn_ != nullptr ? PXBundleCopyProblems(plugIn_) : nullptr);
+    const CFIndex count = problems ? CFArrayGetCount(problems.get()) : 0;
+    for (CFIndex i = static_cast<CFIndex>(bundleProblemsTold_); i < count; ++i)
+        found.push_back(
+            bundle + toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(problems.get(), i))));
+    bundleProblemsTold_ = static_cast<size_t>(std::max<CFIndex>(count, 0));
+    for (std::string& missing : missingControls_)
+        found.push_back(bundle + missing);
+    missingControls_.clear();
+    return found;
 }
 
 void PanePlugIn::terminate() {

@@ -206,13 +206,20 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
     ItemCount printHandlers = PXCountEventHandlers(GetControlEventTarget(printButton_));
     for (const std::string& path : bundles) {
         auto plugIn = std::make_unique<PanePlugIn>(path);
+        // A damaged file of the bundle fails the run, after what it cost.
+        auto tellProblems = [&] {
+            for (std::string& problem : plugIn->newProblems())
+                failures_.push_back(std::move(problem));
+        };
         std::string why;
         if (!plugIn->isPane(why)) {
             if (!why.empty()) failures_.push_back(why);
+            tellProblems();
             continue;
         }
         if (!plugIn->load(why)) {
             failures_.push_back(why);
+            tellProblems();
             continue;
         }
         OSStatus status = plugIn->initialize(window_, session_);
@@ -237,6 +244,7 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
             printHandlers = PXCountEventHandlers(GetControlEventTarget(printButton_));
             SetControlVisibility(plugIn->userPane(), false, false);
         }
+        tellProblems();
         panes_.push_back(std::move(plugIn));
     }
     if (panes_.empty() && failures_.empty()) failures_.push_back("no pane plug-in in " + pluginDir);
