@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 using host_test::RunResult;
 using nlohmann::json;
@@ -18,6 +19,18 @@ namespace {
 // Every run ends with the leak check, which must find nothing.
 RunResult pdehost(std::vector<std::string> args, const std::string& dir = "") {
     return host_test::runPdehostCheckingLeaks(std::move(args), dir);
+}
+
+// What a run left in a folder besides the files that belong there: a
+// settings file is staged as "<target>.XXXXXX" beside the file it
+// replaces, and only a commit takes that away.
+std::vector<std::string> leftBehind(const std::filesystem::path& folder,
+                                    const std::set<std::string>& belonging) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (belonging.count(entry.path().filename().string()) == 0)
+            others.push_back(entry.path().filename().string());
+    return others;
 }
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -111,7 +124,7 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     EXPECT_EQ(result["ppd"]["Prepunched"], "True");
     EXPECT_EQ(result["ppd"]["Staple"], "TopLeft");
     ASSERT_TRUE(std::filesystem::exists(settings));
-    EXPECT_FALSE(std::filesystem::exists(settings + ".pdehost-new"));
+    EXPECT_EQ(leftBehind(dir.path(), {"job.plist"}), std::vector<std::string>{});
 
     RunResult again = pdehost({"--settings", settings, "--json", "pane", "setup", "show", "pane",
                                "finishing", "show", "print"});
@@ -262,6 +275,38 @@ TEST(PdehostTest, OutputThatCannotBeWrittenFailsTheRunAndSavesNothing) {
     EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
     RunResult help = host_test::runShell("pdehost --help >/dev/full", dir.path().string());
     EXPECT_EQ(help.status, 2) << help.err;
+}
+
+// A run that fails once print has staged the settings throws the staged
+// file away: the file the settings name (here through a link, so the
+// staged file sits beside the link's target) is as it was, and neither
+// folder holds anything else.
+TEST(PdehostTest, ARunThatFailsAfterPrintKeepsTheTargetAndLeavesNoStagedFile) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "link");
+    // Punching 3 holes is not what the press as delivered does: a saved
+    // choice the panes change, which --strict makes a failure.
+    const std::string before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><dict>\n"
+                               "<key>com.r4400.PrintSettings.PPDDict</key><dict>\n"
+                               "  <key>Punch</key><string>3Hole</string>\n"
+                               "</dict>\n</dict></plist>\n";
+    test_support::writeFile(dir.file("real/job.plist"), before);
+    fs::create_symlink("../real/job.plist", dir.path() / "link/job.plist");
+    for (const std::string run : {"--strict --settings link/job.plist --save print",
+                                  "--settings link/job.plist --save print >/dev/full"}) {
+        RunResult result = host_test::runShell("pdehost " + run, dir.path().string());
+        EXPECT_NE(result.status, 0) << run;
+        EXPECT_NE(result.err.find("pdehost: nothing saved"), std::string::npos) << result.err;
+        EXPECT_EQ(test_support::readFile(dir.file("real/job.plist")), before) << run;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link/job.plist")) << run;
+        EXPECT_EQ(leftBehind(dir.path() / "real", {"job.plist"}), std::vector<std::string>{})
+            << run;
+        EXPECT_EQ(leftBehind(dir.path() / "link", {"job.plist"}), std::vector<std::string>{})
+            << run;
+    }
 }
 
 TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
