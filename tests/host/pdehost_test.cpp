@@ -309,6 +309,30 @@ TEST(PdehostTest, ARunThatFailsAfterPrintKeepsTheTargetAndLeavesNoStagedFile) {
     }
 }
 
+// A pane's print hook may hold the click on Print back: then there is no
+// print, whatever the other panes say, and nothing is saved.
+TEST(PdehostTest, APaneWhosePrintHookRefusesStopsThePrint) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path plugins = dir.path() / "PlugIns";
+    fs::create_directories(plugins);
+    fs::create_directory_symlink(R4400_HOLDING_PANE_DIR, plugins / "Finishing.plugin");
+    fs::create_directory_symlink(test_support::builtPaneFolder("Setup"), plugins / "Setup.plugin");
+    const std::string before =
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+    test_support::writeFile(dir.file("job.plist"), before);
+
+    RunResult shown = pdehost({"--plugins", plugins.string(), "pane", "setup", "show"});
+    ASSERT_EQ(shown.status, 0) << "the pane itself works: " << shown.err;
+    RunResult result = pdehost({"--plugins", plugins.string(), "--settings", dir.file("job.plist"),
+                                "--save", "pane", "setup", "print"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(errors(result), std::vector<std::string>{"pdehost: print: a pane stopped the print"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
+    EXPECT_EQ(leftBehind(dir.path(), {"job.plist", "PlugIns"}), std::vector<std::string>{});
+}
+
 TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     TempDir dir;
     RunResult result = pdehost({"--ppd", host_test::foreignMakerPPD(dir)});
