@@ -44,10 +44,11 @@ constexpr const char* kFooter =
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  no pane could be initialised, or a pane failed (or, with --check-leaks,\n"
-    "     something was left alive)\n"
-    "  2  bad arguments or files: an unknown option or value, a missing or damaged\n"
-    "     PPD, plug-in folder or settings file\n"
+    "  1  no pane could be initialised, or a pane failed or has a damaged file (or,\n"
+    "     with --check-leaks, something was left alive)\n"
+    "  2  bad arguments or files: an unknown option or an empty or wrong value, a\n"
+    "     missing or damaged PPD, plug-in folder or settings file, or a standard\n"
+    "     output that cannot be written\n"
     "  3  a choice the dialog refuses: a disabled control or item, an unknown pane,\n"
     "     label or item\n"
     "  4  with --strict, a saved choice that loading, the equipment or the rules\n"
@@ -83,6 +84,7 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
         } else if (word == kChooseWord) {
             const std::string& choice = argument("KEYWORD=OPTION");
             auto [keyword, option] = splitChoice("-o", choice, "KEYWORD=OPTION");
+            if (option.empty()) throw BadArguments("-o " + choice + ": expected KEYWORD=OPTION");
             actions.push_back({ActionKind::Choose, keyword, option, true});
         } else if (word == "why") {
             const std::string& asked = argument("LABEL[=ITEM]");
@@ -134,6 +136,15 @@ std::vector<std::string> markChoices(int argc, char** argv,
             args.push_back(arg.substr(2));
             continue;
         }
+        // "--paper=" is an empty value; the parser would take the next word
+        // for it instead.
+        if (arg.size() > 3 && arg.back() == '=' &&
+            std::find(takesValue.begin(), takesValue.end(), arg.substr(0, arg.size() - 1)) !=
+                takesValue.end()) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+            continue;
+        }
         args.push_back(arg);
         if (arg == "--") {
             for (++i; i < argc; ++i)
@@ -151,6 +162,18 @@ std::string lowered(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// An option given an empty value is a mistake, not a request for the
+// default: `--paper "$PAPER"` with the variable unset must not go unnoticed.
+void refuseEmptyValues(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_positional() || option->get_items_expected_min() == 0) continue;
+        for (const std::string& value : option->results())
+            if (value.empty())
+                throw BadArguments(option->get_name() + " \"\": an empty value (give " +
+                                   option->get_type_name() + ")");
+    }
 }
 
 std::pair<std::string, std::string> parseInstalled(const std::string& text) {
@@ -193,10 +216,13 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--paper", paper, "the page format's paper (PageSize option or its name)")
+    app.add_option("--paper", paper,
+                   "the page format's paper (PageSize option or its name; default: the one the "
+                   "settings saved)")
         ->type_name("NAME");
-    app.add_option("--scale-to-paper", scaleToPaper, "scale the pages to this paper")
-        ->type_name("NAME");
+    app.add_option("--scale-to-paper", scaleToPaper,
+                   "scale the pages to this paper; off: print them as they are")
+        ->type_name("NAME|off");
     app.add_option("--duplex", duplex, "two-sided printing")
         ->type_name("MODE")
         ->check(CLI::IsMember({"none", "long-edge", "short-edge"}, CLI::ignore_case));
@@ -239,6 +265,7 @@ Parsed parseCommandLine(int argc, char** argv) {
         for (std::string& arg : args)
             marked.push_back(arg.data());
         app.parse(static_cast<int>(marked.size()), marked.data());
+        refuseEmptyValues(app);
         DialogSetup& setup = run.setup;
         setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
         setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");
@@ -256,7 +283,10 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.settingsFileMayBeMissing = run.save;
         }
         if (!paper.empty()) setup.paper = paper;
-        if (!scaleToPaper.empty()) setup.scaleToPaper = scaleToPaper;
+        if (lowered(scaleToPaper) == "off")
+            setup.scalingOff = true;
+        else if (!scaleToPaper.empty())
+            setup.scaleToPaper = scaleToPaper;
         static const std::map<std::string, SInt32> duplexModes{{"none", kPMDuplexNone},
                                                                {"long-edge", kPMDuplexNoTumble},
                                                                {"short-edge", kPMDuplexTumble}};

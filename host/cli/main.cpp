@@ -1,6 +1,7 @@
 // pdehost: the print dialog, for a person at a terminal or a script.
 #include "command_line.h"
 #include "coverage.h"
+#include "standard_output.h"
 #include "views.h"
 
 #include <pane_harness/job_code.h>
@@ -46,7 +47,7 @@ std::string codeFailure(CFStringRef error, const std::string& target, OSStatus s
 
 class Run {
   public:
-    explicit Run(const Invocation& invocation) : invocation_(invocation) {}
+    Run(const Invocation& invocation, StandardOutput& out) : invocation_(invocation), out_(out) {}
 
     int execute() {
         int status = 0;
@@ -188,31 +189,37 @@ class Run {
         stagedCode_.reset();
     }
 
+    // Everything written must have reached standard output before the
+    // settings take the target's place: a run whose output was lost fails
+    // (a script would take it for done) and saves nothing. So print says
+    // where the settings go just before they go there.
     void finishSave(int& status) {
         std::optional<std::string> saved;
+        if (staged_ && status == 0) saved = *invocation_.setup.settingsFile;
+        if (printed_) {
+            if (invocation_.json)
+                std::cout << printJson(*printed_, saved) + "\n";
+            else if (invocation_.lp)
+                std::cout << lpText(*printed_);
+            else
+                std::cout << printText(*printed_, saved);
+        }
+        std::string lost;
+        if (!out_.written(lost) && status == 0)
+            status = fail(Outcome::BadInput, "standard output: " + lost);
         if (staged_) {
-            const std::string& target = *invocation_.setup.settingsFile;
             if (status == 0) {
                 CFStringRef error = nullptr;
                 OSStatus committed = PXStagedFileCommit(staged_.get(), &error);
-                if (committed == noErr)
-                    saved = target;
-                else
-                    status = fail(Outcome::BadInput, saveFailure(error, target, committed));
-            } else {
-                std::cerr << "pdehost: nothing saved\n";
+                if (committed != noErr)
+                    status = fail(Outcome::BadInput,
+                                  saveFailure(error, *invocation_.setup.settingsFile, committed));
             }
+            if (status != 0) std::cerr << "pdehost: nothing saved\n";
             staged_.reset();
         }
         // After the settings: a run whose settings cannot be saved writes no code.
         finishCode(status);
-        if (!printed_) return;
-        if (invocation_.json)
-            std::cout << printJson(*printed_, saved) + "\n";
-        else if (invocation_.lp)
-            std::cout << lpText(*printed_);
-        else
-            std::cout << printText(*printed_, saved);
     }
 
     void reportFailures(int& status) {
@@ -241,6 +248,7 @@ class Run {
     }
 
     const Invocation& invocation_;
+    StandardOutput& out_;
     std::optional<PrintDialog> dialog_;
     StagedSettings staged_;
     StagedSettings stagedCode_;
@@ -254,10 +262,17 @@ class Run {
 
 int main(int argc, char** argv) {
     using namespace pane_harness::pdehost;
+    StandardOutput out;
     Parsed parsed = parseCommandLine(argc, argv);
-    if (!parsed.invocation) return parsed.exitStatus;
-    Run run(*parsed.invocation);
-    int status = run.execute();
-    std::cout.flush();
-    return status;
+    if (!parsed.invocation) {
+        // --help and --version write to standard output too.
+        std::string lost;
+        if (!out.written(lost) && parsed.exitStatus == 0) {
+            std::cerr << "pdehost: standard output: " << lost << "\n";
+            return static_cast<int>(pane_harness::Outcome::BadInput);
+        }
+        return parsed.exitStatus;
+    }
+    Run run(*parsed.invocation, out);
+    return run.execute();
 }

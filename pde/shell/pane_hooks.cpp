@@ -1,7 +1,7 @@
 // The per-pane hooks that the entry points call: they reach the common code
 // through these, which add the pane's own key table where it is needed. The
-// two hooks that the event handlers call live beside what they do: the
-// update hook with the update pass, the print hook with the handlers.
+// two hooks that the event handlers call live elsewhere: the update hook
+// with the update pass, the print hook in ui/print_hook.cpp.
 #include <pde/constraints.h>
 #include <pde/pane_ui.h>
 #include <pde/ticket_sync.h>

@@ -46,12 +46,6 @@ EventHandlerUPP Common_GetControlHitUPP() {
     return upp;
 }
 
-// The pane's print hook: no pane holds a click back.
-OSStatus MyPrint(MyContextBlock* context) {
-    (void)context;
-    return noErr;
-}
-
 OSStatus Common_PrintButtonEventHandler(EventHandlerCallRef callRef, EventRef event,
                                         void* userData) {
     (void)callRef;

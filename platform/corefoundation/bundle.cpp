@@ -66,17 +66,57 @@ CFStringRef infoString(const __CFBundle* bundle, CFStringRef key) {
                                                               : nullptr;
 }
 
+std::string quotedText(CFTypeRef value) {
+    const char* text = value && CFGetTypeID(value) == CFStringGetTypeID()
+                           ? PXStringGetUTF8(static_cast<CFStringRef>(value))
+                           : nullptr;
+    return text ? "\"" + std::string(text) + "\"" : "a key that is not a string";
+}
+
+// A table's entries that are not string to string: lookups pass over them,
+// and the bundle is told once.
+void checkEntries(__CFBundle* bundle, const std::string& path, CFDictionaryRef table) {
+    const CFIndex count = CFDictionaryGetCount(table);
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(table, keys.data(), values.data());
+    size_t bad = 0;
+    std::string first;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (CFGetTypeID(keys[i]) == CFStringGetTypeID() &&
+            CFGetTypeID(values[i]) == CFStringGetTypeID())
+            continue;
+        if (bad++ == 0) first = quotedText(keys[i]);
+    }
+    if (bad == 1) bundle->problems.push_back(path + ": the entry " + first + " is not a string");
+    if (bad > 1)
+        bundle->problems.push_back(path + ": " + std::to_string(bad) +
+                                   " entries are not strings (the first: " + first + ")");
+}
+
+// A table that is missing or cannot be read leaves every lookup to its
+// fallback, the key itself: the pane would show raw keys. It is read once,
+// and what was wrong with it is kept with the bundle.
 CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& name) {
     auto found = bundle->stringTables.find(name);
     if (found != bundle->stringTables.end()) return found->second;
     std::string path = bundle->path + "/Contents/Resources/English.lproj/" + name + ".strings";
     CFDictionaryRef table = nullptr;
     if (exists(path)) {
-        CFPropertyListRef plist = PXPropertyListCreateFromFile(path.c_str(), nullptr);
-        if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID())
+        CFStringRef error = nullptr;
+        CFPropertyListRef plist = PXPropertyListCreateFromFile(path.c_str(), &error);
+        if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID()) {
             table = static_cast<CFDictionaryRef>(plist);
-        else if (plist)
+            checkEntries(bundle, path, table);
+        } else if (plist) {
+            bundle->problems.push_back(path + ": not a dictionary of strings");
             CFRelease(plist);
+        } else {
+            const char* why = error ? PXStringGetUTF8(error) : nullptr;
+            bundle->problems.push_back(why ? why : path + ": cannot be read");
+        }
+        if (error) CFRelease(error);
+    } else {
+        bundle->problems.push_back(path + ": no such strings table");
     }
     bundle->stringTables.emplace(name, table);
     return table;
@@ -181,7 +221,31 @@ bool definedByExecutable(void* handle, void* address) {
     return owner == executable;
 }
 
-void* findSymbol(CFBundleRef bundle, CFStringRef name) {
+// What a symbol of the executable's dynamic table is, unless it is code
+// that starts at `address`: a function pointer to anything else would run
+// a table or a variable as code.
+std::optional<std::string> notAFunction(void* address) {
+    Dl_info info;
+    void* entry = nullptr;
+    if (!::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !entry)
+        return "not a symbol of the executable";
+    // The type sits in the low bits of st_info in both ELF classes.
+    switch (ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info)) {
+    case STT_FUNC:
+        if (info.dli_saddr == address) return std::nullopt;
+        return "not the start of a function";
+    case STT_OBJECT:
+        return "a data object, not a function";
+    case STT_TLS:
+        return "a thread-local variable, not a function";
+    case STT_GNU_IFUNC:
+        return "an indirect function, resolved elsewhere";
+    default:
+        return "not a function";
+    }
+}
+
+void* findSymbol(CFBundleRef bundle, CFStringRef name, bool function) {
     __CFBundle* self = asBundle(bundle);
     const char* symbol = PXStringGetUTF8(name);
     if (!self || !symbol || !CFBundleLoadExecutable(bundle)) return nullptr;
@@ -196,6 +260,12 @@ void* findSymbol(CFBundleRef bundle, CFStringRef name) {
     if (!definedByExecutable(handle, found)) {
         t_lastError = std::string(symbol) + " is not defined by the bundle's executable";
         return nullptr;
+    }
+    if (function) {
+        if (std::optional<std::string> what = notAFunction(found)) {
+            t_lastError = self->path + ": " + symbol + " is " + *what;
+            return nullptr;
+        }
     }
     return found;
 }
@@ -233,6 +303,27 @@ CFTypeID CFBundleGetTypeID(void) {
 
 const char* PXBundleGetLastError(void) {
     return t_lastError.c_str();
+}
+
+CFArrayRef PXBundleCopyProblems(CFBundleRef bundle) try {
+    const __CFBundle* self = asBundle(bundle);
+    if (!self) return nullptr;
+    CFMutableArrayRef problems =
+        CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (!problems) return nullptr;
+    for (const std::string& problem : self->problems) {
+        CFStringRef text =
+            CFStringCreateWithCString(kCFAllocatorDefault, problem.c_str(), kCFStringEncodingUTF8);
+        if (!text) {
+            CFRelease(problems);
+            return nullptr;
+        }
+        CFArrayAppendValue(problems, text);
+        CFRelease(text);
+    }
+    return problems;
+} catch (...) {
+    return nullptr;
 }
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
@@ -417,13 +508,13 @@ void CFBundleUnloadExecutable(CFBundleRef bundle) try {
 }
 
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) try {
-    return findSymbol(bundle, functionName);
+    return findSymbol(bundle, functionName, true);
 } catch (...) {
     return nullptr;
 }
 
 void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName) try {
-    return findSymbol(bundle, symbolName);
+    return findSymbol(bundle, symbolName, false);
 } catch (...) {
     return nullptr;
 }

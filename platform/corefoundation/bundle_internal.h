@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace px {
 
@@ -36,6 +37,9 @@ struct __CFBundle : px::ObjectHeader {
     // Strings tables by name; nullptr remembers a table that is missing or unreadable.
     std::map<std::string, CFDictionaryRef> stringTables;
     bool factoriesRegistered = false;
+    // What the bundle's own files hold that could not be used, one line
+    // each naming the file (PXBundleCopyProblems); each is found once.
+    std::vector<std::string> problems;
 
     ~__CFBundle();
 };

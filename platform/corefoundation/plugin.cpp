@@ -7,6 +7,7 @@
 // not closed there and then but at the next call that comes from the host.
 #include "bundle_internal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -72,9 +73,70 @@ std::vector<std::pair<const void*, const void*>> entriesOf(CFDictionaryRef dict)
     return entries;
 }
 
+std::string shown(CFTypeRef value) {
+    const char* text = value && CFGetTypeID(value) == CFStringGetTypeID()
+                           ? PXStringGetUTF8(static_cast<CFStringRef>(value))
+                           : nullptr;
+    return text ? "\"" + std::string(text) + "\"" : "an entry that is not a string";
+}
+
+// The plug-in entries of Info.plist that cannot be used. They are passed
+// over as if absent, which would make a damaged pane vanish without a
+// word: the bundle keeps what was wrong, for the host to say.
+void checkPlugInEntries(__CFBundle* bundle) {
+    const std::string where = bundle->path + "/Contents/Info.plist: ";
+    auto problem = [&](const std::string& what) { bundle->problems.push_back(where + what); };
+    std::vector<UUIDKey> declared;
+    CFTypeRef factories = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInFactories"));
+    if (factories && CFGetTypeID(factories) != CFDictionaryGetTypeID()) {
+        problem("CFPlugInFactories is not a dictionary");
+    } else if (factories) {
+        for (auto [id, function] : entriesOf(static_cast<CFDictionaryRef>(factories))) {
+            UUIDKey key;
+            if (!keyOfString(id, key))
+                problem("CFPlugInFactories: " + shown(id) + " is not a factory UUID");
+            else if (!function || CFGetTypeID(function) != CFStringGetTypeID())
+                problem("CFPlugInFactories: the function of " + shown(id) + " is not a string");
+            else
+                declared.push_back(key);
+        }
+    }
+    CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInTypes"));
+    if (types && CFGetTypeID(types) != CFDictionaryGetTypeID()) {
+        problem("CFPlugInTypes is not a dictionary");
+        return;
+    }
+    if (!types) return;
+    for (auto [type, ids] : entriesOf(static_cast<CFDictionaryRef>(types))) {
+        UUIDKey key;
+        if (!keyOfString(type, key)) {
+            problem("CFPlugInTypes: " + shown(type) + " is not a type UUID");
+            continue;
+        }
+        if (!ids || CFGetTypeID(ids) != CFArrayGetTypeID()) {
+            problem("CFPlugInTypes: the factories of " + shown(type) + " are not an array");
+            continue;
+        }
+        auto array = static_cast<CFArrayRef>(ids);
+        if (CFArrayGetCount(array) == 0)
+            problem("CFPlugInTypes: " + shown(type) + " names no factory");
+        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+            CFTypeRef id = CFArrayGetValueAtIndex(array, i);
+            UUIDKey factory;
+            if (!keyOfString(id, factory))
+                problem("CFPlugInTypes: the factory " + shown(id) + " of " + shown(type) +
+                        " is not a UUID");
+            else if (std::find(declared.begin(), declared.end(), factory) == declared.end())
+                problem("CFPlugInTypes: the factory " + shown(id) + " of " + shown(type) +
+                        " is not in CFPlugInFactories");
+        }
+    }
+}
+
 void registerFactories(__CFBundle* bundle) {
     if (bundle->factoriesRegistered) return;
     bundle->factoriesRegistered = true;
+    checkPlugInEntries(bundle);
     CFDictionaryRef declared = infoDictionary(bundle, CFSTR("CFPlugInFactories"));
     if (!declared) return;
     PlugInRegistry& r = plugIns();

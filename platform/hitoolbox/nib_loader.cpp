@@ -3,6 +3,7 @@
 // request, and a window that cannot be built entirely is not built at all.
 #include "toolbox_objects.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +24,26 @@ struct OpaqueIBNibRef {
 namespace {
 
 thread_local std::string t_lastError;
+// The controls asked of nib windows and not found, since the host last asked.
+thread_local std::vector<std::string> t_missingControls;
+
+// "qzfn:305"; a signature byte that is no printable character is written
+// in hexadecimal.
+std::string controlName(const ControlID& id) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned char c = static_cast<unsigned char>(id.signature >> shift);
+        if (c >= 0x20 && c < 0x7f) {
+            name += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            name += "\\x";
+            name += digits[c >> 4];
+            name += digits[c & 0xf];
+        }
+    }
+    return name + ":" + std::to_string(id.id);
+}
 
 OSStatus fail(OSStatus status, const std::string& why) {
     t_lastError = why;
@@ -50,6 +71,20 @@ struct WindowDisposer {
 using OwnedWindow = std::unique_ptr<OpaqueWindowPtr, WindowDisposer>;
 
 } // namespace
+
+// A pane asks its nib window for each control it places; one that is not
+// there costs the pane a row, which is otherwise never said.
+void px::toolbox::noteMissingControl(WindowRef window, const ControlID& id) {
+    if (window->nibSource.empty()) return;
+    try {
+        std::string missing = window->nibSource + ": no control " + controlName(id);
+        if (std::find(t_missingControls.begin(), t_missingControls.end(), missing) ==
+            t_missingControls.end())
+            t_missingControls.push_back(std::move(missing));
+    } catch (...) {
+        // Out of memory: the lookup still fails as it should.
+    }
+}
 
 namespace {
 
@@ -329,6 +364,25 @@ const char* PXNibGetLastError(void) {
     return t_lastError.c_str();
 }
 
+CFArrayRef PXNibCopyMissingControls(void) try {
+    CFMutableArrayRef missing =
+        CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (!missing) return nullptr;
+    for (const std::string& control : t_missingControls) {
+        CFPtr text(
+            CFStringCreateWithCString(kCFAllocatorDefault, control.c_str(), kCFStringEncodingUTF8));
+        if (!text) {
+            CFRelease(missing);
+            return nullptr;
+        }
+        CFArrayAppendValue(missing, text.get());
+    }
+    t_missingControls.clear();
+    return missing;
+} catch (...) {
+    return nullptr;
+}
+
 OSStatus PXCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef) try {
     t_lastError.clear();
     if (!outNibRef) return fail(paramErr, "no place for the nib reference");
@@ -410,6 +464,12 @@ OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* windo
     WindowReader reader(nibRef->path, text(name));
     WindowRef built = reader.read(static_cast<CFDictionaryRef>(description));
     if (!built) return fail(kIBCarbonRuntimeObjectNotOfRequestedType, reader.error());
+    try {
+        built->nibSource = nibRef->path + ": window \"" + text(name) + "\"";
+    } catch (...) {
+        DisposeWindow(built);
+        throw;
+    }
     *window = built;
     return noErr;
 } catch (...) {

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,8 @@ struct OpaqueWindowPtr {
     CFStringRef title = nullptr; // retained
     ControlRef root = nullptr;
     ControlRef defaultButton = nullptr;
+    // For a window built from a nib: "<nib file>: window "<name>"".
+    std::string nibSource;
 };
 
 struct OpaqueEventRef {
@@ -118,6 +121,10 @@ void destroyEventTarget(EventTargetRef target);
 
 // Keeps min <= max and the value inside them.
 void pinValue(ControlRef control);
+
+// Notes that a window built from a nib lacks the control asked for, for
+// PXNibCopyMissingControls.
+void noteMissingControl(WindowRef window, const ControlID& id);
 
 } // namespace px::toolbox
 

@@ -82,7 +82,9 @@ OSStatus GetControlByID(WindowRef window, const ControlID* id, ControlRef* contr
     *control = nullptr;
     if (!isLiveWindow(window) || !id) return paramErr;
     *control = findByID(window->root, *id);
-    return *control ? noErr : errUnknownControl;
+    if (*control) return noErr;
+    px::toolbox::noteMissingControl(window, *id);
+    return errUnknownControl;
 }
 
 } // extern "C"

@@ -258,4 +258,9 @@ OSStatus PXPPDCopyJobCode(PPDContextViel* context, SInt32 section, SInt32 count,
     return memFullErr;
 }
 
+Boolean PXPPDIsInstallableKeyword(PPDContextViel* context, SInt16 mainIndex) {
+    const MainRecord* m = mainRecord(context, mainIndex);
+    return m && (m->flags & kMainInstallable) != 0;
+}
+
 } // extern "C"

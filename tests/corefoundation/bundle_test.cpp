@@ -112,6 +112,19 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
             << c.key << " / " << (c.value ? c.value : "(none)");
     }
     EXPECT_EQ(CFBundleCopyLocalizedString(bundle.get(), nullptr, CFSTR("v"), nullptr), nullptr);
+
+    // What the fallbacks stood in for, once each, naming the file.
+    Owned<CFArrayRef> problems(PXBundleCopyProblems(bundle.get()));
+    ASSERT_TRUE(problems);
+    std::vector<std::string> said;
+    for (CFIndex i = 0; i < CFArrayGetCount(problems.get()); ++i)
+        said.push_back(utf8Of(static_cast<CFStringRef>(CFArrayGetValueAtIndex(problems.get(), i))));
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[0], lproj + "Localizable.strings: the entry \"NotText\" is not a string");
+    EXPECT_EQ(said[1], lproj + "Missing.strings: no such strings table");
+    EXPECT_EQ(said[2].rfind(lproj + "Broken.strings: not a well-formed XML property list", 0), 0u)
+        << said[2];
+    EXPECT_EQ(PXBundleCopyProblems(nullptr), nullptr);
 }
 
 TEST_F(BundleTest, ResourcesAreFoundInsideTheBundleOnly) {

@@ -232,4 +232,24 @@ TEST_F(PlugInTest, NamesDefinedOutsideTheExecutableAreNotFound) {
     EXPECT_NE(CFBundleGetDataPointerForName(plugIn.get(), CFSTR("gTestPlugInMarker")), nullptr);
 }
 
+// A factory named after the plug-in's data would be run as code: it is
+// refused before it is called, and the data stays readable as data.
+TEST_F(PlugInTest, AFactoryThatNamesDataIsNoFunction) {
+    const std::string folder = makePlugIn("TestPlugIn.so", "gTestPlugInMarker");
+    Owned<CFURLRef> url(folderURL(folder));
+    Owned<CFPlugInRef> plugIn(CFPlugInCreate(nullptr, url.get()));
+    ASSERT_TRUE(plugIn) << PXBundleGetLastError();
+    Owned<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_TYPE)));
+    Owned<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, CFSTR(TEST_PLUGIN_FACTORY)));
+    EXPECT_EQ(CFPlugInInstanceCreate(nullptr, factory.get(), type.get()), nullptr);
+    EXPECT_EQ(PXBundleGetLastError(),
+              folder + ": gTestPlugInMarker is a data object, not a function");
+    EXPECT_EQ(PXPlugInInstanceCount(factory.get()), 0);
+    auto* marker =
+        static_cast<int*>(CFBundleGetDataPointerForName(plugIn.get(), CFSTR("gTestPlugInMarker")));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(*marker, 4400);
+    EXPECT_NE(CFBundleGetFunctionPointerForName(plugIn.get(), CFSTR("TestPlugInFactory")), nullptr);
+}
+
 } // namespace

@@ -120,6 +120,39 @@ TEST_F(NibTest, BuildsTheWindowWithItsControls) {
     DisposeWindow(window);
 }
 
+// A control asked of a nib window and not there is kept for the host to
+// tell; one asked of any other window is the caller's affair.
+TEST_F(NibTest, ControlsAskedOfANibWindowAndMissingAreKept) {
+    std::string path = write("short.nib", nibWith(kPopup));
+    WindowRef window = nullptr;
+    std::string why;
+    ASSERT_EQ(load(path, "Window", &window, &why), noErr) << why;
+    CFRelease(PXNibCopyMissingControls());
+    EXPECT_EQ(find(window, kSig, 313), nullptr);
+    EXPECT_EQ(find(window, kSig, 313), nullptr);
+    EXPECT_NE(find(window, kSig, 314), nullptr);
+    EXPECT_EQ(find(window, 0x01020304, 7), nullptr);
+    WindowRef plain = nullptr;
+    const Rect bounds{0, 0, 10, 10};
+    ASSERT_EQ(PXCreateWindow(&bounds, nullptr, &plain), noErr);
+    EXPECT_EQ(find(plain, kSig, 1), nullptr);
+
+    CFArrayRef missing = PXNibCopyMissingControls();
+    ASSERT_NE(missing, nullptr);
+    ASSERT_EQ(CFArrayGetCount(missing), 2);
+    const std::string window1 = path + ": window \"Window\": no control ";
+    EXPECT_EQ(utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(missing, 0))),
+              window1 + "qzfn:313");
+    EXPECT_EQ(utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(missing, 1))),
+              window1 + "\\x01\\x02\\x03\\x04:7");
+    CFRelease(missing);
+    missing = PXNibCopyMissingControls();
+    EXPECT_EQ(CFArrayGetCount(missing), 0) << "told once";
+    CFRelease(missing);
+    DisposeWindow(plain);
+    DisposeWindow(window);
+}
+
 TEST_F(NibTest, EveryFaultFailsTheCallAndNamesTheFile) {
     struct Case {
         const char* what;

@@ -131,9 +131,16 @@ TEST_F(PaneConstraintsTest, InstalledEquipmentDecidesWhatThePanesOffer) {
         EXPECT_FALSE(choosable(standard, "finishing", "qzfn:316", "3 Holes"));
     }
     setup.installed["HolePunchUnit"] = "2_3Hole";
-    PrintDialog other(setup);
-    EXPECT_TRUE(choosable(other, "finishing", "qzfn:316", "3 Holes"));
-    EXPECT_FALSE(choosable(other, "finishing", "qzfn:316", "4 Holes"));
+    {
+        PrintDialog other(setup);
+        EXPECT_TRUE(choosable(other, "finishing", "qzfn:316", "3 Holes"));
+        EXPECT_FALSE(choosable(other, "finishing", "qzfn:316", "4 Holes"));
+    }
+    // Without the finisher, the punch unit that hangs on it goes too.
+    setup.installed = {{"Finisher", "None"}, {"HolePunchUnit", "None"}};
+    PrintDialog bare(setup);
+    bare.switchTo("finishing");
+    EXPECT_FALSE(control(bare.show(), "qzfn:316").enabled);
 }
 
 TEST_F(PaneConstraintsTest, EquipmentStillRulesOutOptionsAfterTheDialogChangesThePaper) {

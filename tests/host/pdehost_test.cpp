@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 using host_test::RunResult;
 using nlohmann::json;
@@ -17,6 +19,18 @@ namespace {
 // Every run ends with the leak check, which must find nothing.
 RunResult pdehost(std::vector<std::string> args, const std::string& dir = "") {
     return host_test::runPdehostCheckingLeaks(std::move(args), dir);
+}
+
+// What a run left in a folder besides the files that belong there: a
+// settings file is staged as "<target>.XXXXXX" beside the file it
+// replaces, and only a commit takes that away.
+std::vector<std::string> leftBehind(const std::filesystem::path& folder,
+                                    const std::set<std::string>& belonging) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (belonging.count(entry.path().filename().string()) == 0)
+            others.push_back(entry.path().filename().string());
+    return others;
 }
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -110,7 +124,7 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     EXPECT_EQ(result["ppd"]["Prepunched"], "True");
     EXPECT_EQ(result["ppd"]["Staple"], "TopLeft");
     ASSERT_TRUE(std::filesystem::exists(settings));
-    EXPECT_FALSE(std::filesystem::exists(settings + ".pdehost-new"));
+    EXPECT_EQ(leftBehind(dir.path(), {"job.plist"}), std::vector<std::string>{});
 
     RunResult again = pdehost({"--settings", settings, "--json", "pane", "setup", "show", "pane",
                                "finishing", "show", "print"});
@@ -123,6 +137,43 @@ TEST(PdehostTest, PrintSavesWhatTheNextRunShows) {
     EXPECT_EQ(controlOf(views[1], "qzfn:314")["value"], 2);
     EXPECT_EQ(views[2]["ppd"], result["ppd"]);
     EXPECT_EQ(views[2]["saved"], nullptr);
+}
+
+// The page setup's paper and the scaling are part of the job: a job saved
+// on A3 is replayed on A3 (the press folds in Z on A3, not on A4) unless
+// --paper says otherwise, and scaling saved once can be switched off.
+TEST(PdehostTest, ThePaperAndTheScalingAreSavedWithTheSettings) {
+    TempDir dir;
+    const std::string job = dir.file("job.plist");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--installed", "PaperFolder=True", "--settings", job, "--json"});
+        args.push_back("print");
+        RunResult result = pdehost(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result;
+    };
+    auto media = [](const RunResult& result) {
+        const json lp = json::parse(host_test::lines(result.out).back())["lp"];
+        return lp.size() >= 2 ? lp[1].get<std::string>() : std::string();
+    };
+    run({"--paper", "a3", "--save", "-o", "Fold=ZFold"});
+    RunResult replayed = run({});
+    EXPECT_TRUE(errors(replayed).empty()) << replayed.err;
+    EXPECT_EQ(media(replayed), "media=A3");
+    EXPECT_EQ(json::parse(replayed.out)["ppd"]["Fold"], "ZFold");
+    EXPECT_EQ(media(run({"--paper", "A4"})), "media=A4") << "the paper given wins";
+
+    run({"--scale-to-paper", "SRA3", "--save"});
+    EXPECT_EQ(media(run({})), "media=SRA3");
+    run({"--scale-to-paper", "Off", "--save"});
+    EXPECT_EQ(media(run({})), "media=A3") << "scaling switched off stays off";
+
+    // Settings saved before the paper was: the PPD's default, as always.
+    const std::string older = R4400_SOURCE_DIR "/samples/settings/recycled-stapled-punched.plist";
+    ASSERT_EQ(test_support::readFile(older).find("PMPaperName"), std::string::npos);
+    RunResult old = pdehost({"--settings", older, "--json", "print"});
+    ASSERT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(media(old), "media=A4");
 }
 
 TEST(PdehostTest, InstalledEquipmentTakesOneValueEachAndLeavesTheActions) {
@@ -196,6 +247,92 @@ TEST(PdehostTest, ASaveThatFailsKeepsTheSettingsSavedBefore) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "saved"), {}), 1);
 }
 
+// Output that cannot be written is a failed run, not a done one, and
+// whatever --save staged is thrown away: the settings file stays as it was.
+TEST(PdehostTest, OutputThatCannotBeWrittenFailsTheRunAndSavesNothing) {
+    TempDir dir;
+    const std::string before =
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+    test_support::writeFile(dir.file("job.plist"), before);
+    for (const std::string run :
+         {"show", "--json summary", "--settings job.plist --save print",
+          "--settings job.plist --save --lp print", "--settings job.plist --save --json print"}) {
+        RunResult result = host_test::runShell("pdehost --check-leaks " + run + " >/dev/full",
+                                               dir.path().string());
+        EXPECT_EQ(result.status, 2) << run << "\n" << result.err;
+        EXPECT_NE(result.err.find("pdehost: standard output: No space left on device\n"),
+                  std::string::npos)
+            << run << "\n"
+            << result.err;
+        EXPECT_NE(result.err.find("leak check: no objects, windows or controls left alive"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("nothing saved") != std::string::npos,
+                  run.find("--save") != std::string::npos)
+            << run << "\n"
+            << result.err;
+    }
+    EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
+    RunResult help = host_test::runShell("pdehost --help >/dev/full", dir.path().string());
+    EXPECT_EQ(help.status, 2) << help.err;
+}
+
+// A run that fails once print has staged the settings throws the staged
+// file away: the file the settings name (here through a link, so the
+// staged file sits beside the link's target) is as it was, and neither
+// folder holds anything else.
+TEST(PdehostTest, ARunThatFailsAfterPrintKeepsTheTargetAndLeavesNoStagedFile) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "link");
+    // Punching 3 holes is not what the press as delivered does: a saved
+    // choice the panes change, which --strict makes a failure.
+    const std::string before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><dict>\n"
+                               "<key>com.r4400.PrintSettings.PPDDict</key><dict>\n"
+                               "  <key>Punch</key><string>3Hole</string>\n"
+                               "</dict>\n</dict></plist>\n";
+    test_support::writeFile(dir.file("real/job.plist"), before);
+    fs::create_symlink("../real/job.plist", dir.path() / "link/job.plist");
+    for (const std::string run : {"--strict --settings link/job.plist --save print",
+                                  "--settings link/job.plist --save print >/dev/full"}) {
+        RunResult result = host_test::runShell("pdehost " + run, dir.path().string());
+        EXPECT_NE(result.status, 0) << run;
+        EXPECT_NE(result.err.find("pdehost: nothing saved"), std::string::npos) << result.err;
+        EXPECT_EQ(test_support::readFile(dir.file("real/job.plist")), before) << run;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link/job.plist")) << run;
+        EXPECT_EQ(leftBehind(dir.path() / "real", {"job.plist"}), std::vector<std::string>{})
+            << run;
+        EXPECT_EQ(leftBehind(dir.path() / "link", {"job.plist"}), std::vector<std::string>{})
+            << run;
+    }
+}
+
+// A pane's print hook may hold the click on Print back: then there is no
+// print, whatever the other panes say, and nothing is saved.
+TEST(PdehostTest, APaneWhosePrintHookRefusesStopsThePrint) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path plugins = dir.path() / "PlugIns";
+    fs::create_directories(plugins);
+    fs::create_directory_symlink(R4400_HOLDING_PANE_DIR, plugins / "Finishing.plugin");
+    fs::create_directory_symlink(test_support::builtPaneFolder("Setup"), plugins / "Setup.plugin");
+    const std::string before =
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+    test_support::writeFile(dir.file("job.plist"), before);
+
+    RunResult shown = pdehost({"--plugins", plugins.string(), "pane", "setup", "show"});
+    ASSERT_EQ(shown.status, 0) << "the pane itself works: " << shown.err;
+    RunResult result = pdehost({"--plugins", plugins.string(), "--settings", dir.file("job.plist"),
+                                "--save", "pane", "setup", "print"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(errors(result), std::vector<std::string>{"pdehost: print: a pane stopped the print"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
+    EXPECT_EQ(leftBehind(dir.path(), {"job.plist", "PlugIns"}), std::vector<std::string>{});
+}
+
 TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     TempDir dir;
     RunResult result = pdehost({"--ppd", host_test::foreignMakerPPD(dir)});
@@ -203,7 +340,9 @@ TEST(PdehostTest, APPDOfAnotherMakerIsReportedInWords) {
     std::vector<std::string> lines = errors(result);
     ASSERT_EQ(lines.size(), 4u) << result.err;
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400"),
+        EXPECT_NE(lines[i].find("cannot be used: the printer is not a TORVAND quellix PRESS R4400: "
+                                "its PPD names the maker \"Kestrel\" and the model \"Kestrel "
+                                "Jetline 9\" (-30891)"),
                   std::string::npos)
             << lines[i];
     EXPECT_EQ(lines[3], "pdehost: no pane could be initialised");
@@ -273,6 +412,15 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--installed", "Finisher=Robot"},
          "Finisher offers no such option (None (Not Installed), StapleFinisher (Staple Finisher), "
          "BookletFinisher (Booklet Finisher))"},
+        {{"--installed", "staple=DualLeft"},
+         "Staple is not installable equipment (the PPD's InstallableOptions: Finisher, "
+         "HolePunchUnit, "},
+        // The punch unit hangs on the finisher: the default one cannot stay.
+        {{"--installed", "Finisher=None"},
+         "installed Finisher=None rules out HolePunchUnit=2_4Hole (the PPD's default): "
+         "*NonUIConstraints: *Finisher None *HolePunchUnit 2_4Hole (R4400.ppd:"},
+        {{"--installed", "HolePunchUnit=2_3Hole", "--installed", "finisher=none"},
+         "installed HolePunchUnit=2_3Hole rules out Finisher=None: "},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},
@@ -290,6 +438,38 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+// Every option that --help shows with a value, as "--name TYPE".
+std::vector<std::string> optionsTakingAValue() {
+    std::vector<std::string> found;
+    static const std::regex withValue(R"(^\s+(?:-\w,)?(--?[a-z][a-z-]*) [A-Z])");
+    for (const std::string& line : host_test::lines(host_test::runPdehost({"--help"}).out)) {
+        std::smatch match;
+        if (std::regex_search(line, match, withValue)) found.push_back(match[1]);
+    }
+    return found;
+}
+
+// An empty value is never taken for the default: `--paper "$PAPER"` with
+// the variable unset must fail, in either spelling.
+TEST(PdehostTest, AnEmptyValueIsRefusedForEveryOptionThatTakesOne) {
+    const std::vector<std::string> options = optionsTakingAValue();
+    EXPECT_GE(options.size(), 10u);
+    for (const std::string& option : options) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{option, "", "summary"},
+              std::vector<std::string>{option + "=", "summary"}}) {
+            if (option == "-o" && args.size() == 2) continue; // -o has no "=" spelling
+            RunResult result = host_test::runPdehost(args);
+            EXPECT_EQ(result.status, 2) << args[0] << "\n" << result.err;
+            EXPECT_EQ(host_test::lines(result.err).size(), 1u) << result.err;
+            EXPECT_NE(result.err.find(option), std::string::npos) << result.err;
+            EXPECT_TRUE(result.out.empty()) << args[0];
+        }
+    }
+    RunResult noOption = host_test::runPdehost({"-o", "Punch=", "summary"});
+    EXPECT_EQ(noOption.status, 2) << noOption.err;
 }
 
 TEST(PdehostTest, AMissingSettingsFileIsCreatedBySave) {

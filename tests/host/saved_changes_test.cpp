@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A checkbox is moved off what the equipment rules out, not left on it.
         ChangeCase{"ACheckboxTheEquipmentRulesOut",
                    R4400_SAMPLE_PPD,
-                   {"--installed", "Finisher=None"},
+                   {"--installed", "Finisher=None", "--installed", "HolePunchUnit=None"},
                    settings({{"Offset", "True"}}),
                    "Finishing: Offset True -> False: Finisher=None rules it out (R4400.ppd:1777)",
                    "<key>Offset</key>\n\t\t<string>False</string>"},
@@ -114,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dialog: PMDuplexing \"two\" -> ignored: a string where a number belongs "
                    "(kept in the settings)",
                    "<string>two</string>",
+                   false},
+        // A paper saved for another printer: the PPD's default stands.
+        ChangeCase{"APaperThePPDLacks",
+                   fixture("this_pane.ppd"),
+                   {},
+                   settings({}, "<key>com.apple.print.PaperInfo.ppd.PMPaperName</key>"
+                                "<string>Foolscap</string>\n"),
+                   "Dialog: PMPaperName \"Foolscap\" -> A4: the PPD offers no such paper (A4, A6; "
+                   "kept in the settings)",
+                   "<string>Foolscap</string>",
                    false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 

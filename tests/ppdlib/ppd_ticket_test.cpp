@@ -162,6 +162,9 @@ TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 2, rules, 1), 2)
         << "the count, whatever the room";
     EXPECT_EQ(PXPPDGetInstallableRules(ppd, tray, 3, rules, 4), 0) << "no such position";
+    EXPECT_TRUE(PXPPDIsInstallableKeyword(ppd, ppdGetMainIndex(ppd, pstr("Unit"))));
+    EXPECT_FALSE(PXPPDIsInstallableKeyword(ppd, tray));
+    EXPECT_FALSE(PXPPDIsInstallableKeyword(ppd, 0));
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
 
     setInstalled({{"Unit", "Large"}});

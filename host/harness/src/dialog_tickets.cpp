@@ -23,6 +23,19 @@ std::string resolvePaper(const PPDOffer& offer, const std::string& what, const s
     return found;
 }
 
+// How pages meet the paper: as they are, or scaled to the media named
+// beside it; the panes read the media name only for the second.
+constexpr SInt32 kPagesAsTheyAre = 1;
+constexpr SInt32 kPagesScaledToMedia = 2;
+
+// The page setup's paper travels with the print settings under the page
+// format's own key. The panes read that key from the paper-info ticket
+// alone, so the copy in the print settings changes nothing they see, and
+// an older settings file without it loads as before.
+CFStringRef savedPaperKey() {
+    return kPMPPDPaperNameKey;
+}
+
 void check(OSStatus status, const std::string& what) {
     if (status != noErr)
         throw HarnessError(Outcome::PaneFailed,
@@ -35,10 +48,16 @@ DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offe
     DialogSetup resolved = setup;
     resolved.installed.clear();
     for (const auto& [key, option] : setup.installed) {
-        const std::string keyword = offer.findKeyword(key);
-        if (keyword.empty())
-            throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option +
-                                                      ": the PPD has no keyword " + key);
+        const std::string keyword = offer.findInstallable(key);
+        if (keyword.empty()) {
+            const std::string other = offer.findKeyword(key);
+            throw HarnessError(
+                Outcome::BadInput,
+                "installed " + key + "=" + option + ": " +
+                    (other.empty() ? "the PPD has no keyword " + key
+                                   : other + " is not installable equipment") +
+                    " (the PPD's InstallableOptions: " + joined(offer.installable()) + ")");
+        }
         const std::string found = offer.findOption(keyword, option);
         if (found.empty())
             throw HarnessError(Outcome::BadInput, "installed " + key + "=" + option + ": " +
@@ -116,19 +135,45 @@ void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
               "the paper feed");
     }
     if (setup.scaleToPaper) {
-        SInt32 scaleToPaper = 2;
-        CFHolder<CFNumberRef> type(
-            CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &scaleToPaper));
         CFHolder<CFStringRef> media(makeString(*setup.scaleToPaper));
-        check(PMTicketSetItem(printSettings, kPMPageToPaperMappingTypeKey, type.get()),
+        check(PMTicketSetSInt32(printSettings, kPMPageToPaperMappingTypeKey, kPagesScaledToMedia),
               "the page scaling");
         check(PMTicketSetCFString(printSettings, kPMPageToPaperMappingMediaNameKey, media.get()),
               "the page scaling");
+    } else if (setup.scalingOff) {
+        check(PMTicketSetSInt32(printSettings, kPMPageToPaperMappingTypeKey, kPagesAsTheyAre),
+              "the page scaling");
+        OSStatus removed = PMTicketRemoveItem(printSettings, kPMPageToPaperMappingMediaNameKey);
+        if (removed != kPMKeyNotFound) check(removed, "the page scaling");
     }
     if (setup.paper) {
         CFHolder<CFStringRef> paper(makeString(*setup.paper));
         check(PMTicketSetCFString(paperInfo, kPMPPDPaperNameKey, paper.get()), "the paper");
+        check(PMTicketSetCFString(printSettings, savedPaperKey(), paper.get()), "the paper");
     }
+}
+
+std::optional<SettingChange> restoreSavedPaper(PMTicketRef printSettings, const PPDOffer& offer,
+                                               DialogSetup& setup) {
+    if (setup.paper) return std::nullopt;
+    CFTypeRef value = nullptr;
+    if (PMTicketGetItem(printSettings, 0, 0, savedPaperKey(), &value) != noErr ||
+        value == nullptr || CFGetTypeID(value) != CFStringGetTypeID())
+        return std::nullopt; // none saved, or one the dialog cannot read (reported with those)
+    const std::string saved = toString(static_cast<CFStringRef>(value));
+    const std::string found = offer.findOption("PageSize", saved);
+    if (!found.empty()) {
+        setup.paper = found;
+        return std::nullopt;
+    }
+    const std::string standing = offer.defaultOf("PageSize");
+    return SettingChange{"Dialog",
+                         "PMPaperName",
+                         quoted(saved),
+                         standing.empty() ? "ignored" : standing,
+                         "the PPD offers no such paper (" + offer.list("PageSize") +
+                             "; kept in the settings)",
+                         std::nullopt};
 }
 
 } // namespace pane_harness
@@ -179,6 +224,7 @@ std::vector<SettingChange> unreadableDialogKeys(PMTicketRef printSettings) {
         {kPMPrimaryPaperFeedKey, CFArrayGetTypeID(), "an array"},
         {kPMPageToPaperMappingTypeKey, CFNumberGetTypeID(), "a number"},
         {kPMPageToPaperMappingMediaNameKey, CFStringGetTypeID(), "a string"},
+        {savedPaperKey(), CFStringGetTypeID(), "a string"},
     };
     std::vector<SettingChange> found;
     for (const Expected& e : expected) {

@@ -5,6 +5,8 @@
 
 #include <pane_harness/print_dialog.h>
 
+#include <optional>
+
 namespace pane_harness {
 
 class PPDOffer;
@@ -21,8 +23,15 @@ void writeInstalledOptions(PMTicketRef printerInfo, const DialogSetup& setup);
 // Reads the settings file, when there is one, into the print settings;
 // throws HarnessError(BadInput) naming the file for one that cannot be read.
 void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup);
+// The page setup's paper that the settings file saved, taken into
+// setup.paper as the PPD spells it when no paper was given. A saved paper
+// the PPD does not offer stays in the settings, and is returned as a
+// change; so is nothing else.
+std::optional<SettingChange> restoreSavedPaper(PMTicketRef printSettings, const PPDOffer& offer,
+                                               DialogSetup& setup);
 // Writes collation, duplex, feed, scaling and paper into the tickets, over
-// what the settings file said; throws HarnessError(PaneFailed) when a
+// what the settings file said, and the paper into the print settings too,
+// so that it is saved with them; throws HarnessError(PaneFailed) when a
 // ticket refuses a value.
 void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
                          const DialogSetup& setup);

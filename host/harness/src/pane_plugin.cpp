@@ -77,6 +77,35 @@ std::string bundleName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// The function name that the bundle's Info.plist gives the factory; ""
+// when it gives none.
+std::string factoryName(CFBundleRef bundle, CFUUIDRef factory) {
+    CFTypeRef declared = CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInFactories"));
+    if (declared == nullptr || CFGetTypeID(declared) != CFDictionaryGetTypeID()) return {};
+    auto dict = static_cast<CFDictionaryRef>(declared);
+    const CFIndex count = CFDictionaryGetCount(dict);
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
+            CFGetTypeID(values[i]) != CFStringGetTypeID())
+            continue;
+        CFHolder<CFUUIDRef> id(
+            CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(keys[i])));
+        if (id && CFEqual(id.get(), factory)) return toString(static_cast<CFStringRef>(values[i]));
+    }
+    return {};
+}
+
+// The functions a pane exports besides its factory: the entry points,
+// which the dialog reaches through the interface's table, and the one the
+// panes share. Each takes arguments of its own, so one named as the
+// factory would be handed an allocator and a type where it expects a pane
+// context or a ticket.
+constexpr const char* kNotFactories[] = {
+    "Prologue", "Initialize", "Sync",      "GetSummaryText",
+    "Open",     "Close",      "Terminate", "_MyGetOtherPDEDialogSetting"};
+
 std::string lastBundleError() {
     const char* why = PXBundleGetLastError();
     return why != nullptr && *why != '\0' ? std::string(": ") + why : std::string();
@@ -122,6 +151,7 @@ bool PanePlugIn::load(std::string& error) {
         return false;
     }
     auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
+    if (!factoryCanBeCalled(factory, error)) return false;
     instance_ = CFPlugInInstanceCreate(kCFAllocatorDefault, factory, pdeType());
     if (instance_ == nullptr) {
         error = "bundle " + name + ": its factory made no plug-in instance" + lastBundleError();
@@ -174,13 +204,48 @@ bool PanePlugIn::load(std::string& error) {
     return true;
 }
 
+// The factory is looked at before it is called: the platform finds only
+// functions of the bundle's own code, and of those the dialog refuses the
+// ones it knows to be something else. A function's arguments cannot be
+// seen from outside; a function that is no entry point is trusted to be
+// the factory the bundle says it is.
+bool PanePlugIn::factoryCanBeCalled(CFUUIDRef factory, std::string& error) const {
+    const std::string bundle = "bundle " + bundleName(bundlePath_);
+    const std::string name = factoryName(plugIn_, factory);
+    // A factory without a name is refused by the plug-in mechanism itself.
+    if (name.empty()) return true;
+    CFHolder<CFStringRef> named(makeString(name));
+    void* function = CFBundleGetFunctionPointerForName(plugIn_, named.get());
+    if (function == nullptr) {
+        error = bundle + ": the factory " + name + " that its Info.plist names cannot be called" +
+                lastBundleError();
+        return false;
+    }
+    for (const char* other : kNotFactories) {
+        CFHolder<CFStringRef> otherName(makeString(other));
+        if (CFBundleGetFunctionPointerForName(plugIn_, otherName.get()) != function) continue;
+        error = bundle + ": its Info.plist names " + name +
+                " as the factory: that is the pane's function " + other + ", not a factory";
+        return false;
+    }
+    return true;
+}
+
 OSStatus PanePlugIn::initialize(WindowRef window, PMPrintSession session) {
     Rect bounds{0, 0, static_cast<SInt16>(height_), static_cast<SInt16>(width_)};
     OSStatus status = CreateUserPaneControl(window, &bounds, 0, &userPane_);
     if (status == noErr) {
+        // Whatever was missing before is another pane's, already told.
+        CFHolder<CFArrayRef> earlier(PXNibCopyMissingControls());
         PMPDEFlags flags = 0;
         status = table()->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this), userPane_,
                                      session);
+        // A control the nib lacks costs the pane the row that shows it.
+        CFHolder<CFArrayRef> missing(PXNibCopyMissingControls());
+        for (CFIndex i = 0; missing && i < CFArrayGetCount(missing.get()); ++i)
+            missingControls_.push_back(
+                toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(missing.get(), i))) +
+                ", so the pane leaves out the row that shows it");
     }
     info_.initStatus = status;
     info_.initialized = status == noErr;
@@ -215,6 +280,21 @@ OSStatus PanePlugIn::summary(PaneSummary& out) {
         out.items.push_back({toString(title), toString(value)});
     }
     return status;
+}
+
+std::vector<std::string> PanePlugIn::newProblems() {
+    std::vector<std::string> found;
+    const std::string bundle = "bundle " + bundleName(bundlePath_) + ": ";
+    CFHolder<CFArrayRef> problems(plugIn_ != nullptr ? PXBundleCopyProblems(plugIn_) : nullptr);
+    const CFIndex count = problems ? CFArrayGetCount(problems.get()) : 0;
+    for (CFIndex i = static_cast<CFIndex>(bundleProblemsTold_); i < count; ++i)
+        found.push_back(
+            bundle + toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(problems.get(), i))));
+    bundleProblemsTold_ = static_cast<size_t>(std::max<CFIndex>(count, 0));
+    for (std::string& missing : missingControls_)
+        found.push_back(bundle + missing);
+    missingControls_.clear();
+    return found;
 }
 
 void PanePlugIn::terminate() {

@@ -65,6 +65,11 @@ class PanePlugIn {
     // that does not say. A failure of the pane is its status.
     OSStatus reasons(std::vector<PaneReason>& out) const;
 
+    // What is wrong with the bundle's own files, found since the last call,
+    // one line each naming the file: Info.plist's plug-in entries, strings
+    // tables, and the controls a pane asked of its nib and did not find.
+    std::vector<std::string> newProblems();
+
     const PaneInfo& info() const { return info_; }
     bool initialized() const { return info_.initialized; }
     ControlRef userPane() const { return userPane_; }
@@ -73,6 +78,8 @@ class PanePlugIn {
 
   private:
     const PlugInIntfVTable* table() const { return interface_->vtable; }
+    // False with the reason when the factory must not be called.
+    bool factoryCanBeCalled(CFUUIDRef factory, std::string& error) const;
 
     std::string bundlePath_;
     PaneInfo info_;
@@ -86,6 +93,8 @@ class PanePlugIn {
     UInt32 height_ = 0;
     bool prologueDone_ = false;
     bool terminated_ = false;
+    size_t bundleProblemsTold_ = 0;
+    std::vector<std::string> missingControls_; // not told yet
 };
 
 } // namespace pane_harness

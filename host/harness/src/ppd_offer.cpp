@@ -7,6 +7,7 @@
 #include <pane_harness/print_dialog.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pane_harness {
 namespace {
@@ -36,6 +37,19 @@ PPDKeyword readKeyword(PPDContextViel* ppd, SInt16 mainIndex) {
     return keyword;
 }
 
+// The value of a keyword without options, as *ModelName: unset when the
+// PPD lacks it.
+std::optional<std::string> valueOf(PPDContextViel* ppd, const char* keyword) {
+    Str255 name{};
+    name[0] = static_cast<unsigned char>(std::strlen(keyword));
+    std::memcpy(name + 1, keyword, name[0]);
+    const SInt16 mainIndex = ppdGetMainIndex(ppd, name);
+    Str255 value{};
+    if (mainIndex == 0 || ppdGetInvocationString(ppd, mainIndex, 0, value, sizeof value) != noErr)
+        return std::nullopt;
+    return fromPascal(value);
+}
+
 // The one candidate that `matches`, or "" for none or several.
 template <typename Candidates, typename Matches>
 std::string theOnly(const Candidates& candidates, Matches matches) {
@@ -62,8 +76,14 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
         throw HarnessError(Outcome::BadInput, "PPD " + reason);
     }
     Str255 name{};
-    for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main)
-        if (ppdCountUIOptions(ppd, main) > 0) keywords_[fromPascal(name)] = readKeyword(ppd, main);
+    for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main) {
+        if (ppdCountUIOptions(ppd, main) == 0) continue;
+        PPDKeyword& keyword = keywords_[fromPascal(name)] = readKeyword(ppd, main);
+        keyword.installable = PXPPDIsInstallableKeyword(ppd, main);
+        if (keyword.installable) installable_.push_back(fromPascal(name));
+    }
+    maker_ = valueOf(ppd, "Manufacturer");
+    model_ = valueOf(ppd, "ModelName");
     ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
@@ -100,6 +120,18 @@ std::string PPDOffer::findKeyword(const std::string& written) const {
         if (lower(keyword) != lower(written)) continue;
         if (!found.empty()) return {};
         found = keyword;
+    }
+    return found;
+}
+
+std::string PPDOffer::findInstallable(const std::string& written) const {
+    auto exact = keywords_.find(written);
+    if (exact != keywords_.end()) return exact->second.installable ? written : std::string();
+    std::string found;
+    for (const std::string& unit : installable_) {
+        if (lower(unit) != lower(written)) continue;
+        if (!found.empty()) return {};
+        found = unit;
     }
     return found;
 }

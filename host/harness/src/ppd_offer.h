@@ -7,6 +7,7 @@
 #include <platform/ppd_library.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct PPDOption {
 struct PPDKeyword {
     std::vector<PPDOption> options; // in the PPD's order
     std::string defaultOption;      // "" when the PPD names none
+    bool installable = false;       // a unit of the InstallableOptions group
 };
 
 class PPDOffer {
@@ -41,6 +43,14 @@ class PPDOffer {
     // The keyword as the PPD spells it: the one written so, else the one
     // that equals it in any case when only one does; "" when none does.
     std::string findKeyword(const std::string& written) const;
+    // The same among the installable units only.
+    std::string findInstallable(const std::string& written) const;
+    // The installable units, in the PPD's order.
+    const std::vector<std::string>& installable() const { return installable_; }
+
+    // The values of *Manufacturer and *ModelName; unset when the PPD has none.
+    const std::optional<std::string>& maker() const { return maker_; }
+    const std::optional<std::string>& model() const { return model_; }
     // The option of keyword that `written` names: its keyword, else its
     // translation, else either of them in any case when only one option
     // does; "" when none does (or several do).
@@ -49,6 +59,8 @@ class PPDOffer {
 
   private:
     std::map<std::string, PPDKeyword> keywords_;
+    std::vector<std::string> installable_;
+    std::optional<std::string> maker_, model_;
 };
 
 } // namespace pane_harness

@@ -6,6 +6,7 @@
 #include "control_choice.h"
 #include "dialog_tickets.h"
 #include "equipment_probe.h"
+#include "equipment_rules.h"
 #include "lp_options.h"
 #include "pane_plugin.h"
 #include "pane_view.h"
@@ -71,6 +72,25 @@ std::string firstReason(const ControlView& control, const MenuItemView* item,
             return ": " + describeReason(reasons.front()) + "; " + quoted(other->text) + ": " +
                    withFix(other->reasons.front());
     return ": " + describeReason(reasons.front());
+}
+
+// The printer the panes are made for, as its PPD names it.
+constexpr const char* kPressMaker = "TORVAND";
+constexpr const char* kPressModel = "TORVAND quellix PRESS R4400";
+// What a pane answers for any other printer (and for a session without a
+// ticket, which the dialog never builds).
+constexpr OSStatus kPaneNotSupported = -30891;
+
+// Why a pane refused the printer, in the PPD's own words: the maker and
+// model it names. A PPD that names the press leaves the status's words.
+std::string refusedPrinter(const PPDOffer& ppd, OSStatus status) {
+    if (ppd.maker() == kPressMaker && ppd.model() == kPressModel) return describeStatus(status);
+    auto named = [](const std::optional<std::string>& value, const std::string& what) {
+        return value ? "the " + what + " " + quoted(*value) : "no " + what;
+    };
+    return std::string("the printer is not a ") + kPressModel + ": its PPD names " +
+           named(ppd.maker(), "maker") + " and " + named(ppd.model(), "model") + " (" +
+           std::to_string(status) + ")";
 }
 
 // The keywords the dialog itself sets, and the option that sets each.
@@ -146,8 +166,11 @@ void PrintDialog::buildSession(const DialogSetup& given) {
     setup_ = resolveDialogSettings(given, *ppd_);
     const DialogSetup& setup = setup_;
     writeInstalledOptions(printerInfo_, setup);
+    checkEquipmentRules(printerInfo_, setup, *ppd_);
     loadSettingsFile(printSettings_, setup);
     noteSavedChoices();
+    if (auto unknown = restoreSavedPaper(printSettings_, *ppd_, setup_))
+        changes_.push_back(std::move(*unknown));
     writeDialogSettings(printSettings_, paperInfo, setup);
     // What the dialog's own options left of the saved keys.
     for (SettingChange& change : unreadableDialogKeys(printSettings_))
@@ -183,19 +206,27 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
     ItemCount printHandlers = PXCountEventHandlers(GetControlEventTarget(printButton_));
     for (const std::string& path : bundles) {
         auto plugIn = std::make_unique<PanePlugIn>(path);
+        // A damaged file of the bundle fails the run, after what it cost.
+        auto tellProblems = [&] {
+            for (std::string& problem : plugIn->newProblems())
+                failures_.push_back(std::move(problem));
+        };
         std::string why;
         if (!plugIn->isPane(why)) {
             if (!why.empty()) failures_.push_back(why);
+            tellProblems();
             continue;
         }
         if (!plugIn->load(why)) {
             failures_.push_back(why);
+            tellProblems();
             continue;
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message =
-                "the " + plugIn->info().title + " pane cannot be used: " + describeStatus(status);
+            std::string message = "the " + plugIn->info().title + " pane cannot be used: " +
+                                  (status == kPaneNotSupported ? refusedPrinter(*ppd_, status)
+                                                               : describeStatus(status));
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
@@ -213,6 +244,7 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
             printHandlers = PXCountEventHandlers(GetControlEventTarget(printButton_));
             SetControlVisibility(plugIn->userPane(), false, false);
         }
+        tellProblems();
         panes_.push_back(std::move(plugIn));
     }
     if (panes_.empty() && failures_.empty()) failures_.push_back("no pane plug-in in " + pluginDir);

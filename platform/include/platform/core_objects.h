@@ -379,14 +379,25 @@ PLATFORM_API Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
  * instances, whose code it holds. */
 PLATFORM_API void CFBundleUnloadExecutable(CFBundleRef bundle);
 /* The function of that name in the bundle's own executable, loading it
- * first; NULL (PXBundleGetLastError says why) when there is none. */
+ * first; NULL (PXBundleGetLastError says why) when there is none, or the
+ * name is of something else there (a table, a variable). */
 PLATFORM_API void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
-/* The same for data. */
+/* The symbol of that name in the bundle's own executable, of any kind;
+ * NULL as above when there is none. */
 PLATFORM_API void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName);
 /* Why the last CFBundleCreate, CFBundleLoadExecutable, symbol lookup or
  * CFPlugInInstanceCreate on this thread failed, in one line (for the host's
  * error messages); "" when it did not. */
 PLATFORM_API const char* PXBundleGetLastError(void);
+/* What the bundle's own files hold that could not be used, found so far:
+ * one string each, naming the file. The plug-in entries of Info.plist are
+ * looked at when the plug-in is created (an entry that is no UUID, a
+ * factory list that is no array, a factory no CFPlugInFactories entry
+ * declares); a strings table when a string is first asked of it (missing,
+ * not readable, not a dictionary, entries that are not strings). Whatever
+ * is wrong is passed over as if absent. A new array the caller releases;
+ * NULL for a non-bundle or when memory runs out. */
+PLATFORM_API CFArrayRef PXBundleCopyProblems(CFBundleRef bundle);
 
 /* ---- Plug-ins ---------------------------------------------------------- */
 

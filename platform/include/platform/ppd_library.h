@@ -139,6 +139,11 @@ PLATFORM_API OSStatus PXPPDCopyJobCode(PPDContextViel* context, SInt32 section, 
                                        const char* const* keywords, const char* const* options,
                                        char** code, size_t* length);
 
+/* True when the main keyword is a UI keyword of the PPD's InstallableOptions
+ * group, a unit of the printer's equipment; false for any other keyword
+ * and an unknown index. */
+PLATFORM_API Boolean PXPPDIsInstallableKeyword(PPDContextViel* context, SInt16 mainIndex);
+
 /* Opens the PPD at path the way ppdOpenCompiledPPDFromTicket does, for
  * tools and tests that have no ticket, with its statuses (kPPDLibNoPPDErr
  * for no path). Every state byte starts at 0. */

@@ -311,6 +311,12 @@ PLATFORM_API OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, Win
 PLATFORM_API void DisposeNibReference(IBNibRef nibRef);
 /* Why the last nib call on this thread failed, naming the file; or "". */
 PLATFORM_API const char* PXNibGetLastError(void);
+/* The controls that GetControlByID did not find in windows built from a
+ * nib, on this thread since the last call: one string each, naming the nib
+ * file, the window and the control as "sig:id", in the order first asked.
+ * The list starts empty again. A new array the caller releases; NULL when
+ * memory runs out. */
+PLATFORM_API CFArrayRef PXNibCopyMissingControls(void);
 
 /* ---- Standard alerts ---------------------------------------------------- */
 

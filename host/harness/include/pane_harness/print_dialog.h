@@ -58,10 +58,13 @@ struct DialogSetup {
     // A settings file that does not exist yet is no error (it will be written).
     bool settingsFileMayBeMissing = false;
     // Page-format paper: a PageSize option keyword or its translation, in
-    // any case where that names one paper.
+    // any case where that names one paper. Unset, the paper the settings
+    // file saved stands, else the PPD's default.
     std::optional<std::string> paper;
     // Scale pages to this paper (mapping type 2 with the paper as media name).
     std::optional<std::string> scaleToPaper;
+    // Switches off a scaling to paper that the settings file holds.
+    bool scalingOff = false;
     std::optional<SInt32> duplex; // kPMDuplexNone, kPMDuplexNoTumble, kPMDuplexTumble
     std::optional<bool> collate;
     // An InputSlot option keyword or its translation, or "manual" for the
