@@ -1,6 +1,9 @@
 // pdehost: the print dialog, for a person at a terminal or a script.
 #include "command_line.h"
+#include "standalone_commands.h"
 #include "views.h"
+
+#include <pane_harness/presets.h>
 
 #include <platform/print_session.h>
 
@@ -106,6 +109,10 @@ class Run {
         case ActionKind::Print:
             print();
             break;
+        case ActionKind::Serve:
+        case ActionKind::Presets:
+            // Each stands alone and runs without this dialog (main).
+            break;
         }
     }
 
@@ -126,6 +133,7 @@ class Run {
     // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
+        stagePresetSave();
         if (!invocation_.save) return;
         const std::string& target = *invocation_.setup.settingsFile;
         PXStagedFileRef staged = nullptr;
@@ -140,7 +148,27 @@ class Run {
             throw HarnessError(Outcome::BadInput, saveFailure(error, target, status));
     }
 
+    void stagePresetSave() {
+        if (invocation_.savePreset)
+            preset_ = stagePreset(dialog_->printSettingsTicket(), *invocation_.savePreset);
+    }
+
+    // The preset, like the settings file, only when the whole run succeeds.
+    void finishPreset(int& status) {
+        if (!preset_) return;
+        if (status == 0) {
+            try {
+                preset_->commit();
+                presetSaved_ = true;
+            } catch (const HarnessError& e) {
+                status = fail(e.outcome(), e.what());
+            }
+        }
+        preset_.reset();
+    }
+
     void finishSave(int& status) {
+        finishPreset(status);
         std::optional<std::string> saved;
         if (staged_) {
             const std::string& target = *invocation_.setup.settingsFile;
@@ -155,14 +183,19 @@ class Run {
                 std::cerr << "pdehost: nothing saved\n";
             }
             staged_.reset();
+        } else if (status != 0 && invocation_.savePreset && printed_) {
+            std::cerr << "pdehost: nothing saved\n";
         }
         if (!printed_) return;
+        const std::optional<std::string> preset =
+            presetSaved_ ? invocation_.savePreset : std::nullopt;
         if (invocation_.json)
-            std::cout << printJson(*printed_, saved) + "\n";
+            std::cout << printJson(*printed_, saved, preset) + "\n";
         else if (invocation_.lp)
             std::cout << lpText(*printed_);
         else
-            std::cout << printText(*printed_, saved);
+            std::cout << printText(*printed_, saved)
+                      << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
     }
 
     void reportFailures(int& status) {
@@ -193,6 +226,8 @@ class Run {
     const Invocation& invocation_;
     std::optional<PrintDialog> dialog_;
     StagedSettings staged_;
+    std::unique_ptr<pane_harness::StagedSettings> preset_;
+    bool presetSaved_ = false;
     std::optional<PrintResult> printed_;
     size_t reported_ = 0;
     size_t changesReported_ = 0;
@@ -205,6 +240,11 @@ int main(int argc, char** argv) {
     using namespace pane_harness::pdehost;
     Parsed parsed = parseCommandLine(argc, argv);
     if (!parsed.invocation) return parsed.exitStatus;
+    const auto& actions = parsed.invocation->actions;
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
+        return serveCommand(*parsed.invocation);
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets)
+        return presetsCommand(*parsed.invocation);
     Run run(*parsed.invocation);
     int status = run.execute();
     std::cout.flush();

@@ -206,7 +206,7 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
         std::set<std::string> offered;
     };
     const std::vector<Case> cases{
-        {"pdehost", {""}, {"pane", "set", "why", "show", "summary", "print"}},
+        {"pdehost", {""}, {"pane", "set", "why", "show", "summary", "print", "presets", "serve"}},
         {"pdehost", {"--duplex", ""}, {"none", "long-edge", "short-edge"}},
         {"pdehost", {"--collate", "o"}, {"on", "off"}},
         {"pdehost", {"--ppd", ppdStem}, {ppd}},
