@@ -212,7 +212,8 @@ class DialogPage(unittest.TestCase):
             self.assertIn("Setup", tooltip.text)
             pointed = self.browser.find_element(By.CSS_SELECTOR, ".why-entry.pointed")
             self.assertEqual(pointed.get_attribute("data-key"), "qzfn:316")
-            self.browser.save_screenshot(os.path.join(options.screenshots, "finishing-why.png"))
+            body = self.browser.find_element(By.CSS_SELECTOR, ".dialog-body")
+            self.assertTrue(body.screenshot(os.path.join(options.screenshots, "finishing-why.png")))
 
             # A staple: the menu shows the items the binding rules out,
             # greyed, and says why on hover.
