@@ -22,6 +22,7 @@
 #include <ctime>
 #include <iostream>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace pane_harness::serve {
@@ -107,6 +108,17 @@ std::vector<std::string> presetsOrNone() {
     }
 }
 
+// The library listens with a queue of 5 connections not yet accepted; a
+// burst of browsers (or one that opens several connections at once) over
+// a busy server overflows that, and the connections beyond it are reset.
+// Listening again on the bound socket makes the queue longer.
+class HttpServer : public httplib::Server {
+  public:
+    bool lengthenAcceptQueue(int length) { return ::listen(svr_sock_, length) == 0; }
+};
+
+constexpr int kAcceptQueue = 256;
+
 std::string urlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
@@ -164,7 +176,7 @@ class DialogServer {
             options_.port == 0
                 ? http_.bind_to_any_port(options_.host)
                 : (http_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
-        if (port <= 0) {
+        if (port <= 0 || !http_.lengthenAcceptQueue(kAcceptQueue)) {
             std::cerr << "pdehost: serve: cannot listen on " << urlHost(options_.host) << ":"
                       << options_.port << ": " << std::strerror(errno) << "\n";
             return 2;
@@ -416,7 +428,7 @@ class DialogServer {
     std::map<std::string, WebAsset> assets_;
     DialogThread thread_;
     DialogSessions sessions_; // on the dialog thread only
-    httplib::Server http_;
+    HttpServer http_;
 };
 
 } // namespace
