@@ -17,7 +17,7 @@ SOURCE_FILES = $(shell find $(SOURCE_DIRS) -type f \( -name '*.cpp' -o -name '*.
 DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libplist-dev libplist-utils \
 	libcli11-dev nlohmann-json3-dev libxxhash-dev libcups2-dev cups-client openprinting-ppds xz-utils \
-	python3 man-db
+	libcpp-httplib-dev python3 man-db chromium chromium-driver python3-selenium
 
 .PHONY: all deps build run install test test-default test-asan format format-check bench clean
 

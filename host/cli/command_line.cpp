@@ -4,6 +4,8 @@
 
 #include "install_layout.h"
 
+#include <pane_harness/presets.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -38,7 +40,11 @@ constexpr const char* kFooter =
     "         show             the current pane     summary   every pane's summary\n"
     "         coverage         which PPD keywords each pane shows, and which none does\n"
     "         print [--lp] [--emit FILE]  press Print (the last action; --lp: the job as lp\n"
-    "                          options; --emit: the job's printer code into FILE)\n"
+    "                          options; --emit: the job's printer code into FILE;\n"
+    "                          --save-preset NAME: the settings saved as a preset too)\n"
+    "         presets          list the saved presets (alone)\n"
+    "         serve            the dialog as a page for a web browser on this machine,\n"
+    "                          at the address it prints, until interrupted (alone)\n"
     "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD\n"
     "with no ACTION: show every pane, then the summary\n"
     "\n"
@@ -103,11 +109,21 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
             actions.push_back({ActionKind::Coverage, "", "", false});
         } else if (word == "print") {
             actions.push_back({ActionKind::Print, "", "", false});
+        } else if (word == "serve") {
+            actions.push_back({ActionKind::Serve, "", "", false});
+        } else if (word == "presets") {
+            actions.push_back({ActionKind::Presets, "", "", false});
         } else {
-            throw BadArguments("unknown action \"" + word +
-                               "\" (pane, set, why, show, summary, coverage, print)");
+            throw BadArguments(
+                "unknown action \"" + word +
+                "\" (pane, set, why, show, summary, coverage, print, presets, serve)");
         }
     }
+    for (const Action& action : actions)
+        if ((action.kind == ActionKind::Serve || action.kind == ActionKind::Presets) &&
+            actions.size() > 1)
+            throw BadArguments(std::string(action.kind == ActionKind::Serve ? "serve" : "presets") +
+                               " stands alone: no other action goes with it");
     for (size_t i = 0; i + 1 < actions.size(); ++i)
         if (actions[i].kind == ActionKind::Print)
             throw BadArguments("print closes the dialog: it must be the last action");
@@ -245,6 +261,22 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_option("--emit", run.emitFile,
                    "with print: write the job's printer code to FILE, as a print server would")
         ->type_name("FILE");
+    std::string preset, savePreset, listen;
+    app.add_option("--preset", preset, "load the print settings saved as this preset")
+        ->type_name("NAME");
+    app.add_option("--save-preset", savePreset, "with print: save the print settings as a preset")
+        ->type_name("NAME");
+    app.add_option("--listen", listen,
+                   "with serve: the address to serve on (default 127.0.0.1, a free port)")
+        ->type_name("HOST:PORT");
+    app.add_option("--max-dialogs", run.maxDialogs,
+                   "with serve: how many browser sessions may have a dialog at once (default 32)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--idle-timeout", run.idleTimeout,
+                   "with serve: close a dialog unused for this long (default 900)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, 7 * 24 * 3600));
     // Read before the rest (markChoices); declared for the help text only.
     std::vector<std::string> shownOnly;
     app.add_option("-o", shownOnly,
@@ -300,6 +332,32 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.systemVersion = bcd;
         }
         run.actions = parseActions(words, run.lp, run.emitFile);
+        const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
+        for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})
+            if (app.count(option) > 0 && !serving)
+                throw BadArguments(std::string(option) + " goes with serve");
+        if (!listen.empty()) run.listen = listen;
+        if (!savePreset.empty() || app.count("--save-preset") > 0) {
+            if (run.actions.empty() || run.actions.back().kind != ActionKind::Print)
+                throw BadArguments("--save-preset goes with print");
+            if (std::string problem = presetNameProblem(savePreset); !problem.empty())
+                throw BadArguments("--save-preset \"" + savePreset + "\": " + problem);
+            run.savePreset = savePreset;
+        }
+        if (app.count("--preset") > 0) {
+            if (!settings.empty())
+                throw BadArguments("--preset and --settings both load saved settings: give one");
+            if (std::string problem = presetNameProblem(preset); !problem.empty())
+                throw BadArguments("--preset \"" + preset + "\": " + problem);
+            if (!presetExists(preset)) {
+                std::string names;
+                for (const std::string& name : listPresets())
+                    names += (names.empty() ? "" : ", ") + name;
+                throw BadArguments("--preset \"" + preset + "\": no such preset in " +
+                                   presetsFolder() + " (" + (names.empty() ? "none" : names) + ")");
+            }
+            setup.settingsFile = presetPath(preset);
+        }
     } catch (const CLI::Success& e) {
         // --help or --version: written, and done.
         return {std::nullopt, app.exit(e)};
@@ -307,6 +365,10 @@ Parsed parseCommandLine(int argc, char** argv) {
         std::cerr << "pdehost: " << e.what() << " (see --help)\n";
         return {std::nullopt, 2};
     } catch (const BadArguments& e) {
+        std::cerr << "pdehost: " << e.what() << "\n";
+        return {std::nullopt, 2};
+    } catch (const HarnessError& e) {
+        // The presets folder, when no variable says where it is.
         std::cerr << "pdehost: " << e.what() << "\n";
         return {std::nullopt, 2};
     }

@@ -11,7 +11,7 @@
 
 namespace pane_harness::pdehost {
 
-enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Coverage, Print };
+enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Coverage, Print, Serve, Presets };
 
 struct Action {
     ActionKind kind;
@@ -30,8 +30,15 @@ struct Invocation {
     bool strict = false;  // a saved choice that the dialog changed fails the run
     bool lp = false;      // print writes the job as lp options
     std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)
+    // print also saves the settings as this preset.
+    std::optional<std::string> savePreset;
+    // serve: where to listen, how many dialogs at most, and how long one
+    // may stay unused before it is closed.
+    std::string listen = "127.0.0.1:0";
+    size_t maxDialogs = 32;
+    int idleTimeout = 900;
     // In the order given; none but -o choices: every pane, then the
-    // summary, after them.
+    // summary, after them. serve and presets stand alone.
     std::vector<Action> actions;
 };
 

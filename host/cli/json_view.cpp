@@ -82,13 +82,15 @@ std::string summaryJson(const std::vector<PaneSummary>& panes) {
     return line(json{{"panes", std::move(list)}});
 }
 
-std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved) {
+std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
+                      const std::optional<std::string>& preset) {
     json ppd = json::object();
     for (const auto& [keyword, option] : printed.ppd)
         ppd[keyword] = option;
     return line(json{{"ppd", std::move(ppd)},
                      {"lp", printed.lp},
-                     {"saved", saved ? json(*saved) : json(nullptr)}});
+                     {"saved", saved ? json(*saved) : json(nullptr)},
+                     {"preset", preset ? json(*preset) : json(nullptr)}});
 }
 
 std::string whyJson(const WhyAnswer& answer) {

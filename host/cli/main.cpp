@@ -1,10 +1,13 @@
 // pdehost: the print dialog, for a person at a terminal or a script.
 #include "command_line.h"
 #include "coverage.h"
+#include "standalone_commands.h"
 #include "standard_output.h"
 #include "views.h"
 
 #include <pane_harness/job_code.h>
+#include <pane_harness/presets.h>
+#include <pane_harness/staged_settings.h>
 
 #include <platform/print_session.h>
 
@@ -21,20 +24,11 @@ int statusOf(Outcome outcome) {
     return static_cast<int>(outcome);
 }
 
-// A staged settings file; one never committed is removed with it.
+// A staged file; one never committed is removed with it.
 struct StagedFileDisposer {
     void operator()(PXStagedFileRef staged) const { PXStagedFileDispose(staged); }
 };
-using StagedSettings = std::unique_ptr<PXStagedFile, StagedFileDisposer>;
-
-// The platform's reason for a failed save, released here.
-std::string saveFailure(CFStringRef error, const std::string& target, OSStatus status) {
-    std::string reason = error != nullptr && PXStringGetUTF8(error) != nullptr
-                             ? PXStringGetUTF8(error)
-                             : target + ": " + describeStatus(status);
-    if (error != nullptr) CFRelease(error);
-    return "settings " + reason;
-}
+using StagedFile = std::unique_ptr<PXStagedFile, StagedFileDisposer>;
 
 // The platform's reason for a failed write of the printer code, released here.
 std::string codeFailure(CFStringRef error, const std::string& target, OSStatus status) {
@@ -125,6 +119,10 @@ class Run {
         case ActionKind::Print:
             print();
             break;
+        case ActionKind::Serve:
+        case ActionKind::Presets:
+            // Each stands alone and runs without this dialog (main).
+            break;
         }
     }
 
@@ -145,19 +143,13 @@ class Run {
     // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
+        saving_ = invocation_.save || invocation_.savePreset.has_value();
         if (!invocation_.emitFile.empty()) stageCode();
-        if (!invocation_.save) return;
-        const std::string& target = *invocation_.setup.settingsFile;
-        PXStagedFileRef staged = nullptr;
-        CFStringRef error = nullptr;
-        OSStatus status = PXStagedFileCreate(target.c_str(), &staged, &error);
-        if (status == noErr) {
-            // A later print replaces what an earlier one staged.
-            staged_.reset(staged);
-            status = PXTicketWriteToStagedFile(dialog_->printSettingsTicket(), staged, &error);
-        }
-        if (status != noErr)
-            throw HarnessError(Outcome::BadInput, saveFailure(error, target, status));
+        if (invocation_.savePreset)
+            preset_ = stagePreset(dialog_->printSettingsTicket(), *invocation_.savePreset);
+        if (invocation_.save)
+            staged_ = std::make_unique<StagedSettings>(dialog_->printSettingsTicket(),
+                                                       *invocation_.setup.settingsFile);
     }
 
     // The job's printer code is staged like the settings, and committed with them.
@@ -190,34 +182,38 @@ class Run {
     }
 
     // Everything written must have reached standard output before the
-    // settings take the target's place: a run whose output was lost fails
-    // (a script would take it for done) and saves nothing. So print says
-    // where the settings go just before they go there.
+    // settings and the preset take their targets' places: a run whose output
+    // was lost fails (a script would take it for done) and saves nothing. So
+    // print says where they go just before they go there.
     void finishSave(int& status) {
-        std::optional<std::string> saved;
-        if (staged_ && status == 0) saved = *invocation_.setup.settingsFile;
+        const bool succeeded = status == 0;
+        const std::optional<std::string> saved =
+            staged_ && succeeded ? std::optional(staged_->target()) : std::nullopt;
+        const std::optional<std::string> preset =
+            preset_ && succeeded ? invocation_.savePreset : std::nullopt;
         if (printed_) {
             if (invocation_.json)
-                std::cout << printJson(*printed_, saved) + "\n";
+                std::cout << printJson(*printed_, saved, preset) + "\n";
             else if (invocation_.lp)
                 std::cout << lpText(*printed_);
             else
-                std::cout << printText(*printed_, saved);
+                std::cout << printText(*printed_, saved)
+                          << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
         }
         std::string lost;
         if (!out_.written(lost) && status == 0)
             status = fail(Outcome::BadInput, "standard output: " + lost);
-        if (staged_) {
-            if (status == 0) {
-                CFStringRef error = nullptr;
-                OSStatus committed = PXStagedFileCommit(staged_.get(), &error);
-                if (committed != noErr)
-                    status = fail(Outcome::BadInput,
-                                  saveFailure(error, *invocation_.setup.settingsFile, committed));
+        for (std::unique_ptr<StagedSettings>* staged : {&staged_, &preset_}) {
+            if (*staged == nullptr || status != 0) continue;
+            try {
+                (*staged)->commit();
+            } catch (const HarnessError& e) {
+                status = fail(e.outcome(), e.what());
             }
-            if (status != 0) std::cerr << "pdehost: nothing saved\n";
-            staged_.reset();
         }
+        if (status != 0 && saving_) std::cerr << "pdehost: nothing saved\n";
+        staged_.reset();
+        preset_.reset();
         // After the settings: a run whose settings cannot be saved writes no code.
         finishCode(status);
     }
@@ -250,8 +246,10 @@ class Run {
     const Invocation& invocation_;
     StandardOutput& out_;
     std::optional<PrintDialog> dialog_;
-    StagedSettings staged_;
-    StagedSettings stagedCode_;
+    std::unique_ptr<StagedSettings> staged_;
+    StagedFile stagedCode_;
+    std::unique_ptr<StagedSettings> preset_;
+    bool saving_ = false; // print was pressed with something to save
     std::optional<PrintResult> printed_;
     size_t reported_ = 0;
     size_t changesReported_ = 0;
@@ -273,6 +271,11 @@ int main(int argc, char** argv) {
         }
         return parsed.exitStatus;
     }
+    const auto& actions = parsed.invocation->actions;
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
+        return serveCommand(*parsed.invocation);
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets)
+        return presetsCommand(*parsed.invocation);
     Run run(*parsed.invocation, out);
     return run.execute();
 }

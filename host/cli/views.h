@@ -23,7 +23,9 @@ std::string changeText(const SettingChange& change);
 
 std::string paneJson(const PaneView& pane);
 std::string summaryJson(const std::vector<PaneSummary>& panes);
-std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved);
+// preset: the name the settings were saved under as a preset, if any.
+std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
+                      const std::optional<std::string>& preset = std::nullopt);
 std::string whyJson(const WhyAnswer& answer);
 
 } // namespace pane_harness::pdehost

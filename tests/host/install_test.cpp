@@ -165,6 +165,21 @@ TEST_F(InstalledPrefix, WithoutItsPPDOrItsPanesSaysWhichOneIsMissing) {
     EXPECT_NE(noPanes.err.find(plugins), std::string::npos) << noPanes.err;
 }
 
+TEST_F(InstalledPrefix, ServesThePageInstalledWithIt) {
+    RunResult result = shell(
+        "pdehost serve >address 2>errors & server=$!\n"
+        "for i in $(seq 200); do [ -s address ] && break; sleep 0.05; done\n"
+        "python3 -c 'import urllib.request as u; "
+        "print(u.urlopen(open(\"address\").read().strip(), timeout=30).read().decode())'\n"
+        "fetched=$?\n"
+        "kill -TERM $server; wait $server; echo \"stopped: $?\"; cat errors >&2; exit $fetched");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("<script type=\"module\" src=\"app.js\"></script>"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("stopped: 0"), std::string::npos) << result.out << result.err;
+}
+
 TEST_F(InstalledPrefix, BothProgramsSayTheirVersion) {
     for (const std::string program : {"pdehost", "ppdtool"}) {
         RunResult result = shell(program + " --version");
@@ -206,7 +221,9 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
         std::set<std::string> offered;
     };
     const std::vector<Case> cases{
-        {"pdehost", {""}, {"pane", "set", "why", "show", "summary", "coverage", "print"}},
+        {"pdehost",
+         {""},
+         {"pane", "set", "why", "show", "summary", "coverage", "print", "presets", "serve"}},
         {"pdehost", {"--duplex", ""}, {"none", "long-edge", "short-edge"}},
         {"pdehost", {"--collate", "o"}, {"on", "off"}},
         {"pdehost", {"--ppd", ppdStem}, {ppd}},

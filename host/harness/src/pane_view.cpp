@@ -116,9 +116,12 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
     for (PlacedControl& entry : placed) {
         if (entry.view.kind == ControlKind::Checkbox) {
             entry.view.label = bareLabel(titleOf(entry.control));
+            entry.view.labelBounds = entry.view.bounds;
         } else {
-            if (auto label = labelFor(entry.view.bounds, texts))
+            if (auto label = labelFor(entry.view.bounds, texts)) {
                 entry.view.label = bareLabel(titleOf(label->first));
+                entry.view.labelBounds = label->second;
+            }
             readMenu(entry.control, entry.view);
         }
         if (entry.view.label.empty()) entry.view.label = entry.view.id;

@@ -595,6 +595,18 @@ PrintResult PrintDialog::print() {
         throw HarnessError(Outcome::PaneFailed,
                            "print: the Print click failed: " + describeStatus(status));
 
+    try {
+        storeSettings();
+    } catch (const HarnessError& e) {
+        throw HarnessError(e.outcome(), std::string("print: ") + e.what());
+    }
+    PrintResult result{ppdDictionary(), {}};
+    result.lp = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_);
+    return result;
+}
+
+void PrintDialog::storeSettings() {
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
     std::vector<std::string> failed;
     for (const auto& plugIn : panes_) {
         if (!plugIn->initialized()) continue;
@@ -603,11 +615,8 @@ PrintResult PrintDialog::print() {
             failed.push_back("the " + plugIn->info().title +
                              " pane failed to store its settings: " + describeStatus(synced));
     }
-    if (!failed.empty()) throw HarnessError(Outcome::PaneFailed, "print: " + joined(failed));
+    if (!failed.empty()) throw HarnessError(Outcome::PaneFailed, joined(failed));
     checkSavedChoices();
-    PrintResult result{ppdDictionary(), {}};
-    result.lp = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_);
-    return result;
 }
 
 void PrintDialog::saveSettings(const std::string& path) const {

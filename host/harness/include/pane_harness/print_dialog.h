@@ -90,6 +90,9 @@ struct ControlView {
     int value = 0;     // popup: the 1-based item; checkbox: 0 or 1
     bool enabled = true;
     Rect bounds{};
+    // Where its label sits: a popup's static text, a checkbox's own bounds;
+    // none for a popup without a label.
+    std::optional<Rect> labelBounds;
     std::vector<MenuItemView> items; // popups only
     std::string keyword;             // the PPD main keyword it shows
     // The option keyword of each position: a popup's items, a checkbox's
@@ -226,11 +229,17 @@ class PrintDialog {
     // Presses Print: the control hit on the Print button (a pane may stop
     // it: HarnessError(PaneFailed)), then every pane syncs to the ticket.
     PrintResult print();
+    // Every pane stores its settings in the ticket, as before the settings
+    // are saved under a name; HarnessError(PaneFailed) naming the panes that
+    // failed.
+    void storeSettings();
     // Writes the print settings atomically. Throws HarnessError(BadInput).
     void saveSettings(const std::string& path) const;
 
     // The ticket's PPD dictionary now.
     std::map<std::string, std::string> ppdDictionary() const;
+    // The dialog's own settings as the PPD spells them.
+    const DialogSetup& dialogSetup() const { return setup_; }
 
     // The dialog's own objects, for tests that look behind the panes; valid
     // until the dialog is closed.

@@ -1,0 +1,30 @@
+// What the dialog's page is told: the dialog as it stands after each
+// request, as JSON. The page draws everything from this and keeps nothing
+// of its own.
+#ifndef PDEHOST_SERVE_DIALOG_JSON_H
+#define PDEHOST_SERVE_DIALOG_JSON_H
+
+#include "dialog_sessions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pane_harness::serve {
+
+// The current pane with every control, its items and the reasons of each
+// disabled one; the panes of the dialog; its own settings; the summary;
+// the warnings of saved choices changed; the presets; and the last Print.
+// saveTo is where Print writes the settings, when anywhere.
+nlohmann::json dialogState(const std::string& name, DialogSession& session,
+                           const std::vector<std::string>& presets,
+                           const std::optional<std::string>& saveTo);
+
+// One pane as the page draws it.
+nlohmann::json paneJson(const PaneView& pane);
+
+} // namespace pane_harness::serve
+
+#endif

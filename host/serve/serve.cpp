@@ -1,0 +1,498 @@
+// The dialog's web server: its address, the checks every request passes,
+// the page and the requests it makes, and the dialog thread, until a
+// signal stops it.
+#include "serve.h"
+
+#include "dialog_json.h"
+#include "dialog_sessions.h"
+#include "dialog_thread.h"
+#include "random_token.h"
+#include "request_guard.h"
+#include "web_assets.h"
+
+#include <pane_harness/presets.h>
+#include <pane_harness/staged_settings.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace pane_harness::serve {
+namespace {
+
+using nlohmann::json;
+
+// An answer other than success, with what the page shows of it.
+class ApiError : public std::runtime_error {
+  public:
+    ApiError(int status, const std::string& message)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
+// Far more than any request of the page: the largest holds a label and an
+// item, or a preset's name.
+constexpr size_t kMaxRequestBody = 64 * 1024;
+// The page's requests come one at a time from each browser; a few more
+// threads than browsers keep a slow one from holding up the rest.
+constexpr size_t kServerThreads = 24;
+// A dialog's name as the paths carry it.
+constexpr const char* kDialogName = "([0-9a-f]{32})";
+
+int statusFor(const HarnessError& error) {
+    switch (error.outcome()) {
+    case Outcome::Refused:
+        return 422;
+    case Outcome::SettingsChanged:
+        return 409;
+    default:
+        return 500;
+    }
+}
+
+void sendJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+    sendJson(res, status, json{{"error", message}, {"status", status}});
+}
+
+// The body of a request that changes something: a JSON object, sent as
+// JSON (a form of another site cannot send that without asking first).
+json requestBody(const httplib::Request& req) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (type.rfind("application/json", 0) != 0)
+        throw ApiError(415, "the request body must be JSON (Content-Type: application/json)");
+    if (req.body.empty()) return json::object();
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        throw ApiError(400, "the request body is not a JSON object");
+    return body;
+}
+
+std::string textField(const json& body, const char* name) {
+    auto found = body.find(name);
+    if (found == body.end() || !found->is_string())
+        throw ApiError(400, std::string("the request needs \"") + name + "\", a string");
+    return found->get<std::string>();
+}
+
+// A preset name from the page, checked before anything is looked up.
+std::string presetName(const json& body) {
+    std::string name = textField(body, "name");
+    if (std::string problem = presetNameProblem(name); !problem.empty())
+        throw ApiError(422, "preset \"" + name + "\": " + problem);
+    return name;
+}
+
+std::vector<std::string> presetsOrNone() {
+    try {
+        return listPresets();
+    } catch (const HarnessError&) {
+        // No folder to keep presets in: the page offers none.
+        return {};
+    }
+}
+
+// The library listens with a queue of 5 connections not yet accepted; a
+// burst of browsers (or one that opens several connections at once) over
+// a busy server overflows that, and the connections beyond it are reset.
+// Listening again on the bound socket makes the queue longer.
+class HttpServer : public httplib::Server {
+  public:
+    bool lengthenAcceptQueue(int length) { return ::listen(svr_sock_, length) == 0; }
+};
+
+constexpr int kAcceptQueue = 256;
+
+std::string urlHost(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+class DialogServer {
+  public:
+    DialogServer(const ServeOptions& options, const std::string& token)
+        : options_(options), guard_(token, options.host), assets_(loadWebAssets(options.webFolder)),
+          sessions_(options.setup, options.maxDialogs, options.idleTimeout) {
+        http_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+        http_.set_payload_max_length(kMaxRequestBody);
+        // A browser keeps its connections open; a stop waits for them to idle out.
+        http_.set_keep_alive_timeout(1);
+        http_.set_default_headers(
+            {{"Cache-Control", "no-store"},
+             {"X-Content-Type-Options", "nosniff"},
+             {"X-Frame-Options", "DENY"},
+             // The token is in every address: no page the dialog links to
+             // may learn it.
+             {"Referrer-Policy", "no-referrer"},
+             {"Content-Security-Policy",
+              "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+              "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"}});
+        http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            RequestFacts facts;
+            if (req.get_header_value_count("Host") == 1) facts.host = req.get_header_value("Host");
+            if (req.has_header("Origin")) facts.origin = req.get_header_value("Origin");
+            if (req.has_header("Sec-Fetch-Site"))
+                facts.fetchSite = req.get_header_value("Sec-Fetch-Site");
+            facts.path = req.path;
+            if (std::optional<Refusal> refusal = guard_.check(facts)) {
+                sendError(res, refusal->status, refusal->message);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        http_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return;
+            switch (res.status) {
+            case 404:
+                return sendError(res, res.status, "no such page or request");
+            case 413:
+                return sendError(res, res.status, "the request is too large");
+            default:
+                return sendError(res, res.status, "the request cannot be read");
+            }
+        });
+        addPageRoutes();
+        addDialogRoutes();
+        addPresetRoutes();
+    }
+
+    int run() {
+        const int port =
+            options_.port == 0
+                ? http_.bind_to_any_port(options_.host)
+                : (http_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+        if (port <= 0 || !http_.lengthenAcceptQueue(kAcceptQueue)) {
+            std::cerr << "pdehost: serve: cannot listen on " << urlHost(options_.host) << ":"
+                      << options_.port << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        // The one line that carries the token.
+        std::cout << "http://" << urlHost(options_.host) << ":" << port << guard_.prefix() << "/"
+                  << std::endl;
+
+        std::atomic<bool> listening{true};
+        std::atomic<bool> signalled{false};
+        std::thread listener([&] {
+            http_.listen_after_bind();
+            listening = false;
+            thread_.finish();
+        });
+        std::thread watcher([&] { watchSignals(listening, signalled); });
+        const auto tick = std::chrono::milliseconds(
+            std::clamp<long>(static_cast<long>(options_.idleTimeout.count()) * 250, 50, 1000));
+        thread_.run([this] { sessions_.closeIdle(Clock::now()); }, tick);
+        listener.join();
+        watcher.join();
+        sessions_.closeAll();
+        if (!signalled) {
+            std::cerr << "pdehost: serve: the server stopped by itself\n";
+            return 1;
+        }
+        return 0;
+    }
+
+  private:
+    // Waits for SIGINT or SIGTERM (blocked in every thread, so that only
+    // this one takes them), then stops the server, as often as it takes
+    // for one that had not started listening yet.
+    void watchSignals(std::atomic<bool>& listening, std::atomic<bool>& signalled) {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        sigaddset(&stopping, SIGINT);
+        sigaddset(&stopping, SIGTERM);
+        const timespec wait{0, 100 * 1000 * 1000};
+        while (listening && !signalled)
+            if (sigtimedwait(&stopping, nullptr, &wait) > 0) signalled = true;
+        while (listening) {
+            http_.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Runs work on the dialog thread and answers with what it gives, or
+    // with the error it throws.
+    template <typename Work> void answer(httplib::Response& res, int status, Work work) {
+        try {
+            sendJson(res, status, work());
+        } catch (const ApiError& e) {
+            sendError(res, e.status(), e.what());
+        } catch (const HarnessError& e) {
+            sendError(res, statusFor(e), e.what());
+        } catch (const TooManyDialogs& e) {
+            sendError(res, 503, e.what());
+        } catch (const std::exception& e) {
+            sendError(res, 500, e.what());
+        }
+    }
+
+    // The session's state once work has run on its dialog, on the dialog
+    // thread.
+    template <typename Work> json onDialog(const std::string& name, Work work) {
+        return thread_.call([&] {
+            DialogSession& session = sessionNamed(name);
+            work(session);
+            return dialogState(name, session, presetsOrNone(), options_.saveTo);
+        });
+    }
+
+    ApiError noSuchDialog() const {
+        return ApiError(404, "no such dialog: it was closed after " +
+                                 std::to_string(options_.idleTimeout.count()) +
+                                 " s without use, or never opened");
+    }
+
+    DialogSession& sessionNamed(const std::string& name) {
+        DialogSession* session = sessions_.find(name);
+        if (session == nullptr) throw noSuchDialog();
+        return *session;
+    }
+
+    std::string api(const std::string& path) const { return guard_.prefix() + "/api" + path; }
+    std::string ofDialog(const std::string& path) const {
+        return api(std::string("/dialogs/") + kDialogName + path);
+    }
+
+    void addPageRoutes() {
+        const std::string root = guard_.prefix();
+        http_.Get(root, [root](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(root + "/");
+        });
+        http_.Get(root + "/", [this](const httplib::Request&, httplib::Response& res) {
+            const WebAsset& page = assets_.at("index.html");
+            res.set_content(page.body, page.type.c_str());
+        });
+        http_.Get(root + "/([a-z0-9_-]+\\.[a-z]+)",
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      auto found = assets_.find(req.matches[1]);
+                      if (found == assets_.end()) return sendError(res, 404, "no such file");
+                      res.set_content(found->second.body, found->second.type.c_str());
+                  });
+        http_.Get(api("/status"), [this](const httplib::Request&, httplib::Response& res) {
+            answer(res, 200, [&] {
+                return thread_.call([&] {
+                    LeakReport live = checkLeaks();
+                    return json{{"dialogs", sessions_.count()},
+                                {"maxDialogs", sessions_.maxDialogs()},
+                                {"idleTimeout", sessions_.idleTimeout().count()},
+                                {"live",
+                                 {{"objects", live.objects},
+                                  {"windows", live.windows},
+                                  {"controls", live.controls}}}};
+                });
+            });
+        });
+    }
+
+    void addDialogRoutes() {
+        http_.Post(api("/dialogs"), [this](const httplib::Request& req, httplib::Response& res) {
+            answer(res, 201, [&] {
+                requestBody(req);
+                return thread_.call([&] {
+                    const std::string name = sessions_.open();
+                    return dialogState(name, *sessions_.find(name), presetsOrNone(),
+                                       options_.saveTo);
+                });
+            });
+        });
+        http_.Get(ofDialog(""), [this](const httplib::Request& req, httplib::Response& res) {
+            answer(res, 200, [&] { return onDialog(req.matches[1], [](DialogSession&) {}); });
+        });
+        http_.Delete(ofDialog(""), [this](const httplib::Request& req, httplib::Response& res) {
+            answer(res, 200, [&] {
+                const std::string name = req.matches[1];
+                return thread_.call([&] {
+                    if (!sessions_.close(name)) throw noSuchDialog();
+                    return json{{"closed", name}};
+                });
+            });
+        });
+        http_.Post(ofDialog("/pane"), [this](const httplib::Request& req, httplib::Response& res) {
+            answer(res, 200, [&] {
+                const std::string pane = textField(requestBody(req), "pane");
+                return onDialog(req.matches[1],
+                                [&](DialogSession& session) { session.dialog->switchTo(pane); });
+            });
+        });
+        http_.Post(ofDialog("/choose"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const json body = requestBody(req);
+                           const std::string label = textField(body, "label");
+                           const std::string item = textField(body, "item");
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               session.dialog->choose(label, item);
+                           });
+                       });
+                   });
+        http_.Post(ofDialog("/print"), [this](const httplib::Request& req, httplib::Response& res) {
+            answer(res, 200, [&] {
+                requestBody(req);
+                return onDialog(req.matches[1], [&](DialogSession& session) { print(session); });
+            });
+        });
+        http_.Get(ofDialog("/settings.plist"),
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      const std::string name = req.matches[1];
+                      try {
+                          const std::string text = thread_.call([&] {
+                              DialogSession& session = sessionNamed(name);
+                              if (!session.printed)
+                                  throw ApiError(409, "no settings yet: press Print first");
+                              return session.printedSettings;
+                          });
+                          res.set_header("Content-Disposition",
+                                         "attachment; filename=\"print-settings.plist\"");
+                          res.set_content(text, "application/xml; charset=utf-8");
+                      } catch (const ApiError& e) {
+                          sendError(res, e.status(), e.what());
+                      } catch (const std::exception& e) {
+                          sendError(res, 500, e.what());
+                      }
+                  });
+    }
+
+    // Print as the command line does it: the click and every pane's
+    // settings, then the settings file written whole, or not at all.
+    void print(DialogSession& session) {
+        PrintDialog& dialog = *session.dialog;
+        PrintResult printed = dialog.print();
+        if (options_.strict && !dialog.changes().empty())
+            throw ApiError(409, "a saved choice was changed (see the warnings): with --strict, "
+                                "nothing is printed or saved");
+        std::string text = settingsText(dialog.printSettingsTicket());
+        std::optional<std::string> saved;
+        if (options_.saveTo) {
+            StagedSettings staged(dialog.printSettingsTicket(), *options_.saveTo);
+            staged.commit();
+            saved = *options_.saveTo;
+        }
+        session.printed = std::move(printed);
+        session.savedTo = saved;
+        session.printedSettings = std::move(text);
+    }
+
+    void addPresetRoutes() {
+        http_.Post(ofDialog("/presets/save"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const std::string name = presetName(requestBody(req));
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               session.dialog->storeSettings();
+                               stagePreset(session.dialog->printSettingsTicket(), name)->commit();
+                               session.preset = name;
+                           });
+                       });
+                   });
+        http_.Post(ofDialog("/presets/load"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const std::string name = presetName(requestBody(req));
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               if (!presetExists(name))
+                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               sessions_.loadPreset(session, presetPath(name), name);
+                           });
+                       });
+                   });
+        http_.Post(ofDialog("/presets/delete"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const std::string name = presetName(requestBody(req));
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               if (!presetExists(name))
+                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               removePreset(name);
+                               if (session.preset == name) session.preset.reset();
+                           });
+                       });
+                   });
+    }
+
+    const ServeOptions& options_;
+    RequestGuard guard_;
+    std::map<std::string, WebAsset> assets_;
+    DialogThread thread_;
+    DialogSessions sessions_; // on the dialog thread only
+    HttpServer http_;
+};
+
+} // namespace
+
+ListenAddress parseListenAddress(const std::string& text) {
+    ListenAddress address{"127.0.0.1", 0};
+    std::string port = text;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find("]:");
+        if (close == std::string::npos)
+            throw std::invalid_argument("expected [ADDRESS]:PORT, as [::1]:8080");
+        address.host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else if (size_t colon = text.rfind(':'); colon != std::string::npos) {
+        address.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (address.host.find(':') != std::string::npos)
+            throw std::invalid_argument("an IPv6 address goes in brackets, as [::1]:8080");
+    }
+    if (address.host.empty()) throw std::invalid_argument("expected HOST:PORT, as 127.0.0.1:8080");
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
+        throw std::invalid_argument("the port is a number from 0 to 65535");
+    address.port = std::stoi(port);
+    return address;
+}
+
+int serveDialog(const ServeOptions& options) {
+    // Only the watcher thread takes the stopping signals; every thread made
+    // from here on inherits the mask. A browser that goes away in the middle
+    // of an answer is no reason to stop.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int status = 0;
+    try {
+        // The dialog options are checked once before anyone is told the
+        // address: a bad one ends the run as it would on the command line.
+        {
+            PrintDialog check(options.setup);
+            for (const std::string& failure : check.failures())
+                std::cerr << "pdehost: " << failure << "\n";
+            if (!check.hasPanes())
+                throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+        }
+        DialogServer server(options, randomToken());
+        status = server.run();
+    } catch (const HarnessError& e) {
+        std::cerr << "pdehost: " << e.what() << "\n";
+        status = static_cast<int>(e.outcome());
+    } catch (const std::exception& e) {
+        std::cerr << "pdehost: serve: " << e.what() << "\n";
+        status = 1;
+    }
+    if (options.checkLeaks) {
+        LeakReport leaks = checkLeaks();
+        std::cerr << "pdehost: leak check: " << leaks.describe() << "\n";
+        if (!leaks.clean() && status == 0) status = 1;
+    }
+    return status;
+}
+
+} // namespace pane_harness::serve

@@ -1,0 +1,46 @@
+// `pdehost serve`: the print dialog as a page in a web browser, served on
+// this machine. Each browser session gets a dialog of its own, driven
+// through the same harness as the command line.
+#ifndef PDEHOST_SERVE_SERVE_H
+#define PDEHOST_SERVE_SERVE_H
+
+#include <pane_harness/print_dialog.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace pane_harness::serve {
+
+struct ServeOptions {
+    DialogSetup setup;
+    std::string host = "127.0.0.1";
+    int port = 0; // 0: one the system picks
+    size_t maxDialogs = 32;
+    std::chrono::seconds idleTimeout{900};
+    // Where Print writes the settings (--settings FILE with --save).
+    std::optional<std::string> saveTo;
+    // Print saves nothing once a saved choice was changed.
+    bool strict = false;
+    // At exit, report on stderr whether anything was left alive.
+    bool checkLeaks = false;
+    // The folder of the page's files.
+    std::string webFolder;
+};
+
+struct ListenAddress {
+    std::string host;
+    int port = 0;
+};
+// "HOST:PORT", "[ADDRESS]:PORT" or "PORT", the host 127.0.0.1 when not
+// given. Throws std::invalid_argument saying what is wrong.
+ListenAddress parseListenAddress(const std::string& text);
+
+// Prints the page's address (one line on stdout) and serves it until
+// SIGINT or SIGTERM. The exit status: 0 when stopped so (every dialog
+// closed), else as pdehost ends for the same fault.
+int serveDialog(const ServeOptions& options);
+
+} // namespace pane_harness::serve
+
+#endif

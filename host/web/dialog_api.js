@@ -1,0 +1,79 @@
+// The dialog's requests to pdehost: one dialog per browser session, every
+// change sent as the command line would make it, and the dialog's state as
+// the answer. Addresses are relative to the page's, which carries the token.
+
+export class ApiError extends Error {
+  constructor(status, message) {
+    super(message);
+    this.status = status;
+  }
+}
+
+async function request(method, path, body) {
+  const init = { method, headers: {} };
+  if (body !== undefined) {
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  const response = await fetch(path, init);
+  let answer = null;
+  try {
+    answer = await response.json();
+  } catch {
+    answer = null;
+  }
+  if (!response.ok) {
+    const message = answer && answer.error ? answer.error : `${response.status} ${response.statusText}`;
+    throw new ApiError(response.status, message);
+  }
+  return answer;
+}
+
+export class DialogApi {
+  constructor(name) {
+    this.name = name;
+  }
+
+  // A new dialog for this browser session.
+  static async open() {
+    const state = await request("POST", "api/dialogs", {});
+    return { api: new DialogApi(state.dialog), state };
+  }
+
+  path(what = "") {
+    return `api/dialogs/${this.name}${what}`;
+  }
+
+  state() {
+    return request("GET", this.path());
+  }
+
+  showPane(pane) {
+    return request("POST", this.path("/pane"), { pane });
+  }
+
+  // label and item as `pdehost set LABEL=ITEM` takes them.
+  choose(label, item) {
+    return request("POST", this.path("/choose"), { label, item });
+  }
+
+  print() {
+    return request("POST", this.path("/print"), {});
+  }
+
+  settingsAddress() {
+    return this.path("/settings.plist");
+  }
+
+  savePreset(name) {
+    return request("POST", this.path("/presets/save"), { name });
+  }
+
+  loadPreset(name) {
+    return request("POST", this.path("/presets/load"), { name });
+  }
+
+  deletePreset(name) {
+    return request("POST", this.path("/presets/delete"), { name });
+  }
+}

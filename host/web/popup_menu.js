@@ -1,0 +1,122 @@
+// A popup button as the dialog has it: it shows the chosen item, and a
+// click opens a menu of every item under it, the disabled ones greyed.
+// Only one menu is open at a time; a click elsewhere or Escape closes it.
+
+let openMenu = null;
+
+export function closeMenu() {
+  if (!openMenu) return;
+  const { menu, button } = openMenu;
+  openMenu = null;
+  menu.remove();
+  button.setAttribute("aria-expanded", "false");
+}
+
+document.addEventListener("mousedown", (event) => {
+  if (openMenu && !openMenu.menu.contains(event.target) && !openMenu.button.contains(event.target))
+    closeMenu();
+});
+window.addEventListener("resize", closeMenu);
+
+// items: [{text, enabled}], chosen: the 1-based item shown.
+// onChoose(index) gets the 1-based item picked; onPoint(index or null)
+// hears which item the pointer is on, so that its reasons can be shown.
+export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoint }) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "popup" + (enabled ? "" : " disabled");
+  button.dataset.id = id;
+  button.disabled = false; // a disabled control still says why on hover
+  button.setAttribute("aria-haspopup", "listbox");
+  button.setAttribute("aria-expanded", "false");
+  button.setAttribute("aria-disabled", String(!enabled));
+  if (label) button.setAttribute("aria-label", label);
+  const text = document.createElement("span");
+  text.className = "popup-text";
+  text.textContent = chosen >= 1 && chosen <= items.length ? items[chosen - 1].text : "";
+  button.append(text);
+
+  const open = () => {
+    closeMenu();
+    const menu = document.createElement("ul");
+    menu.className = "menu";
+    menu.setAttribute("role", "listbox");
+    menu.dataset.for = id;
+    items.forEach((item, position) => {
+      const index = position + 1;
+      const entry = document.createElement("li");
+      entry.className = "menu-item" + (item.enabled ? "" : " disabled");
+      entry.setAttribute("role", "option");
+      entry.setAttribute("aria-selected", String(index === chosen));
+      entry.setAttribute("aria-disabled", String(!item.enabled));
+      entry.dataset.index = String(index);
+      entry.textContent = item.text;
+      entry.addEventListener("mouseenter", () => {
+        setActive(menu, entry);
+        if (onPoint) onPoint(index, entry);
+      });
+      entry.addEventListener("mouseleave", () => onPoint && onPoint(null, entry));
+      entry.addEventListener("click", () => {
+        if (!item.enabled) return;
+        closeMenu();
+        onChoose(index);
+      });
+      menu.append(entry);
+    });
+    const box = button.getBoundingClientRect();
+    menu.style.left = `${box.left + window.scrollX}px`;
+    menu.style.top = `${box.bottom + window.scrollY + 2}px`;
+    menu.style.minWidth = `${box.width}px`;
+    document.body.append(menu);
+    openMenu = { menu, button };
+    button.setAttribute("aria-expanded", "true");
+    const selected = menu.querySelector('[aria-selected="true"]');
+    if (selected) {
+      setActive(menu, selected);
+      selected.scrollIntoView({ block: "nearest" });
+    }
+  };
+
+  button.addEventListener("click", () => {
+    if (!enabled) return;
+    if (openMenu && openMenu.button === button) closeMenu();
+    else open();
+  });
+  button.addEventListener("keydown", (event) => {
+    if (!enabled) return;
+    const menu = openMenu && openMenu.button === button ? openMenu.menu : null;
+    if (!menu) {
+      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+        event.preventDefault();
+        open();
+      }
+      return;
+    }
+    const entries = [...menu.querySelectorAll('.menu-item:not(.disabled)')];
+    const active = menu.querySelector(".menu-item.active");
+    let at = entries.indexOf(active);
+    if (event.key === "Escape") {
+      event.preventDefault();
+      closeMenu();
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      at = event.key === "ArrowDown" ? Math.min(entries.length - 1, at + 1) : Math.max(0, at - 1);
+      if (entries[at]) {
+        setActive(menu, entries[at]);
+        entries[at].scrollIntoView({ block: "nearest" });
+      }
+    } else if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      if (active && !active.classList.contains("disabled")) {
+        closeMenu();
+        onChoose(Number(active.dataset.index));
+      }
+    }
+  });
+  return button;
+}
+
+function setActive(menu, entry) {
+  for (const other of menu.querySelectorAll(".menu-item.active")) other.classList.remove("active");
+  if (!entry.classList.contains("disabled")) entry.classList.add("active");
+}

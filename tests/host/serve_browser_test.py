@@ -1,0 +1,263 @@
+"""The dialog's page in headless Chromium, as a person uses it: Setup,
+Prepunched ticked; Finishing, where 2 Holes is disabled and the page says
+it is for Prepunched in Setup; a staple chosen; Print. The settings saved
+must be those pdehost on the command line saves for the same clicks. On
+the way, every pane is checked to draw each control inside it at its
+bounds, and a screenshot of each is saved.
+
+Exits 77 (skipped) only when Chromium cannot be started."""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from dialog_server import DialogServer
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--pdehost", required=True)
+parser.add_argument("--screenshots", required=True, help="the folder for each pane's screenshot")
+options, rest = parser.parse_known_args()
+sys.argv[1:] = rest
+
+SKIPPED = 77
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import (
+        StaleElementReferenceException,
+        TimeoutException,
+        WebDriverException,
+    )
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError as error:
+    sys.exit("serve_browser_test: python3-selenium is needed (make deps installs it): %s" % error)
+
+
+def find_program(setting, names):
+    """A browser may be installed elsewhere than Debian puts it: the
+    setting names it, else the first of the names on PATH."""
+    given = os.environ.get(setting)
+    if given:
+        return given
+    for name in names:
+        found = shutil.which(name)
+        if found:
+            return found
+    return None
+
+
+def start_browser(profile):
+    chromium = find_program("R4400_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
+    driver = find_program("R4400_CHROMEDRIVER", ["chromedriver"])
+    if not chromium or not driver:
+        return None, "no %s found (install chromium and chromium-driver, or set %s)" % (
+            "chromium" if not chromium else "chromedriver",
+            "R4400_CHROMIUM" if not chromium else "R4400_CHROMEDRIVER",
+        )
+    flags = webdriver.ChromeOptions()
+    flags.binary_location = chromium
+    for flag in [
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-breakpad",
+        "--window-size=1280,1000",
+        "--force-device-scale-factor=1",
+        "--user-data-dir=" + os.path.join(profile, "profile"),
+    ]:
+        flags.add_argument(flag)
+    # Chromium will not start as root with its sandbox; nobody else needs
+    # it turned off.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.add_argument("--no-sandbox")
+    try:
+        # Chromium keeps crash reports and caches under the home folder
+        # whatever its profile: the test gives it one of its own.
+        home = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=os.path.join(profile, "config"),
+                    XDG_CACHE_HOME=os.path.join(profile, "cache"))
+        service = Service(executable_path=driver, env=home)
+        return webdriver.Chrome(service=service, options=flags), None
+    except WebDriverException as error:
+        return None, "chromium does not start: %s" % str(error).strip().splitlines()[0]
+
+
+# Every control's box and its label's, relative to the pane, as drawn.
+DRAWN_BOUNDS = """
+const pane = document.getElementById("pane").getBoundingClientRect();
+const box = (element) => {
+  if (!element) return null;
+  const r = element.getBoundingClientRect();
+  return [r.top - pane.top, r.left - pane.left, r.bottom - pane.top, r.right - pane.left];
+};
+const drawn = {};
+for (const element of document.querySelectorAll("#pane [data-id]")) {
+  drawn[element.dataset.id] = {
+    bounds: box(element),
+    label: box(document.querySelector(`#pane [data-label-for="${element.dataset.id}"]`)),
+  };
+}
+return {width: pane.width, height: pane.height, drawn};
+"""
+
+
+class DialogPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="pdehost-browser-")
+        cls.browser = BROWSER
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def wait(self, condition, what, timeout=10):
+        try:
+            # The page draws the pane anew after each answer: an element
+            # looked at just then is gone, and is looked up again.
+            return WebDriverWait(
+                self.browser,
+                timeout,
+                poll_frequency=0.05,
+                ignored_exceptions=[StaleElementReferenceException],
+            ).until(lambda _: condition())
+        except TimeoutException:
+            self.fail("the page did not show " + what)
+
+    def current(self):
+        dialog = self.browser.find_element(By.ID, "dialog")
+        return dialog.get_attribute("aria-busy") == "false" and dialog.get_attribute("data-current")
+
+    def go_to(self, pane_name, pane_title):
+        self.browser.find_element(By.CSS_SELECTOR, '[data-id="pane-menu"]').click()
+        menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="pane-menu"]')
+        menu.find_element(By.XPATH, './li[text()="%s"]' % pane_title).click()
+        self.wait(lambda: self.current() == pane_name, "the %s pane" % pane_title)
+
+    def control(self, control_id):
+        return self.browser.find_element(By.CSS_SELECTOR, '#pane [data-id="%s"]' % control_id)
+
+    def popup_text(self, control_id):
+        return self.control(control_id).find_element(By.CLASS_NAME, "popup-text").text
+
+    def check_drawn_at_bounds(self, server, dialog, pane_name):
+        """Every control, and every label, drawn where the pane put it,
+        inside the pane; then a screenshot of the pane."""
+        state = server.state(dialog)
+        self.assertEqual(state["current"], pane_name)
+        pane = state["pane"]
+        page = self.browser.execute_script(DRAWN_BOUNDS)
+        self.assertEqual((page["width"], page["height"]), (pane["width"], pane["height"]))
+        self.assertEqual(sorted(page["drawn"]), sorted(c["id"] for c in pane["controls"]))
+        for control in pane["controls"]:
+            drawn = page["drawn"][control["id"]]
+            with self.subTest(pane=pane_name, control=control["label"]):
+                self.assertEqual([round(v) for v in drawn["bounds"]], control["bounds"])
+                top, left, bottom, right = drawn["bounds"]
+                self.assertTrue(0 <= left and right <= pane["width"], drawn["bounds"])
+                self.assertTrue(0 <= top and bottom <= pane["height"], drawn["bounds"])
+                if control["kind"] == "popup" and control["labelBounds"]:
+                    self.assertEqual([round(v) for v in drawn["label"]], control["labelBounds"])
+        os.makedirs(options.screenshots, exist_ok=True)
+        frame = self.browser.find_element(By.CSS_SELECTOR, ".pane-frame")
+        self.assertTrue(frame.screenshot(os.path.join(options.screenshots, pane_name + ".png")))
+
+    def test_prepunched_paper_disables_punching_and_print_saves_what_the_command_line_does(self):
+        saved_by_page = os.path.join(self.scratch.name, "page.plist")
+        saved_by_line = os.path.join(self.scratch.name, "line.plist")
+        started = time.monotonic()
+        with DialogServer(options.pdehost, "--collate", "on", "--settings", saved_by_page,
+                          "--save") as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            self.check_drawn_at_bounds(server, dialog, "finishing")
+            self.go_to("image-layout", "Image Layout")
+            self.check_drawn_at_bounds(server, dialog, "image-layout")
+
+            self.go_to("setup", "Setup")
+            self.check_drawn_at_bounds(server, dialog, "setup")
+            prepunched = self.control("qzst:104")
+            self.assertEqual(prepunched.get_attribute("aria-checked"), "false")
+            prepunched.click()
+            self.wait(lambda: self.control("qzst:104").get_attribute("aria-checked") == "true",
+                      "Prepunched ticked")
+
+            self.go_to("finishing", "Finishing")
+            punch = self.control("qzfn:316")
+            self.assertEqual(punch.get_attribute("aria-disabled"), "true")
+            # The side panel lists the item with its reason, where it is
+            # set, and the fix.
+            entry = self.browser.find_element(By.CSS_SELECTOR, '.why-entry[data-key="qzfn:316#2"]')
+            self.assertEqual(entry.find_element(By.CLASS_NAME, "why-what").text, "Punch: 2 Holes")
+            self.assertIn("Prepunched=True rules it out", entry.text)
+            self.assertIn("from: Prepunched is on in the Setup pane", entry.text)
+            self.assertIn("fix: choose Prepunched off in Setup", entry.text)
+            # Pointing at the greyed popup says why by it, and brings its
+            # entries forward in the panel.
+            ActionChains(self.browser).move_to_element(punch).perform()
+            tooltip = self.wait(
+                lambda: self.browser.find_elements(By.CLASS_NAME, "tooltip"), "a tooltip")[0]
+            self.assertIn("Prepunched", tooltip.text)
+            self.assertIn("Setup", tooltip.text)
+            pointed = self.browser.find_element(By.CSS_SELECTOR, ".why-entry.pointed")
+            self.assertEqual(pointed.get_attribute("data-key"), "qzfn:316")
+            body = self.browser.find_element(By.CSS_SELECTOR, ".dialog-body")
+            self.assertTrue(body.screenshot(os.path.join(options.screenshots, "finishing-why.png")))
+
+            # A staple: the menu shows the items the binding rules out,
+            # greyed, and says why on hover.
+            self.control("qzfn:314").click()
+            menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="qzfn:314"]')
+            ruled_out = menu.find_element(By.XPATH, './li[text()="1 Staple (Top Right)"]')
+            self.assertEqual(ruled_out.get_attribute("aria-disabled"), "true")
+            ActionChains(self.browser).move_to_element(ruled_out).perform()
+            tooltip = self.wait(
+                lambda: self.browser.find_elements(By.CLASS_NAME, "tooltip"), "a tooltip")[0]
+            self.assertIn("Binding=LeftBinding", tooltip.text)
+            ruled_out.click()
+            self.assertEqual(self.popup_text("qzfn:314"), "Off")
+            menu.find_element(By.XPATH, './li[text()="2 Staples (Left)"]').click()
+            self.wait(lambda: self.popup_text("qzfn:314") == "2 Staples (Left)", "the staple")
+
+            self.browser.find_element(By.ID, "print").click()
+            self.wait(lambda: self.browser.find_element(By.ID, "printed").is_displayed(),
+                      "what was printed")
+            self.assertIn(saved_by_page, self.browser.find_element(By.ID, "printed-saved").text)
+            self.assertIn("Staple=DualLeft", self.browser.find_element(By.ID, "printed-ppd").text)
+            self.assertIn("-o collate=true", self.browser.find_element(By.ID, "printed-lp").text)
+
+            line = server.run_pdehost(
+                "--collate", "on", "--settings", saved_by_line, "--save",
+                "pane", "image-layout", "pane", "setup", "set", "Prepunched=on",
+                "pane", "finishing", "set", "Staple=2 Staples (Left)", "print")
+            self.assertEqual(line.returncode, 0, line.stderr)
+            with open(saved_by_page, "rb") as page, open(saved_by_line, "rb") as cli:
+                self.assertEqual(page.read(), cli.read())
+            server.stop_cleanly(self)
+        print("the page's run took %.1f s" % (time.monotonic() - started), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    profile = tempfile.mkdtemp(prefix="pdehost-chromium-")
+    BROWSER, why_not = start_browser(profile)
+    if BROWSER is None:
+        print("serve_browser_test: skipped: " + why_not, file=sys.stderr)
+        shutil.rmtree(profile, ignore_errors=True)
+        sys.exit(SKIPPED)
+    try:
+        result = unittest.main(verbosity=2, exit=False).result
+    finally:
+        BROWSER.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
