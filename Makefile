@@ -19,7 +19,7 @@ DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
 	libcli11-dev nlohmann-json3-dev libxxhash-dev libcups2-dev cups-client openprinting-ppds xz-utils \
 	libcpp-httplib-dev python3 man-db chromium chromium-driver python3-selenium
 
-.PHONY: all deps build run install test test-default test-asan format format-check bench clean
+.PHONY: all deps build run install test test-default test-asan format format-check bench bench-corpus clean
 
 all: build
 
@@ -81,6 +81,13 @@ test-asan: deps
 bench: deps
 	$(MAKE) --no-print-directory build PRESET=default
 	cmake --build --preset default --target bench-all
+
+# Cold and cached opens of every corpus PPD beside the reference parser's
+# open of the same file; SWEEP_ARGS="--every 10 --iterations 3" for a quicker look.
+bench-corpus: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target ppdlib_corpus_sweep
+	build/default/stage/bin/ppdlib_corpus_sweep $(SWEEP_ARGS)
 
 clean:
 	rm -rf build
