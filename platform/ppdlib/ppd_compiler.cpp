@@ -21,27 +21,64 @@ namespace {
 
 constexpr size_t kMaxTranslationBytes = 255;
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// Each distinct string once; translations and keywords repeat a lot.
+// Each distinct string once; translations and keywords repeat a lot. The
+// table holds where each string is in the pool's own bytes, so a string is
+// copied once, into the pool, and never into a key.
 class StringPool {
   public:
+    void reserve(size_t bytes, size_t strings) {
+        bytes_.reserve(bytes);
+        entries_.reserve(strings);
+        size_t slots = 16;
+        while (slots < strings * 2)
+            slots *= 2;
+        if (slots > slots_.size()) rehash(slots);
+    }
+
     StrRef add(std::string_view s) {
-        auto it = offsets_.find(s);
-        if (it != offsets_.end()) return {it->second, static_cast<uint32_t>(s.size())};
-        auto off = static_cast<uint32_t>(bytes_.size());
-        bytes_.append(s);
-        offsets_.emplace(std::string(s), off);
-        return {off, static_cast<uint32_t>(s.size())};
+        if (entries_.size() * 2 >= slots_.size()) rehash(std::max<size_t>(16, slots_.size() * 2));
+        const uint64_t hash = hashOf(s);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == kEmpty) {
+                auto off = static_cast<uint32_t>(bytes_.size());
+                bytes_.append(s);
+                slots_[i] = static_cast<uint32_t>(entries_.size());
+                entries_.push_back({hash, off, static_cast<uint32_t>(s.size())});
+                return {off, static_cast<uint32_t>(s.size())};
+            }
+            const Entry& e = entries_[slot];
+            if (e.hash == hash && e.length == s.size() &&
+                std::string_view(bytes_.data() + e.offset, e.length) == s)
+                return {e.offset, e.length};
+        }
     }
     const std::string& bytes() const { return bytes_; }
 
   private:
+    struct Entry {
+        uint64_t hash;
+        uint32_t offset, length;
+    };
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+    static uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+    void rehash(size_t slots) {
+        slots_.assign(slots, kEmpty);
+        const size_t mask = slots - 1;
+        for (size_t n = 0; n < entries_.size(); ++n) {
+            size_t i = entries_[n].hash & mask;
+            while (slots_[i] != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = static_cast<uint32_t>(n);
+        }
+    }
+
     std::string bytes_;
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> offsets_;
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;
 };
 
 size_t align8(size_t n) {
@@ -63,44 +100,47 @@ struct ImageParts {
     StrRef languageEncoding;
 };
 
-// The index (from 1) of every main keyword and option keyword, by name.
-struct KeywordIndexes {
-    std::unordered_map<std::string, int16_t> mains, options;
-};
-
-// The option a rule names on `key`: a rule names it in any letter case, as
-// print servers read it (*Jog true for *Jog True); one spelled alike wins.
-int16_t ruleOptionOf(const PpdModel& model, const KeywordIndexes& indexes, const std::string& key,
-                     const std::string& option) {
-    auto exact = indexes.options.find(option);
-    auto k = indexes.mains.find(key);
+// The option a rule names on the keyword `key` (a main index): a rule names
+// it in any letter case, as print servers read it (*Jog true for *Jog True);
+// one spelled alike wins. `exact` is the option index of the name as written.
+int16_t ruleOptionOf(const PpdModel& model, int16_t key, std::string_view option, int16_t exact) {
     if (option.empty()) return 0;
-    if (k != indexes.mains.end()) {
-        const MainKeyword& keyword = model.keywords[static_cast<size_t>(k->second - 1)];
+    if (key > 0) {
+        const MainKeyword& keyword = model.keywords[static_cast<size_t>(key - 1)];
         const OptionEntry* folded = nullptr;
         for (const auto& e : keyword.uiOptions) {
-            if (e.keyword == option) {
+            if (e.option == exact) {
                 folded = nullptr;
                 break;
             }
             if (!folded && sameButCase(e.keyword, option)) folded = &e;
         }
-        if (folded) return indexes.options.at(folded->keyword);
+        if (folded) return folded->option;
     }
-    return exact == indexes.options.end() ? 0 : exact->second;
+    return exact;
+}
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 // A translation as the image keeps it: UTF-8 from the PPD's encoding, the
 // keyword itself when the PPD gives none, cut at a character boundary.
-std::string translationOf(const std::string& raw, const std::string& keyword, Charset charset) {
-    if (raw.empty()) return std::string(cutUTF8(keyword, kMaxTranslationBytes));
-    return std::string(cutUTF8(toUTF8(raw, charset), kMaxTranslationBytes));
+// ASCII reads alike in every encoding, so most translations are added as
+// they stand; `scratch` holds a converted one.
+std::string_view translationOf(std::string_view raw, std::string_view keyword, Charset charset,
+                               std::string& scratch) {
+    if (raw.empty()) return cutUTF8(keyword, kMaxTranslationBytes);
+    if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
+    scratch = toUTF8(raw, charset);
+    return cutUTF8(scratch, kMaxTranslationBytes);
 }
 
-// First stage: numbers the keywords, refusing a PPD that 16-bit indexes
-// cannot number; the option keywords go into the pool in index order.
-bool numberKeywords(const PpdModel& model, KeywordIndexes& indexes, ImageParts& parts,
-                    std::string& error) {
+// First stage: checks that 16-bit indexes can number the PPD (the parser
+// numbered it); the option keywords go into the pool in index order.
+bool numberKeywords(const PpdModel& model, ImageParts& parts, std::string& error) {
     if (model.keywords.size() > kMaxIndexCount || model.optionKeywords.size() > kMaxIndexCount) {
         error = "more keywords or options than 16-bit indexes can number";
         return false;
@@ -109,24 +149,43 @@ bool numberKeywords(const PpdModel& model, KeywordIndexes& indexes, ImageParts& 
         error = "more than 32767 constraints";
         return false;
     }
-    for (size_t i = 0; i < model.optionKeywords.size(); ++i) {
-        indexes.options.emplace(model.optionKeywords[i], static_cast<int16_t>(i + 1));
-        parts.options.push_back(parts.pool.add(model.optionKeywords[i]));
+    // Room for every string once; repeats only make it too much.
+    size_t bytes = 0, strings = model.optionKeywords.size() + model.sources.size() + 1;
+    size_t uiOptions = 0, otherOptions = 0;
+    for (const auto& o : model.optionKeywords)
+        bytes += o.size();
+    for (const MainKeyword& k : model.keywords) {
+        bytes += k.name.size() + k.ownValue.size() + k.rawTranslation.size() + k.group.size();
+        strings += 4;
+        for (const auto* list : {&k.uiOptions, &k.otherOptions})
+            for (const OptionEntry& e : *list)
+                bytes += std::min(e.rawTranslation.size(), kMaxTranslationBytes) + e.value.size();
+        uiOptions += k.uiOptions.size();
+        otherOptions += k.otherOptions.size();
     }
-    for (size_t i = 0; i < model.keywords.size(); ++i)
-        indexes.mains.emplace(model.keywords[i].name, static_cast<int16_t>(i + 1));
+    strings += 2 * (uiOptions + otherOptions);
+    for (const auto& source : model.sources)
+        bytes += source.path.size();
+    parts.pool.reserve(bytes + bytes / 8, strings);
+    parts.mains.reserve(model.keywords.size());
+    parts.uiOptions.reserve(uiOptions);
+    parts.otherOptions.reserve(otherOptions);
+
+    parts.options.reserve(model.optionKeywords.size());
+    for (const auto& option : model.optionKeywords)
+        parts.options.push_back(parts.pool.add(option));
     return true;
 }
 
 // Second stage: the record of each main keyword and of each of its options.
-bool buildKeywordRecords(const PpdModel& model, const KeywordIndexes& indexes, ImageParts& parts,
-                         std::string& error) {
+bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& error) {
     Charset charset = charsetForLanguageEncoding(model.languageEncoding);
+    std::string scratch;
     auto optionRecord = [&](const OptionEntry& e) {
         OptionRecord r;
-        auto it = indexes.options.find(e.keyword);
-        r.option = it == indexes.options.end() ? 0 : it->second;
-        r.translation = parts.pool.add(translationOf(e.rawTranslation, e.keyword, charset));
+        r.option = e.option;
+        r.translation =
+            parts.pool.add(translationOf(e.rawTranslation, e.keyword, charset, scratch));
         r.value = parts.pool.add(e.value);
         return r;
     };
@@ -142,7 +201,8 @@ bool buildKeywordRecords(const PpdModel& model, const KeywordIndexes& indexes, I
             if (k.isJCL) m.flags |= kMainIsJCL;
             if (k.group == "InstallableOptions") m.flags |= kMainInstallable;
             m.uiType = static_cast<uint8_t>(k.uiType);
-            m.translation = parts.pool.add(translationOf(k.rawTranslation, k.name, charset));
+            m.translation =
+                parts.pool.add(translationOf(k.rawTranslation, k.name, charset, scratch));
             m.group = parts.pool.add(k.group);
         }
         m.firstUIOption = static_cast<uint32_t>(parts.uiOptions.size());
@@ -160,7 +220,7 @@ bool buildKeywordRecords(const PpdModel& model, const KeywordIndexes& indexes, I
         }
         if (!m.defaultOption) m.defaultOption = folded;
         if (k.otherOptions.size() > 0xFFFF) {
-            error = "more than 65535 statements of *" + k.name;
+            error = "more than 65535 statements of *" + std::string(k.name);
             return false;
         }
         if (k.orderSection != OrderSection::None) {
@@ -186,20 +246,13 @@ std::vector<uint16_t> sortedByName(const std::vector<std::string_view>& names) {
     return order;
 }
 
-// The index of a keyword by name; 0 for none (the empty name) or unknown.
-int16_t indexOf(const std::unordered_map<std::string, int16_t>& map, const std::string& name) {
-    if (name.empty()) return 0;
-    auto it = map.find(name);
-    return it == map.end() ? 0 : it->second;
-}
-
 // The records of *cupsUIConstraints or *cupsUIResolver, their terms appended
 // to the shared term table.
 std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
                                                           const std::vector<MultiConstraint>& rules,
-                                                          const KeywordIndexes& indexes,
                                                           ImageParts& parts) {
     std::vector<MultiConstraintRecord> records;
+    records.reserve(rules.size());
     for (const MultiConstraint& rule : rules) {
         MultiConstraintRecord r;
         r.name = parts.pool.add(rule.name);
@@ -208,8 +261,7 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
         r.source = static_cast<uint32_t>(rule.source);
         r.line = static_cast<uint32_t>(rule.line);
         for (const ConstraintTerm& t : rule.terms)
-            parts.terms.push_back({indexOf(indexes.mains, t.keyword),
-                                   ruleOptionOf(model, indexes, t.keyword, t.option)});
+            parts.terms.push_back({t.main, ruleOptionOf(model, t.main, t.option, t.exact)});
         records.push_back(r);
     }
     return records;
@@ -218,32 +270,33 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
 // Third stage: the tables beside the records: the constraint list with the
 // place of each rule, the multi-keyword rules, the source files, the name
 // orders and the language encoding.
-void buildTables(const PpdModel& model, const KeywordIndexes& indexes, ImageParts& parts) {
+void buildTables(const PpdModel& model, ImageParts& parts) {
+    parts.constraints.reserve(1 + 4 * model.constraints.size());
+    parts.constraintSources.reserve(model.constraints.size());
     parts.constraints.push_back(static_cast<int16_t>(model.constraints.size()));
     for (const Constraint& c : model.constraints) {
-        parts.constraints.push_back(indexOf(indexes.mains, c.key1));
-        parts.constraints.push_back(ruleOptionOf(model, indexes, c.key1, c.option1));
-        parts.constraints.push_back(indexOf(indexes.mains, c.key2));
-        parts.constraints.push_back(ruleOptionOf(model, indexes, c.key2, c.option2));
+        parts.constraints.push_back(c.main1);
+        parts.constraints.push_back(ruleOptionOf(model, c.main1, c.option1, c.exact1));
+        parts.constraints.push_back(c.main2);
+        parts.constraints.push_back(ruleOptionOf(model, c.main2, c.option2, c.exact2));
         ConstraintSource where;
         where.source = static_cast<uint32_t>(c.source);
         where.line = static_cast<uint32_t>(c.line);
         where.nonUI = c.nonUI ? 1 : 0;
         parts.constraintSources.push_back(where);
     }
-    parts.multiConstraints = multiConstraintRecords(model, model.multiConstraints, indexes, parts);
-    parts.resolvers = multiConstraintRecords(model, model.resolvers, indexes, parts);
+    parts.multiConstraints = multiConstraintRecords(model, model.multiConstraints, parts);
+    parts.resolvers = multiConstraintRecords(model, model.resolvers, parts);
 
     for (const auto& source : model.sources)
         parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs});
 
-    std::vector<std::string_view> mainNames, optionNames;
+    std::vector<std::string_view> mainNames;
+    mainNames.reserve(model.keywords.size());
     for (const auto& k : model.keywords)
         mainNames.push_back(k.name);
-    for (const auto& o : model.optionKeywords)
-        optionNames.push_back(o);
     parts.mainsByName = sortedByName(mainNames);
-    parts.optionsByName = sortedByName(optionNames);
+    parts.optionsByName = sortedByName(model.optionKeywords);
     parts.languageEncoding = parts.pool.add(model.languageEncoding);
 }
 
@@ -283,7 +336,7 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     }
     h.imageSize = at;
 
-    image.assign(at, 0);
+    image.assign(at, 0); // the gaps between sections stay zero
     auto put = [&](const Section& s, const auto& records) {
         size_t bytes = records.size() * sizeof(records[0]);
         if (bytes) std::memcpy(image.data() + s.offset, records.data(), bytes);
@@ -311,10 +364,9 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
 
 bool compileImage(const PpdModel& model, std::vector<uint8_t>& image, std::string& error) {
     ImageParts parts;
-    KeywordIndexes indexes;
-    if (!numberKeywords(model, indexes, parts, error)) return false;
-    if (!buildKeywordRecords(model, indexes, parts, error)) return false;
-    buildTables(model, indexes, parts);
+    if (!numberKeywords(model, parts, error)) return false;
+    if (!buildKeywordRecords(model, parts, error)) return false;
+    buildTables(model, parts);
     return writeImage(parts, image, error);
 }
 

@@ -29,14 +29,16 @@ std::string_view trim(std::string_view s) {
 class Lexer {
   public:
     Lexer(std::string_view text, const std::string& file, std::vector<Statement>& out,
-          std::vector<Diagnostic>& problems)
-        : text_(text), file_(file), out_(out), problems_(problems) {}
+          std::deque<std::string>& rewritten, std::vector<Diagnostic>& problems)
+        : text_(text), file_(file), out_(out), rewritten_(rewritten), problems_(problems) {}
 
     bool run() {
         checkBinary();
         if (failed_) return false;
         if (text_.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
             pos_ = kUtf8ByteOrderMark.size();
+        // Most statements are one line; a guess that saves regrowing.
+        out_.reserve(out_.size() + text_.size() / 48);
         while (pos_ < text_.size()) {
             std::string_view line = nextLine();
             if (line.size() > kPpdLineLimit)
@@ -64,18 +66,28 @@ class Lexer {
 
     // A PPD is text: NUL and most control bytes mean we were handed something else.
     void checkBinary() {
+        const char* p = text_.data();
+        const char* end = p + text_.size();
+        for (; p < end; ++p)
+            if (static_cast<unsigned char>(*p) < 0x20 && !allowedControl(*p)) break;
+        if (p == end) return;
         int line = 1;
         for (char ch : text_) {
             auto c = static_cast<unsigned char>(ch);
-            if (c == '\n') ++line;
-            // Tab, line ends, form feed and the end-of-file marks of old
-            // systems (^D, ^Z) occur in files as printers ship them.
-            else if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x04 && c != 0x1a) {
+            if (c == '\n')
+                ++line;
+            else if (c < 0x20 && !allowedControl(ch)) {
                 error(line, "binary data (byte 0x" + std::string(1, "0123456789abcdef"[c >> 4]) +
                                 std::string(1, "0123456789abcdef"[c & 15]) + ") in a PPD file");
                 return;
             }
         }
+    }
+
+    // Tab, line ends, form feed and the end-of-file marks of old systems
+    // (^D, ^Z) occur in files as printers ship them.
+    static bool allowedControl(char c) {
+        return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x04 || c == 0x1a;
     }
 
     // The next line without its terminator (\n, \r\n or \r).
@@ -98,7 +110,7 @@ class Lexer {
         size_t i = 1;
         while (i < line.size() && !isBlank(line[i]) && line[i] != ':' && line[i] != '/')
             ++i;
-        st.keyword = std::string(line.substr(1, i - 1));
+        st.keyword = line.substr(1, i - 1);
         if (st.keyword.empty()) {
             warn(lineNo_, "statement without a keyword ignored");
             return;
@@ -117,25 +129,29 @@ class Lexer {
                     warn(lineNo_, "blank inside the option keyword \"" + std::string(opt) + "\"");
                     break;
                 }
-            st.option = std::string(opt);
+            st.option = opt;
             if (!checkKeyword(st.option, "option keyword")) return;
         }
         if (i < line.size() && line[i] == '/') {
             size_t start = ++i;
             while (i < line.size() && line[i] != ':')
                 ++i;
-            st.translation = std::string(line.substr(start, i - start));
+            st.translation = line.substr(start, i - start);
             st.hasTranslation = true;
-            if (!decodeHexSubstrings(st.translation))
-                warn(lineNo_, "malformed hex substring in a translation string");
+            if (st.translation.find('<') != std::string_view::npos) {
+                std::string decoded(st.translation);
+                if (!decodeHexSubstrings(decoded))
+                    warn(lineNo_, "malformed hex substring in a translation string");
+                st.translation = rewritten_.emplace_back(std::move(decoded));
+            }
             if (st.translation.size() > kMaxKeywordBytes)
                 warn(lineNo_, "translation string longer than 255 bytes");
         }
         if (i >= line.size()) {
             if (st.keyword != "End" && !st.option.empty())
-                warn(lineNo_, "missing ':' after *" + st.keyword);
+                warn(lineNo_, "missing ':' after *" + std::string(st.keyword));
             if (st.keyword == "End") return;
-            out_.push_back(std::move(st));
+            out_.push_back(st);
             return;
         }
         ++i; // the colon
@@ -147,51 +163,84 @@ class Lexer {
             if (!quoted(rest.substr(1), st)) return;
         } else if (!rest.empty() && rest[0] == '^') {
             st.kind = ValueKind::Symbol;
-            st.value = std::string(trim(rest.substr(1)));
+            st.value = trim(rest.substr(1));
         } else {
             st.kind = rest.empty() ? ValueKind::None : ValueKind::String;
-            st.value = std::string(trim(rest));
+            st.value = trim(rest);
         }
-        out_.push_back(std::move(st));
+        out_.push_back(st);
     }
 
-    bool checkKeyword(const std::string& k, const char* what) {
+    bool checkKeyword(std::string_view k, const char* what) {
         if (k.size() > kMaxKeywordBytes) {
             error(lineNo_, std::string(what) + " longer than 255 characters");
             return false;
         }
         if (k.size() > kPpdKeywordLimit)
-            warn(lineNo_, std::string(what) + " \"" + k.substr(0, 48) + "...\" longer than " +
-                              std::to_string(kPpdKeywordLimit) + " characters");
+            warn(lineNo_, std::string(what) + " \"" + std::string(k.substr(0, 48)) +
+                              "...\" longer than " + std::to_string(kPpdKeywordLimit) +
+                              " characters");
         return true;
     }
 
-    // `rest` follows the opening quote; the value may continue on later lines.
+    // `rest` follows the opening quote, within the current line; the value
+    // may continue on later lines. Line ends inside a value are kept as they
+    // stand (invocation code may depend on them), normalised to \n: a value
+    // of \n-terminated lines is the file's own bytes.
     bool quoted(std::string_view rest, Statement& st) {
         size_t close = rest.find('"');
         if (close != std::string_view::npos) {
-            st.value = std::string(rest.substr(0, close));
+            st.value = rest.substr(0, close);
             trailing(rest.substr(close + 1));
             return true;
         }
-        int startLine = lineNo_;
-        std::string value(rest);
-        // Line ends inside a value are kept as they stand: invocation code may
-        // depend on them. They are normalised to \n.
-        while (pos_ < text_.size()) {
-            std::string_view line = nextLine();
-            value += '\n';
-            close = line.find('"');
-            if (close != std::string_view::npos) {
-                value.append(line.substr(0, close));
-                trailing(line.substr(close + 1));
-                st.value = std::move(value);
-                return true;
-            }
-            value.append(line);
+        const int startLine = lineNo_;
+        const size_t from = static_cast<size_t>(rest.data() - text_.data());
+        size_t end = text_.find('"', from);
+        if (end == std::string_view::npos) {
+            error(startLine, "unterminated quoted value of *" + std::string(st.keyword));
+            return false;
         }
-        error(startLine, "unterminated quoted value of *" + st.keyword);
-        return false;
+        std::string_view raw = text_.substr(from, end - from);
+        // Lines from where the current one ended up to the closing quote.
+        bool carriageReturns = false;
+        for (size_t j = static_cast<size_t>(rest.data() + rest.size() - text_.data()); j < end;
+             ++j) {
+            char c = text_[j];
+            if (c == '\n') {
+                ++lineNo_;
+            } else if (c == '\r') {
+                carriageReturns = true;
+                if (j + 1 >= text_.size() || text_[j + 1] != '\n') ++lineNo_;
+            }
+        }
+        if (carriageReturns) {
+            std::string value;
+            value.reserve(raw.size());
+            for (size_t j = 0; j < raw.size(); ++j) {
+                if (raw[j] != '\r') {
+                    value += raw[j];
+                } else {
+                    value += '\n';
+                    if (j + 1 < raw.size() && raw[j + 1] == '\n') ++j;
+                }
+            }
+            st.value = rewritten_.emplace_back(std::move(value));
+        } else {
+            st.value = raw;
+        }
+        // The rest of the closing line, and past its end.
+        pos_ = end + 1;
+        size_t lineEnd = pos_;
+        while (lineEnd < text_.size() && text_[lineEnd] != '\n' && text_[lineEnd] != '\r')
+            ++lineEnd;
+        trailing(text_.substr(pos_, lineEnd - pos_));
+        pos_ = lineEnd;
+        if (pos_ < text_.size()) {
+            if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+            ++pos_;
+        }
+        return true;
     }
 
     void trailing(std::string_view after) {
@@ -203,6 +252,7 @@ class Lexer {
     std::string_view text_;
     const std::string& file_;
     std::vector<Statement>& out_;
+    std::deque<std::string>& rewritten_;
     std::vector<Diagnostic>& problems_;
     size_t pos_ = 0;
     int lineNo_ = 0;
@@ -255,8 +305,8 @@ bool decodeHexSubstrings(std::string& s) {
 }
 
 bool lexPpd(std::string_view text, const std::string& fileName, std::vector<Statement>& out,
-            std::vector<Diagnostic>& problems) {
-    return Lexer(text, fileName, out, problems).run();
+            std::deque<std::string>& rewritten, std::vector<Diagnostic>& problems) {
+    return Lexer(text, fileName, out, rewritten, problems).run();
 }
 
 } // namespace ppdlib

@@ -5,6 +5,7 @@
 
 #include "ppd_model.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,14 @@ namespace ppdlib {
 
 enum class ValueKind { None, Quoted, Symbol, String };
 
+// Views into the file's bytes, or into the lexer's `rewritten` text where
+// the statement differs from them (hex substrings, line ends of values).
 struct Statement {
-    std::string keyword;     // without '*'
-    std::string option;      // "" when none
-    std::string translation; // hex substrings decoded
+    std::string_view keyword;     // without '*'
+    std::string_view option;      // "" when none
+    std::string_view translation; // hex substrings decoded
     bool hasTranslation = false;
-    std::string value;
+    std::string_view value;
     ValueKind kind = ValueKind::None;
     int line = 0;
 };
@@ -29,10 +32,11 @@ inline constexpr size_t kMaxKeywordBytes = 255;
 inline constexpr size_t kPpdKeywordLimit = 40;
 inline constexpr size_t kPpdLineLimit = 255;
 
-// Appends the file's statements to `out` and its problems to `problems`.
-// Returns false when an error makes the file unusable.
+// Appends the file's statements to `out` and its problems to `problems`;
+// `text` and `rewritten` must outlive the statements. Returns false when an
+// error makes the file unusable.
 bool lexPpd(std::string_view text, const std::string& fileName, std::vector<Statement>& out,
-            std::vector<Diagnostic>& problems);
+            std::deque<std::string>& rewritten, std::vector<Diagnostic>& problems);
 
 // Replaces every <hex> substring by the bytes it encodes; false when one is malformed.
 bool decodeHexSubstrings(std::string& s);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,29 +49,35 @@ enum class OrderSection : uint8_t {
     AnySetup
 };
 
+// The model's text is views: into the bytes of the files it was read from,
+// or into text the reader had to rewrite (decoded hex substrings, line ends
+// of quoted values); PpdModel keeps both alive. A place is the file's index
+// in PpdModel::fileNames and a line.
+
 struct OptionEntry {
-    std::string keyword;
-    std::string rawTranslation; // as written, hex substrings decoded, not yet UTF-8
-    std::string value;          // the statement's value, quotes removed
+    std::string_view keyword;
+    std::string_view rawTranslation; // as written, hex substrings decoded, not yet UTF-8
+    std::string_view value;          // the statement's value, quotes removed
     int line = 0;
+    int16_t option = 0; // the option index of `keyword`
 };
 
 struct MainKeyword {
-    std::string name;
-    std::string ownValue; // value of the statement without option keyword
+    std::string_view name;
+    std::string_view ownValue; // value of the statement without option keyword
     bool hasOwnValue = false;
 
     // Set for keywords opened by *OpenUI or *JCLOpenUI.
     bool isUI = false;
     bool isJCL = false;
     UIType uiType = UIType::PickOne;
-    std::string rawTranslation;
-    std::string group;  // the top-level group; "General" outside any
-    std::string uiFile; // where the *OpenUI is
+    std::string_view rawTranslation;
+    std::string_view group; // the top-level group; "General" outside any
+    uint32_t uiFile = 0;    // where the *OpenUI is
     int uiLine = 0;
-    std::string defaultOption;
+    std::string_view defaultOption;
     bool hasDefault = false;
-    std::string defaultFile; // where the counting *Default is
+    uint32_t defaultFile = 0; // where the counting *Default is
     int defaultLine = 0;
     std::vector<OptionEntry> uiOptions;
     // Statements with an option keyword that are not UI options
@@ -83,7 +90,9 @@ struct MainKeyword {
 };
 
 struct Constraint {
-    std::string key1, option1, key2, option2; // keywords without '*'; "" = no option
+    std::string_view key1, option1, key2, option2; // keywords without '*'; "" = no option
+    int16_t main1 = 0, main2 = 0;                  // main indexes of key1 and key2
+    int16_t exact1 = 0, exact2 = 0; // option indexes of option1 and option2 (0 for none)
     int line = 0;
     size_t source = 0;  // index into PpdModel::sources
     bool nonUI = false; // written as *NonUIConstraints
@@ -91,14 +100,16 @@ struct Constraint {
 
 // One keyword of a *cupsUIConstraints or *cupsUIResolver value.
 struct ConstraintTerm {
-    std::string keyword; // without '*'
-    std::string option;  // "" = any option but None, Off and False (constraints only)
+    std::string_view keyword; // without '*'
+    std::string_view option;  // "" = any option but None, Off and False (constraints only)
+    int16_t main = 0;         // main index of keyword
+    int16_t exact = 0;        // option index of option (0 for none)
 };
 
 // *cupsUIConstraints NAME: "*K1 O1 *K2 O2 ...": the rule holds when every
 // term holds; *cupsUIResolver NAME: "..." gives the choices that end it.
 struct MultiConstraint {
-    std::string name;
+    std::string_view name;
     std::vector<ConstraintTerm> terms;
     int line = 0;
     size_t source = 0;
@@ -111,13 +122,19 @@ struct SourceFile {
 };
 
 struct PpdModel {
-    std::vector<MainKeyword> keywords;       // first appearance order; index + 1 is the main index
-    std::vector<std::string> optionKeywords; // interned; index + 1 is the option index
-    std::vector<Constraint> constraints;     // *UIConstraints and *NonUIConstraints, file order
+    std::vector<MainKeyword> keywords; // first appearance order; index + 1 is the main index
+    std::vector<std::string_view> optionKeywords; // interned; index + 1 is the option index
+    std::vector<Constraint> constraints; // *UIConstraints and *NonUIConstraints, file order
     std::vector<MultiConstraint> multiConstraints; // *cupsUIConstraints, file order
     std::vector<MultiConstraint> resolvers;        // *cupsUIResolver, file order
-    std::string languageEncoding;                  // as declared ("" when not declared)
+    std::string_view languageEncoding;             // as declared ("" when not declared)
     std::vector<SourceFile> sources;               // the PPD first, then every *Include
+    // The name of each source as diagnostics give it (the path as written).
+    std::vector<std::string> fileNames;
+
+    // What the views point into. Deques: their elements never move.
+    std::deque<std::string> texts;     // the bytes of each file read
+    std::deque<std::string> rewritten; // text the reader had to change
 };
 
 } // namespace ppdlib

@@ -25,133 +25,212 @@ const Diagnostic* ParseResult::firstError() const {
 
 namespace {
 
-std::string stripStar(std::string_view s) {
-    if (!s.empty() && s[0] == '*') s.remove_prefix(1);
-    return std::string(s);
-}
-
-std::vector<std::string> splitBlanks(std::string_view s) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-            ++i;
-        size_t start = i;
-        while (i < s.size() && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-            ++i;
-        if (i > start) out.emplace_back(s.substr(start, i - start));
-    }
+// Message text from pieces, views and strings alike.
+template <typename... Parts> std::string cat(const Parts&... parts) {
+    std::string out;
+    out.reserve((std::string_view(parts).size() + ...));
+    (out.append(std::string_view(parts)), ...);
     return out;
 }
 
+std::string_view stripStar(std::string_view s) {
+    if (!s.empty() && s[0] == '*') s.remove_prefix(1);
+    return s;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void splitBlanks(std::string_view s, std::vector<std::string_view>& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
+        size_t start = i;
+        while (i < s.size() && !isSpace(s[i]))
+            ++i;
+        if (i > start) out.push_back(s.substr(start, i - start));
+    }
+}
+
 // "Name/Translation" of *OpenGroup and *OpenSubGroup: the name.
-std::string groupName(std::string_view value) {
+std::string_view groupName(std::string_view value) {
     size_t slash = value.find('/');
     std::string_view name = value.substr(0, slash);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.remove_suffix(1);
-    return std::string(name);
+    return name;
+}
+
+// What a main keyword means to the parser, decided once per keyword.
+enum class Role : uint8_t {
+    Plain,
+    OpenUI,
+    JCLOpenUI,
+    CloseUI,
+    OpenGroup,
+    CloseGroup,
+    OpenSubGroup,
+    CloseSubGroup,
+    Constraints,
+    MultiConstraints,
+    OrderDependency,
+    LanguageEncoding,
+    Default, // *DefaultK for a keyword K
+};
+
+Role roleOf(std::string_view k) {
+    static const std::pair<std::string_view, Role> kRoles[] = {
+        {"OpenUI", Role::OpenUI},
+        {"JCLOpenUI", Role::JCLOpenUI},
+        {"CloseUI", Role::CloseUI},
+        {"JCLCloseUI", Role::CloseUI},
+        {"OpenGroup", Role::OpenGroup},
+        {"CloseGroup", Role::CloseGroup},
+        {"OpenSubGroup", Role::OpenSubGroup},
+        {"CloseSubGroup", Role::CloseSubGroup},
+        {"UIConstraints", Role::Constraints},
+        {"NonUIConstraints", Role::Constraints},
+        {"cupsUIConstraints", Role::MultiConstraints},
+        {"cupsUIResolver", Role::MultiConstraints},
+        {"OrderDependency", Role::OrderDependency},
+        {"NonUIOrderDependency", Role::OrderDependency},
+        {"LanguageEncoding", Role::LanguageEncoding},
+    };
+    for (const auto& [name, role] : kRoles)
+        if (k == name) return role;
+    if (k.size() > 7 && k.compare(0, 7, "Default") == 0) return Role::Default;
+    return Role::Plain;
 }
 
 class Parser {
   public:
     ParseResult run(const std::string& path) {
-        std::string text;
         SourceFile src;
+        std::string_view text;
         if (!readFile(path, text, src)) {
             result_.unreadable = true;
             return finish();
         }
         model_->sources.push_back(src);
+        model_->fileNames.push_back(path);
         stack_.push_back(px::resolvedPath(path).value_or(path));
-        parseText(text, path, px::folderOf(path), 0, 0);
+        parseText(text, px::folderOf(path), 0, 0);
         return finish();
     }
 
     ParseResult runText(const std::string& text, const std::string& name, const std::string& dir) {
         model_->sources.push_back({name, text.size(), 0});
-        parseText(text, name, dir, 0, 0);
+        model_->fileNames.push_back(name);
+        parseText(model_->texts.emplace_back(text), dir, 0, 0);
         return finish();
     }
 
   private:
+    // A file (its index in the model's sources) and a line.
     struct Place {
-        std::string file;
+        uint32_t file = 0;
         int line = 0;
     };
 
+    const std::string& fileName(uint32_t file) const { return model_->fileNames[file]; }
+
     void warn(const Place& at, std::string msg) {
         result_.problems.push_back(
-            {Diagnostic::Severity::Warning, at.file, at.line, std::move(msg)});
+            {Diagnostic::Severity::Warning, fileName(at.file), at.line, std::move(msg)});
     }
     void error(const Place& at, std::string msg) {
-        result_.problems.push_back({Diagnostic::Severity::Error, at.file, at.line, std::move(msg)});
+        result_.problems.push_back(
+            {Diagnostic::Severity::Error, fileName(at.file), at.line, std::move(msg)});
+        failed_ = true;
+    }
+    void errorIn(const std::string& file, int line, std::string msg) {
+        result_.problems.push_back({Diagnostic::Severity::Error, file, line, std::move(msg)});
         failed_ = true;
     }
 
-    bool readFile(const std::string& path, std::string& text, SourceFile& src,
+    // Reads the file into the model, which keeps its bytes for the views.
+    bool readFile(const std::string& path, std::string_view& text, SourceFile& src,
                   const Place* from = nullptr) {
-        Place at = from ? *from : Place{path, 0};
+        auto fail = [&](std::string msg) {
+            if (from)
+                error(*from, std::move(msg));
+            else
+                errorIn(path, 0, std::move(msg));
+            return false;
+        };
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0) {
-            error(at,
-                  (from ? "cannot read included file " + path : std::string("cannot read file")) +
-                      ": " + std::strerror(errno));
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            error(at,
-                  (from ? "included " + path + " is" : std::string("is")) + " not a regular file");
-            return false;
-        }
-        if (static_cast<uint64_t>(st.st_size) > kMaxPpdFileBytes) {
-            error(at, (from ? "included " + path : std::string("file")) + " larger than " +
-                          std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
-            return false;
-        }
+        if (stat(path.c_str(), &st) != 0)
+            return fail(
+                (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                ": " + std::strerror(errno));
+        if (!S_ISREG(st.st_mode))
+            return fail((from ? "included " + path + " is" : std::string("is")) +
+                        " not a regular file");
+        const auto size = static_cast<uint64_t>(st.st_size);
+        if (size > kMaxPpdFileBytes)
+            return fail((from ? "included " + path : std::string("file")) + " larger than " +
+                        std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
+        if (from && bytesRead_ + size > kMaxPpdFileBytes)
+            return fail("*Include of " + path + ": the PPD and the files it includes exceed " +
+                        std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
         std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            error(at,
-                  (from ? "cannot read included file " + path : std::string("cannot read file")) +
-                      ": " + std::strerror(errno));
-            return false;
-        }
-        text.resize(static_cast<size_t>(st.st_size));
-        size_t got = std::fread(text.data(), 1, text.size(), f);
+        if (!f)
+            return fail(
+                (from ? "cannot read included file " + path : std::string("cannot read file")) +
+                ": " + std::strerror(errno));
+        std::string& bytes = model_->texts.emplace_back();
+        bytes.resize(static_cast<size_t>(size));
+        size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        text.resize(got);
+        bytes.resize(got);
+        bytesRead_ += got;
+        text = bytes;
         src.path = px::resolvedPath(path).value_or(path);
-        src.size = static_cast<uint64_t>(st.st_size);
+        src.size = size;
         src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         return true;
     }
 
     // `source` is the file's index in the model's sources, which every
-    // constraint records so that a rule can be traced to its line.
-    void parseText(const std::string& text, const std::string& file, const std::string& dir,
-                   int depth, size_t source) {
-        const size_t outerSource = source_;
+    // statement's place and every constraint record.
+    void parseText(std::string_view text, const std::string& dir, int depth, uint32_t source) {
+        const uint32_t outerSource = source_;
         source_ = source;
-        parseStatements(text, file, dir, depth);
+        parseStatements(text, dir, depth);
         source_ = outerSource;
     }
 
-    void parseStatements(const std::string& text, const std::string& file, const std::string& dir,
-                         int depth) {
+    void parseStatements(std::string_view text, const std::string& dir, int depth) {
+        const std::string file = fileName(source_);
         // Files pulled in by *Include are fragments and carry no header.
         if (depth == 0 && !checkPpdHeader(text, file, result_.problems)) {
             failed_ = true;
             return;
         }
         std::vector<Statement> statements;
-        if (!lexPpd(text, file, statements, result_.problems)) {
+        if (!lexPpd(text, file, statements, model_->rewritten, result_.problems)) {
             failed_ = true;
             return;
         }
-        for (auto& st : statements) {
+        if (depth == 0) reserveFor(statements.size());
+        for (const auto& st : statements) {
             if (failed_) return;
-            handle(st, Place{file, st.line}, dir, depth);
+            handle(st, Place{source_, st.line}, dir, depth);
         }
+    }
+
+    // Sizes that the main file's statement count suggests.
+    void reserveFor(size_t statements) {
+        mainByName_.reserve(statements / 4 + 64);
+        optionByName_.reserve(statements / 2 + 64);
+        uiOptionPositions_.reserve(statements / 2 + 64);
+        model_->keywords.reserve(statements / 4 + 64);
+        roles_.reserve(statements / 4 + 64);
+        defaultTargets_.reserve(statements / 4 + 64);
+        model_->optionKeywords.reserve(statements / 2 + 64);
     }
 
     void include(const Statement& st, const Place& at, const std::string& dir, int depth) {
@@ -159,29 +238,36 @@ class Parser {
             error(at, "*Include without a file name");
             return;
         }
-        std::string path = st.value[0] == '/' ? st.value : dir + "/" + st.value;
+        std::string path = st.value[0] == '/' ? std::string(st.value) : cat(dir, "/", st.value);
         if (depth + 1 > kMaxIncludeDepth) {
             error(at, "*Include nested deeper than " + std::to_string(kMaxIncludeDepth));
+            return;
+        }
+        if (model_->sources.size() > kMaxIncludedFiles) {
+            error(at, cat("*Include of ", st.value, ": more than ",
+                          std::to_string(kMaxIncludedFiles), " files included"));
             return;
         }
         // A file that cannot be resolved is kept as written: reading it fails
         // next, naming the reason.
         std::string canon = px::resolvedPath(path).value_or(path);
         if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
-            error(at, "*Include loop: " + st.value + " includes itself");
+            error(at, cat("*Include loop: ", st.value, " includes itself"));
             return;
         }
-        std::string text;
+        std::string_view text;
         SourceFile src;
         if (!readFile(path, text, src, &at)) return;
         model_->sources.push_back(src);
+        model_->fileNames.push_back(path);
         stack_.push_back(canon);
-        parseText(text, path, px::folderOf(path), depth + 1, model_->sources.size() - 1);
+        parseText(text, px::folderOf(path), depth + 1,
+                  static_cast<uint32_t>(model_->sources.size() - 1));
         stack_.pop_back();
     }
 
     // The main index (from 1) of a keyword, interning it when new.
-    int mainIndex(const std::string& name, const Place& at) {
+    int mainIndex(std::string_view name, const Place& at) {
         auto [it, added] = mainByName_.try_emplace(name, static_cast<int>(model_->keywords.size()));
         if (added) {
             if (model_->keywords.size() >= kMaxIndexCount) {
@@ -189,13 +275,14 @@ class Parser {
                 mainByName_.erase(it);
                 return 0;
             }
-            model_->keywords.push_back({});
-            model_->keywords.back().name = name;
+            model_->keywords.emplace_back().name = name;
+            roles_.push_back(roleOf(name));
+            defaultTargets_.push_back(0);
         }
         return it->second + 1;
     }
 
-    int optionIndex(const std::string& name, const Place& at) {
+    int optionIndex(std::string_view name, const Place& at) {
         if (name.empty()) return 0;
         auto [it, added] =
             optionByName_.try_emplace(name, static_cast<int>(model_->optionKeywords.size()));
@@ -215,10 +302,25 @@ class Parser {
         error(at, what + ": too many for 16-bit indexes");
     }
 
+    // A keyword a rule names is held to the limits of keywords written as
+    // statements: too long for the image is an error, past the file
+    // format's limit a warning.
+    bool ruleWordFits(std::string_view word, const char* what, const Place& at) {
+        if (word.size() > kMaxKeywordBytes) {
+            error(at, cat(what, " \"", word.substr(0, 48), "...\" longer than ",
+                          std::to_string(kMaxKeywordBytes), " characters"));
+            return false;
+        }
+        if (word.size() > kPpdKeywordLimit)
+            warn(at, cat(what, " \"", word.substr(0, 48), "...\" longer than ",
+                         std::to_string(kPpdKeywordLimit), " characters"));
+        return true;
+    }
+
     MainKeyword& keyword(int index) { return model_->keywords[static_cast<size_t>(index - 1)]; }
 
     void handle(const Statement& st, const Place& at, const std::string& dir, int depth) {
-        const std::string& k = st.keyword;
+        const std::string_view k = st.keyword;
         if (k == "Include") {
             include(st, at, dir, depth);
             return;
@@ -226,56 +328,51 @@ class Parser {
         int self = mainIndex(k, at);
         if (!self) return;
 
-        if (k == "OpenUI" || k == "JCLOpenUI") return openUI(st, at, k == "JCLOpenUI");
-        if (k == "CloseUI" || k == "JCLCloseUI") return closeUI(st, at);
-        if (k == "OpenGroup") {
-            if (!group_.empty()) warn(at, "*OpenGroup inside the group " + group_);
+        switch (roles_[static_cast<size_t>(self - 1)]) {
+        case Role::OpenUI:
+            return openUI(st, at, false);
+        case Role::JCLOpenUI:
+            return openUI(st, at, true);
+        case Role::CloseUI:
+            return closeUI(st, at);
+        case Role::OpenGroup:
+            if (!group_.empty()) warn(at, cat("*OpenGroup inside the group ", group_));
             group_ = groupName(st.value);
             if (group_.empty()) warn(at, "*OpenGroup without a name");
             return;
-        }
-        if (k == "CloseGroup") {
+        case Role::CloseGroup:
             if (group_.empty())
                 warn(at, "*CloseGroup without *OpenGroup");
             else if (groupName(st.value) != group_)
-                warn(at, "*CloseGroup " + groupName(st.value) + " closes the group " + group_);
-            group_.clear();
+                warn(at, cat("*CloseGroup ", groupName(st.value), " closes the group ", group_));
+            group_ = {};
             subgroups_ = 0;
             return;
-        }
-        if (k == "OpenSubGroup") {
+        case Role::OpenSubGroup:
             if (group_.empty()) warn(at, "*OpenSubGroup outside a group");
             ++subgroups_;
             return;
-        }
-        if (k == "CloseSubGroup") {
+        case Role::CloseSubGroup:
             if (subgroups_ == 0)
                 warn(at, "*CloseSubGroup without *OpenSubGroup");
             else
                 --subgroups_;
             return;
-        }
-        if (k == "UIConstraints" || k == "NonUIConstraints") return constraint(st, at);
-        if (k == "cupsUIConstraints" || k == "cupsUIResolver") multiConstraint(st, at);
-        if (k == "OrderDependency" || k == "NonUIOrderDependency") return orderDependency(st, at);
-        if (k == "LanguageEncoding" && st.option.empty()) model_->languageEncoding = st.value;
-
-        if (k.size() > 7 && k.compare(0, 7, "Default") == 0 && st.option.empty()) {
-            int target = mainIndex(k.substr(7), at);
-            if (!target) return;
-            MainKeyword& t = keyword(target);
-            // A later statement overrides an earlier one, as readers of PPDs
-            // have always taken it.
-            // "*DefaultK: Option/Text" names Option: a keyword never holds a '/'.
-            std::string option = st.value.substr(0, st.value.find('/'));
-            while (!option.empty() && (option.back() == ' ' || option.back() == '\t'))
-                option.pop_back();
-            if (t.hasDefault && t.defaultOption != option)
-                warn(at, "*" + k + " given again; " + option + " replaces " + t.defaultOption);
-            t.defaultOption = option;
-            t.hasDefault = true;
-            t.defaultFile = at.file;
-            t.defaultLine = at.line;
+        case Role::Constraints:
+            return constraint(st, at);
+        case Role::MultiConstraints:
+            multiConstraint(st, at);
+            break;
+        case Role::OrderDependency:
+            return orderDependency(st, at);
+        case Role::LanguageEncoding:
+            if (st.option.empty()) model_->languageEncoding = st.value;
+            break;
+        case Role::Default:
+            if (st.option.empty() && !applyDefault(st, at, self)) return;
+            break;
+        case Role::Plain:
+            break;
         }
 
         MainKeyword& mk = keyword(self);
@@ -284,27 +381,55 @@ class Parser {
             mk.hasOwnValue = true;
             return;
         }
-        if (!optionIndex(st.option, at)) return;
-        OptionEntry entry{st.option, st.hasTranslation ? st.translation : std::string(), st.value,
-                          st.line};
+        const int option = optionIndex(st.option, at);
+        if (!option) return;
+        OptionEntry entry{st.option, st.hasTranslation ? st.translation : std::string_view(),
+                          st.value, st.line, static_cast<int16_t>(option)};
         if (mk.isUI) {
             if (openUI_ != self)
-                warn(at, "option " + st.option + " of *" + k + " outside its *OpenUI");
-            auto [pos, added] = uiOptionNames_[self].try_emplace(st.option, mk.uiOptions.size());
+                warn(at, cat("option ", st.option, " of *", k, " outside its *OpenUI"));
+            auto [pos, added] =
+                uiOptionPositions_.try_emplace(uiOptionKey(self, option), mk.uiOptions.size());
             if (!added) {
                 // Keeps its place; the later translation and value win.
-                warn(at, "option " + st.option + " of *" + k + " given twice");
-                mk.uiOptions[pos->second] = std::move(entry);
+                warn(at, cat("option ", st.option, " of *", k, " given twice"));
+                mk.uiOptions[pos->second] = entry;
                 return;
             }
             if (mk.uiOptions.size() >= kMaxIndexCount) {
-                tooLarge(at, "more than 32767 options of *" + k);
+                tooLarge(at, cat("more than 32767 options of *", k));
                 return;
             }
-            mk.uiOptions.push_back(std::move(entry));
+            mk.uiOptions.push_back(entry);
         } else {
-            mk.otherOptions.push_back(std::move(entry));
+            mk.otherOptions.push_back(entry);
         }
+    }
+
+    static uint32_t uiOptionKey(int main, int option) {
+        return static_cast<uint32_t>(main) << 16 | static_cast<uint32_t>(option);
+    }
+
+    // *DefaultK: Option. False when the keyword K cannot be numbered.
+    bool applyDefault(const Statement& st, const Place& at, int self) {
+        int& cached = defaultTargets_[static_cast<size_t>(self - 1)];
+        if (!cached) cached = mainIndex(st.keyword.substr(7), at);
+        const int target = cached;
+        if (!target) return false;
+        MainKeyword& t = keyword(target);
+        // A later statement overrides an earlier one, as readers of PPDs
+        // have always taken it.
+        // "*DefaultK: Option/Text" names Option: a keyword never holds a '/'.
+        std::string_view option = st.value.substr(0, st.value.find('/'));
+        while (!option.empty() && (option.back() == ' ' || option.back() == '\t'))
+            option.remove_suffix(1);
+        if (t.hasDefault && t.defaultOption != option)
+            warn(at, cat("*", st.keyword, " given again; ", option, " replaces ", t.defaultOption));
+        t.defaultOption = option;
+        t.hasDefault = true;
+        t.defaultFile = at.file;
+        t.defaultLine = at.line;
+        return true;
     }
 
     void openUI(const Statement& st, const Place& at, bool jcl) {
@@ -312,15 +437,16 @@ class Parser {
             warn(at, std::string(jcl ? "*JCLOpenUI" : "*OpenUI") + " without a *keyword ignored");
             return;
         }
-        std::string name = stripStar(st.option);
+        std::string_view name = stripStar(st.option);
         if (openUI_) {
-            warn(at, "*" + name + " opened before *" + keyword(openUI_).name + " was closed");
+            warn(at, cat("*", name, " opened before *", keyword(openUI_).name, " was closed"));
         }
         int index = mainIndex(name, at);
         if (!index) return;
         MainKeyword& mk = keyword(index);
-        if (mk.isUI) warn(at, "*" + name + " opened a second time");
-        std::string type = splitBlanks(st.value).empty() ? "" : splitBlanks(st.value)[0];
+        if (mk.isUI) warn(at, cat("*", name, " opened a second time"));
+        splitBlanks(st.value, words_);
+        std::string_view type = words_.empty() ? std::string_view() : words_[0];
         if (type == "PickOne")
             mk.uiType = UIType::PickOne;
         else if (type == "PickMany")
@@ -328,21 +454,23 @@ class Parser {
         else if (type == "Boolean")
             mk.uiType = UIType::Boolean;
         else if (!mk.isUI) {
-            warn(at, "unknown UI type \"" + st.value + "\" of *" + name + "; PickOne assumed");
+            warn(at, cat("unknown UI type \"", st.value, "\" of *", name, "; PickOne assumed"));
             mk.uiType = UIType::PickOne;
         }
         if (!mk.isUI) {
             mk.isUI = true;
             mk.isJCL = jcl;
-            mk.rawTranslation = st.hasTranslation ? st.translation : std::string();
-            mk.group = group_.empty() ? "General" : group_;
+            mk.rawTranslation = st.hasTranslation ? st.translation : std::string_view();
+            mk.group = group_.empty() ? std::string_view("General") : group_;
             mk.uiFile = at.file;
             mk.uiLine = at.line;
             if (!mk.uiOptions.empty() || !mk.otherOptions.empty()) {
                 // Options given before the *OpenUI become the keyword's options.
-                warn(at, "options of *" + name + " appear before its *OpenUI");
+                warn(at, cat("options of *", name, " appear before its *OpenUI"));
                 for (auto& e : mk.otherOptions)
-                    if (uiOptionNames_[index].try_emplace(e.keyword, mk.uiOptions.size()).second)
+                    if (uiOptionPositions_
+                            .try_emplace(uiOptionKey(index, e.option), mk.uiOptions.size())
+                            .second)
                         mk.uiOptions.push_back(e);
                 mk.otherOptions.clear();
             }
@@ -351,37 +479,47 @@ class Parser {
     }
 
     void closeUI(const Statement& st, const Place& at) {
-        std::string name = stripStar(st.value);
+        std::string_view name = stripStar(st.value);
         if (!openUI_) {
-            warn(at, "*CloseUI: *" + name + " without *OpenUI");
+            warn(at, cat("*CloseUI: *", name, " without *OpenUI"));
             return;
         }
         if (name != keyword(openUI_).name)
-            warn(at, "*CloseUI: *" + name + " closes *" + keyword(openUI_).name);
+            warn(at, cat("*CloseUI: *", name, " closes *", keyword(openUI_).name));
         openUI_ = 0;
     }
 
     void constraint(const Statement& st, const Place& at) {
-        auto words = splitBlanks(st.value);
+        splitBlanks(st.value, words_);
+        const auto& words = words_;
         Constraint c;
         c.line = at.line;
         c.source = source_;
         c.nonUI = st.keyword == "NonUIConstraints";
         size_t i = 0;
-        auto keywordAt = [&](std::string& key, std::string& option) {
+        auto keywordAt = [&](std::string_view& key, std::string_view& option) {
             if (i >= words.size() || words[i][0] != '*' || words[i].size() < 2) return false;
             key = words[i++].substr(1);
             if (i < words.size() && words[i][0] != '*') option = words[i++];
             return true;
         };
         if (!keywordAt(c.key1, c.option1) || !keywordAt(c.key2, c.option2) || i != words.size()) {
-            warn(at, "malformed *" + st.keyword + " \"" + st.value + "\" ignored");
+            warn(at, cat("malformed *", st.keyword, " \"", st.value, "\" ignored"));
             return;
         }
-        if (!mainIndex(c.key1, at) || !mainIndex(c.key2, at)) return;
-        if (!c.option1.empty() && !optionIndex(c.option1, at)) return;
-        if (!c.option2.empty() && !optionIndex(c.option2, at)) return;
-        model_->constraints.push_back(std::move(c));
+        for (std::string_view key : {c.key1, c.key2})
+            if (!ruleWordFits(key, "constraint keyword", at)) return;
+        for (std::string_view option : {c.option1, c.option2})
+            if (!ruleWordFits(option, "constraint option keyword", at)) return;
+        c.main1 = static_cast<int16_t>(mainIndex(c.key1, at));
+        if (!c.main1) return;
+        c.main2 = static_cast<int16_t>(mainIndex(c.key2, at));
+        if (!c.main2) return;
+        if (!c.option1.empty() && !(c.exact1 = static_cast<int16_t>(optionIndex(c.option1, at))))
+            return;
+        if (!c.option2.empty() && !(c.exact2 = static_cast<int16_t>(optionIndex(c.option2, at))))
+            return;
+        model_->constraints.push_back(c);
     }
 
     // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: keywords,
@@ -389,7 +527,8 @@ class Parser {
     // keyword is kept: print servers hold it whenever its one term holds.
     void multiConstraint(const Statement& st, const Place& at) {
         const bool resolver = st.keyword == "cupsUIResolver";
-        auto words = splitBlanks(st.value);
+        splitBlanks(st.value, words_);
+        const auto& words = words_;
         MultiConstraint rule;
         rule.name = st.option;
         rule.line = at.line;
@@ -404,23 +543,29 @@ class Parser {
             ConstraintTerm term{words[i++].substr(1), {}};
             if (i < words.size() && words[i][0] != '*') term.option = words[i++];
             if (resolver && term.option.empty()) ok = false;
-            rule.terms.push_back(std::move(term));
+            rule.terms.push_back(term);
         }
         if (!ok || rule.terms.empty()) {
-            warn(at,
-                 "malformed *" + st.keyword + " " + st.option + " \"" + st.value + "\" ignored");
+            warn(at, cat("malformed *", st.keyword, " ", st.option, " \"", st.value, "\" ignored"));
             return;
         }
-        for (const auto& term : rule.terms) {
-            if (!mainIndex(term.keyword, at)) return;
-            if (!term.option.empty() && !optionIndex(term.option, at)) return;
+        for (const auto& term : rule.terms)
+            if (!ruleWordFits(term.keyword, "constraint keyword", at) ||
+                !ruleWordFits(term.option, "constraint option keyword", at))
+                return;
+        for (auto& term : rule.terms) {
+            if (!(term.main = static_cast<int16_t>(mainIndex(term.keyword, at)))) return;
+            if (!term.option.empty() &&
+                !(term.exact = static_cast<int16_t>(optionIndex(term.option, at))))
+                return;
         }
         (resolver ? model_->resolvers : model_->multiConstraints).push_back(std::move(rule));
     }
 
     void orderDependency(const Statement& st, const Place& at) {
-        auto words = splitBlanks(st.value);
-        static const std::pair<const char*, OrderSection> kSections[] = {
+        splitBlanks(st.value, words_);
+        const auto& words = words_;
+        static const std::pair<std::string_view, OrderSection> kSections[] = {
             {"ExitServer", OrderSection::ExitServer},       {"Prolog", OrderSection::Prolog},
             {"DocumentSetup", OrderSection::DocumentSetup}, {"PageSetup", OrderSection::PageSetup},
             {"JCLSetup", OrderSection::JCLSetup},           {"AnySetup", OrderSection::AnySetup}};
@@ -429,29 +574,35 @@ class Parser {
         bool ok =
             words.size() >= 3 && words.size() <= 4 && words[2][0] == '*' && words[2].size() > 1;
         if (ok) {
+            const std::string number(words[0]);
             char* end = nullptr;
-            order = std::strtof(words[0].c_str(), &end);
+            order = std::strtof(number.c_str(), &end);
             ok = end && *end == 0;
             for (const auto& [name, value] : kSections)
                 if (words[1] == name) section = value;
             ok = ok && section != OrderSection::None;
         }
         if (!ok) {
-            warn(at, "malformed *" + st.keyword + " \"" + st.value + "\"");
+            warn(at, cat("malformed *", st.keyword, " \"", st.value, "\""));
             return;
         }
+        const std::string_view named = words[2].substr(1);
         // Print servers give the order to the keyword whose *OpenUI is open,
         // whatever keyword the statement names, and drop it outside one;
         // so does the library, for the job's code to come out alike.
         // *NonUIOrderDependency orders a keyword that has no *OpenUI.
-        int target = st.keyword == "OrderDependency" ? openUI_ : mainIndex(words[2].substr(1), at);
+        int target = openUI_;
+        if (st.keyword != "OrderDependency") {
+            if (!ruleWordFits(named, "ordered keyword", at)) return;
+            target = mainIndex(named, at);
+        }
         if (!target) {
-            warn(at, "*" + st.keyword + " outside an *OpenUI ignored");
+            warn(at, cat("*", st.keyword, " outside an *OpenUI ignored"));
             return;
         }
-        if (words[2].substr(1) != keyword(target).name)
-            warn(at, "*" + st.keyword + " names " + words[2] + " inside *" + keyword(target).name +
-                         "; taken for *" + keyword(target).name);
+        if (named != keyword(target).name)
+            warn(at, cat("*", st.keyword, " names ", words[2], " inside *", keyword(target).name,
+                         "; taken for *", keyword(target).name));
         keyword(target).orderSection = section;
         keyword(target).order = order;
     }
@@ -469,7 +620,7 @@ class Parser {
             if (it == uiByFoldedName.end() || it->second->hasDefault) continue;
             MainKeyword& ui = *it->second;
             warn({k.defaultFile, k.defaultLine},
-                 "*Default" + k.name + " is taken as the default of *" + ui.name);
+                 cat("*Default", k.name, " is taken as the default of *", ui.name));
             ui.defaultOption = k.defaultOption;
             ui.hasDefault = true;
             ui.defaultFile = k.defaultFile;
@@ -477,7 +628,8 @@ class Parser {
         }
     }
 
-    static std::string foldCase(std::string s) {
+    static std::string foldCase(std::string_view name) {
+        std::string s(name);
         for (char& c : s)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return s;
@@ -487,8 +639,10 @@ class Parser {
         if (!failed_) {
             applyDefaultsWhateverTheCase();
             if (openUI_)
-                warn({model_->sources.empty() ? "" : model_->sources[0].path, 0},
-                     "*" + keyword(openUI_).name + " never closed");
+                result_.problems.push_back(
+                    {Diagnostic::Severity::Warning,
+                     model_->sources.empty() ? std::string() : model_->sources[0].path, 0,
+                     cat("*", keyword(openUI_).name, " never closed")});
             result_.model = std::move(model_);
         }
         return std::move(result_);
@@ -496,15 +650,19 @@ class Parser {
 
     ParseResult result_;
     std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
-    std::unordered_map<std::string, int> mainByName_;
-    std::unordered_map<std::string, int> optionByName_;
-    // Position of each UI option, by main index.
-    std::unordered_map<int, std::unordered_map<std::string, size_t>> uiOptionNames_;
+    std::unordered_map<std::string_view, int> mainByName_;
+    std::unordered_map<std::string_view, int> optionByName_;
+    std::vector<Role> roles_;         // by main index - 1
+    std::vector<int> defaultTargets_; // of *DefaultK keywords, by main index - 1; 0 until known
+    // Position of each UI option among its keyword's, by main and option index.
+    std::unordered_map<uint32_t, size_t> uiOptionPositions_;
+    std::vector<std::string_view> words_; // of the value being split
     std::vector<std::string> stack_;
-    std::string group_;
+    std::string_view group_;
+    uint64_t bytesRead_ = 0;
     int subgroups_ = 0;
     int openUI_ = 0;
-    size_t source_ = 0;
+    uint32_t source_ = 0;
     bool failed_ = false;
 };
 

@@ -12,6 +12,9 @@
 namespace ppdlib {
 
 inline constexpr int kMaxIncludeDepth = 8;
+// Files that one PPD may pull in by *Include, nested or not.
+inline constexpr size_t kMaxIncludedFiles = 256;
+// One file, and also the PPD and every file it includes together.
 inline constexpr uint64_t kMaxPpdFileBytes = 64ull << 20;
 // Indexes are signed 16-bit and 0 means none.
 inline constexpr size_t kMaxIndexCount = 32767;

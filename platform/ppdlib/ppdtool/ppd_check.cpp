@@ -43,15 +43,19 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     auto fileOf = [&](size_t source) {
         return source == 0 || source >= model.sources.size() ? path : model.sources[source].path;
     };
+    // Where a keyword's *OpenUI or *Default is: the file as the parser named it.
+    auto placeOf = [&](uint32_t file) -> const std::string& {
+        return file < model.fileNames.size() ? model.fileNames[file] : path;
+    };
     auto warnIn = [&](const std::string& file, int line, std::string msg) {
         problems.push_back({Diagnostic::Severity::Warning, file, line, std::move(msg)});
     };
 
-    std::unordered_map<std::string, const MainKeyword*> byName;
+    std::unordered_map<std::string_view, const MainKeyword*> byName;
     for (const auto& k : model.keywords)
         byName.emplace(k.name, &k);
     // The option a default or a rule names: spelled alike, else in another case.
-    auto offered = [](const MainKeyword& k, const std::string& option) -> const OptionEntry* {
+    auto offered = [](const MainKeyword& k, std::string_view option) -> const OptionEntry* {
         const OptionEntry* folded = nullptr;
         for (const auto& e : k.uiOptions) {
             if (e.keyword == option) return &e;
@@ -59,45 +63,48 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
         }
         return folded;
     };
-    std::unordered_map<std::string, std::pair<std::string, bool>> paneOf; // pane, checkbox
+    std::unordered_map<std::string_view, std::pair<std::string, bool>> paneOf; // pane, checkbox
     for (const auto& row : kPaneKeyRows)
         if (std::string(row.pane) != "dialog") // no control of its own
             paneOf.emplace(row.keyword, std::make_pair(std::string(row.pane), row.checkbox));
 
     for (const auto& k : model.keywords) {
         if (!k.isUI) continue;
-        auto warnAt = [&](std::string msg) { warnIn(k.uiFile, k.uiLine, std::move(msg)); };
-        if (k.uiOptions.empty()) warnAt("*" + k.name + " offers no option");
+        const std::string name(k.name), defaultOption(k.defaultOption);
+        const std::string& uiFile = placeOf(k.uiFile);
+        const std::string& defaultFile = placeOf(k.defaultFile);
+        auto warnAt = [&](std::string msg) { warnIn(uiFile, k.uiLine, std::move(msg)); };
+        if (k.uiOptions.empty()) warnAt("*" + name + " offers no option");
         if (!k.hasDefault) {
-            warnAt("*" + k.name + " has no *Default" + k.name);
-        } else if (const OptionEntry* e = offered(k, k.defaultOption)) {
-            if (e->keyword != k.defaultOption)
-                warnIn(k.defaultFile, k.defaultLine,
-                       "*Default" + k.name + " " + k.defaultOption + " is taken for " + e->keyword +
-                           ", spelled in another letter case");
+            warnAt("*" + name + " has no *Default" + name);
+        } else if (const OptionEntry* e = offered(k, defaultOption)) {
+            if (std::string(e->keyword) != defaultOption)
+                warnIn(defaultFile, k.defaultLine,
+                       "*Default" + name + " " + defaultOption + " is taken for " +
+                           std::string(e->keyword) + ", spelled in another letter case");
         } else {
-            warnIn(k.defaultFile, k.defaultLine,
-                   "*Default" + k.name + " " + k.defaultOption + " is not an option of *" + k.name);
+            warnIn(defaultFile, k.defaultLine,
+                   "*Default" + name + " " + defaultOption + " is not an option of *" + name);
         }
         for (const auto& e : k.uiOptions)
             if (e.keyword == "Custom")
-                warnIn(k.uiFile, e.line,
-                       "option Custom of *" + k.name +
+                warnIn(uiFile, e.line,
+                       "option Custom of *" + name +
                            ": print servers take Custom for a custom value, not for this option");
 
-        auto pane = paneOf.find(k.name);
+        auto pane = paneOf.find(name);
         const bool checkbox =
             k.uiType == UIType::Boolean || (pane != paneOf.end() && pane->second.second);
         if (checkbox && k.uiOptions.size() != 2)
-            warnAt("*" + k.name + " has " + std::to_string(k.uiOptions.size()) +
+            warnAt("*" + name + " has " + std::to_string(k.uiOptions.size()) +
                    " options; a checkbox shows exactly two");
-        else if (checkbox && !isNothingOption(k.uiOptions[0].keyword))
-            warnAt("the first option of *" + k.name + " is " + k.uiOptions[0].keyword +
+        else if (checkbox && !isNothingOption(std::string(k.uiOptions[0].keyword)))
+            warnAt("the first option of *" + name + " is " + std::string(k.uiOptions[0].keyword) +
                    "; a checkbox takes its first option for off (False, Off or None)");
         if (pane != paneOf.end()) {
             const bool wantsBoolean = pane->second.second;
             if (k.uiType != (wantsBoolean ? UIType::Boolean : UIType::PickOne))
-                warnAt("*" + k.name + " is " + typeName(k.uiType) + "; the " +
+                warnAt("*" + name + " is " + typeName(k.uiType) + "; the " +
                        paneTitle(pane->second.first) + " pane shows it as " +
                        (wantsBoolean ? "a checkbox, which expects Boolean"
                                      : "a popup menu, which expects PickOne"));
@@ -107,8 +114,9 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     for (const auto& c : model.constraints) {
         const std::string file = fileOf(c.source);
         auto warn = [&](std::string msg) { warnIn(file, c.line, std::move(msg)); };
-        auto side = [&](const std::string& key, const std::string& option) {
-            const MainKeyword* k = byName.at(key);
+        auto side = [&](std::string_view keyView, std::string_view optionView) {
+            const std::string key(keyView), option(optionView);
+            const MainKeyword* k = byName.at(keyView);
             if (!k->isUI) {
                 if (k->uiOptions.empty() && k->otherOptions.empty() && !k->hasOwnValue)
                     warn("constraint names *" + key + ", which the file does not have");
@@ -125,7 +133,7 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
             if (!def || !isNothingOption(def->keyword))
                 warn("constraint side *" + key +
                      " without option: the panes read it as any option but the default " +
-                     (def ? def->keyword : std::string("(none)")) +
+                     (def ? std::string(def->keyword) : std::string("(none)")) +
                      ", print servers as any option but None, Off and False");
         };
         side(c.key1, c.option1);
@@ -134,12 +142,12 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     for (const auto& rule : model.multiConstraints) {
         std::string text;
         for (const auto& t : rule.terms)
-            text +=
-                (text.empty() ? "*" : " *") + t.keyword + (t.option.empty() ? "" : " " + t.option);
+            text += (text.empty() ? "*" : " *") + std::string(t.keyword) +
+                    (t.option.empty() ? "" : " " + std::string(t.option));
         warnIn(fileOf(rule.source), rule.line,
-               "*cupsUIConstraints " + (rule.name.empty() ? std::string() : rule.name + " ") +
-                   "\"" + text +
-                   "\": the panes apply only *UIConstraints of two keywords, not this rule");
+               "*cupsUIConstraints " +
+                   (rule.name.empty() ? std::string() : std::string(rule.name) + " ") + "\"" +
+                   text + "\": the panes apply only *UIConstraints of two keywords, not this rule");
     }
     std::vector<uint8_t> image;
     std::string why;
