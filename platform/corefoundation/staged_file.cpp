@@ -137,14 +137,15 @@ bool StagedFile::write(const void* data, size_t length, FileFailure& failure) {
     return true;
 }
 
-bool StagedFile::commit(FileFailure& failure) {
+bool StagedFile::commit(FileFailure& failure, Durability durability) {
     if (!isOpen()) return fail("cannot replace", EBADF, failure, kNothingStaged);
-    if (::fsync(fd_) != 0) return fail("cannot flush", errno, failure);
+    const bool flush = durability == Durability::Flushed;
+    if (flush && ::fsync(fd_) != 0) return fail("cannot flush", errno, failure);
     if (::close(std::exchange(fd_, -1)) != 0) return fail("cannot close", errno, failure);
     if (::rename(staging_.c_str(), destination_.c_str()) != 0)
         return fail("cannot replace", errno, failure);
     staging_.clear();
-    syncFolder(folderOf(destination_));
+    if (flush) syncFolder(folderOf(destination_));
     return true;
 }
 

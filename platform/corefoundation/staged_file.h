@@ -41,11 +41,17 @@ class StagedFile {
     // the staged file is then discarded and can no longer be committed.
     bool write(const void* data, size_t length, FileFailure& failure);
 
+    // How commit() makes the new file last. Unflushed suits a file whose
+    // reader checks it whole and rebuilds it when the check fails (a cache):
+    // after a crash it finds the old file, the new one or one it rejects,
+    // and the write does not wait for the disk.
+    enum class Durability { Flushed, Unflushed };
+
     // Flushes the file, renames it over the target and flushes the folder
-    // that holds the rename. False with `failure` and the target untouched
-    // when the file cannot be flushed or put in place; either way the staged
-    // file is gone afterwards.
-    bool commit(FileFailure& failure);
+    // that holds the rename (Unflushed: only renames). False with `failure`
+    // and the target untouched when the file cannot be flushed or put in
+    // place; either way the staged file is gone afterwards.
+    bool commit(FileFailure& failure, Durability durability = Durability::Flushed);
 
     // Removes the temporary file; the target stays as it was. Harmless when
     // nothing is staged.

@@ -88,12 +88,14 @@ bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
 }
 
 // Cache files hold nothing secret, but the folder is the user's own and so
-// are its files: 0600, whatever the umask says.
+// are its files: 0600, whatever the umask says. Every open validates the
+// image it maps, so one torn by a crash is rebuilt: no flush to wait for.
 bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
     px::StagedFile staged;
     px::FileFailure failure;
     return staged.open(file, mode_t{0600}, failure) &&
-           staged.write(bytes.data(), bytes.size(), failure) && staged.commit(failure);
+           staged.write(bytes.data(), bytes.size(), failure) &&
+           staged.commit(failure, px::StagedFile::Durability::Unflushed);
 }
 
 OpenOutcome compile(const std::string& path) {

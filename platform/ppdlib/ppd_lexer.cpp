@@ -4,6 +4,9 @@
 
 #include "ppd_header.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ppdlib {
 namespace {
 
@@ -66,11 +69,7 @@ class Lexer {
 
     // A PPD is text: NUL and most control bytes mean we were handed something else.
     void checkBinary() {
-        const char* p = text_.data();
-        const char* end = p + text_.size();
-        for (; p < end; ++p)
-            if (static_cast<unsigned char>(*p) < 0x20 && !allowedControl(*p)) break;
-        if (p == end) return;
+        if (!maybeBinary(text_)) return;
         int line = 1;
         for (char ch : text_) {
             auto c = static_cast<unsigned char>(ch);
@@ -84,6 +83,24 @@ class Lexer {
         }
     }
 
+    // Whether a control byte other than those of text may be in `s`: eight
+    // bytes at a time, each word with a byte below 0x20 looked at closely.
+    static bool maybeBinary(std::string_view s) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        const char* p = s.data();
+        const char* end = p + s.size();
+        for (; end - p >= 8; p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (((w - kOnes * 0x20) & ~w & kHighs) == 0) continue;
+            for (int i = 0; i < 8; ++i)
+                if (static_cast<unsigned char>(p[i]) < 0x20 && !allowedControl(p[i])) return true;
+        }
+        for (; p < end; ++p)
+            if (static_cast<unsigned char>(*p) < 0x20 && !allowedControl(*p)) return true;
+        return false;
+    }
+
     // Tab, line ends, form feed and the end-of-file marks of old systems
     // (^D, ^Z) occur in files as printers ship them.
     static bool allowedControl(char c) {
@@ -93,9 +110,15 @@ class Lexer {
     // The next line without its terminator (\n, \r\n or \r).
     std::string_view nextLine() {
         ++lineNo_;
-        size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r')
-            ++pos_;
+        const size_t start = pos_;
+        const char* base = text_.data();
+        const size_t left = text_.size() - pos_;
+        const void* nl = std::memchr(base + pos_, '\n', left);
+        size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : text_.size();
+        // A lone \r ends a line too (old Macintosh files).
+        if (const void* cr = std::memchr(base + pos_, '\r', end - pos_))
+            end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+        pos_ = end;
         std::string_view line = text_.substr(start, pos_ - start);
         if (pos_ < text_.size()) {
             if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;

@@ -116,7 +116,7 @@ class Parser {
         }
         model_->sources.push_back(src);
         model_->fileNames.push_back(path);
-        stack_.push_back(px::resolvedPath(path).value_or(path));
+        stack_.push_back(src.path);
         parseText(text, px::folderOf(path), 0, 0);
         return finish();
     }
@@ -215,7 +215,7 @@ class Parser {
             failed_ = true;
             return;
         }
-        if (depth == 0) reserveFor(statements.size());
+        if (depth == 0) reserveFor(statements);
         for (const auto& st : statements) {
             if (failed_) return;
             handle(st, Place{source_, st.line}, dir, depth);
@@ -223,7 +223,13 @@ class Parser {
     }
 
     // Sizes that the main file's statement count suggests.
-    void reserveFor(size_t statements) {
+    void reserveFor(const std::vector<Statement>& all) {
+        const size_t statements = all.size();
+        size_t rules = 0;
+        for (const auto& st : all)
+            rules += st.keyword.size() >= 13 && st.keyword.size() <= 16 &&
+                     (st.keyword == "UIConstraints" || st.keyword == "NonUIConstraints");
+        model_->constraints.reserve(rules);
         mainByName_.reserve(statements / 4 + 64);
         optionByName_.reserve(statements / 2 + 64);
         uiOptionPositions_.reserve(statements / 2 + 64);
