@@ -87,12 +87,20 @@ class Lexer {
     // bytes at a time, each word with a byte below 0x20 looked at closely.
     static bool maybeBinary(std::string_view s) {
         constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        constexpr uint64_t kLows = ~kHighs;
+        // High bit of each byte of `w` that is zero.
+        auto zeroBytes = [](uint64_t w) { return ~(((w & kLows) + kLows) | w) & kHighs; };
         const char* p = s.data();
         const char* end = p + s.size();
         for (; end - p >= 8; p += 8) {
             uint64_t w;
             std::memcpy(&w, p, 8);
-            if (((w - kOnes * 0x20) & ~w & kHighs) == 0) continue;
+            // Bytes below 0x20, less the tabs and line ends of every text.
+            uint64_t control = ~(((w & kLows) + kOnes * 0x60) | w) & kHighs;
+            if (!control) continue;
+            control &= ~zeroBytes(w ^ (kOnes * '\n')) & ~zeroBytes(w ^ (kOnes * '\r')) &
+                       ~zeroBytes(w ^ (kOnes * '\t'));
+            if (!control) continue;
             for (int i = 0; i < 8; ++i)
                 if (static_cast<unsigned char>(p[i]) < 0x20 && !allowedControl(p[i])) return true;
         }

@@ -6,6 +6,7 @@
 #include "ppd_lexer.h"
 
 #include "corefoundation/file_path.h"
+#include "corefoundation/hashing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +64,62 @@ std::string_view groupName(std::string_view value) {
         name.remove_suffix(1);
     return name;
 }
+
+// Numbers for names: the index of each distinct name, in order of first
+// appearance. Open addressing over views into the file's bytes, which the
+// model keeps; nothing is copied.
+class NameIndex {
+  public:
+    void reserve(size_t names) {
+        names_.reserve(names);
+        size_t slots = 64;
+        while (slots < names * 2)
+            slots *= 2;
+        if (slots > slots_.size()) rehash(slots);
+    }
+
+    // The index of `name`, and whether it is new. A new name is kept only
+    // when `admit` says so (the index still has room).
+    template <typename Admit> std::pair<int, bool> find(std::string_view name, Admit admit) {
+        if (slots_.empty() || names_.size() * 2 >= slots_.size())
+            rehash(std::max<size_t>(64, slots_.size() * 2));
+        const uint64_t hash = px::hashBytes(name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index < 0) {
+                if (!admit()) return {-1, true};
+                slot = {hash, static_cast<int>(names_.size())};
+                names_.push_back(name);
+                return {slot.index, true};
+            }
+            if (slot.hash == hash && names_[static_cast<size_t>(slot.index)] == name)
+                return {slot.index, false};
+        }
+    }
+
+  private:
+    struct Slot {
+        uint64_t hash = 0;
+        int index = -1;
+    };
+
+    void rehash(size_t slots) {
+        std::vector<Slot> old(slots, Slot{});
+        old.swap(slots_);
+        const size_t mask = slots - 1;
+        for (const Slot& s : old) {
+            if (s.index < 0) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].index >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<Slot> slots_;
+};
 
 // What a main keyword means to the parser, decided once per keyword.
 enum class Role : uint8_t {
@@ -274,33 +331,30 @@ class Parser {
 
     // The main index (from 1) of a keyword, interning it when new.
     int mainIndex(std::string_view name, const Place& at) {
-        auto [it, added] = mainByName_.try_emplace(name, static_cast<int>(model_->keywords.size()));
+        auto [index, added] =
+            mainByName_.find(name, [&] { return model_->keywords.size() < kMaxIndexCount; });
+        if (index < 0) {
+            tooLarge(at, "more than 32767 main keywords");
+            return 0;
+        }
         if (added) {
-            if (model_->keywords.size() >= kMaxIndexCount) {
-                tooLarge(at, "more than 32767 main keywords");
-                mainByName_.erase(it);
-                return 0;
-            }
             model_->keywords.emplace_back().name = name;
             roles_.push_back(roleOf(name));
             defaultTargets_.push_back(0);
         }
-        return it->second + 1;
+        return index + 1;
     }
 
     int optionIndex(std::string_view name, const Place& at) {
         if (name.empty()) return 0;
-        auto [it, added] =
-            optionByName_.try_emplace(name, static_cast<int>(model_->optionKeywords.size()));
-        if (added) {
-            if (model_->optionKeywords.size() >= kMaxIndexCount) {
-                tooLarge(at, "more than 32767 option keywords");
-                optionByName_.erase(it);
-                return 0;
-            }
-            model_->optionKeywords.push_back(name);
+        auto [index, added] = optionByName_.find(
+            name, [&] { return model_->optionKeywords.size() < kMaxIndexCount; });
+        if (index < 0) {
+            tooLarge(at, "more than 32767 option keywords");
+            return 0;
         }
-        return it->second + 1;
+        if (added) model_->optionKeywords.push_back(name);
+        return index + 1;
     }
 
     void tooLarge(const Place& at, const std::string& what) {
@@ -656,8 +710,8 @@ class Parser {
 
     ParseResult result_;
     std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
-    std::unordered_map<std::string_view, int> mainByName_;
-    std::unordered_map<std::string_view, int> optionByName_;
+    NameIndex mainByName_;
+    NameIndex optionByName_;
     std::vector<Role> roles_;         // by main index - 1
     std::vector<int> defaultTargets_; // of *DefaultK keywords, by main index - 1; 0 until known
     // Position of each UI option among its keyword's, by main and option index.
