@@ -3,6 +3,7 @@
 // whole laid out and sealed with its checksum.
 #include "ppd_compiler.h"
 
+#include "corefoundation/hashing.h"
 #include "ppd_build_id.h"
 #include "ppd_encoding.h"
 #include "ppd_image.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
 #include <unordered_map>
 
 namespace ppdlib {
@@ -63,7 +63,7 @@ class StringPool {
     };
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
-    static uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
+    static uint64_t hashOf(std::string_view s) { return px::hashBytes(s); }
 
     void rehash(size_t slots) {
         slots_.assign(slots, kEmpty);
@@ -107,15 +107,10 @@ int16_t ruleOptionOf(const PpdModel& model, int16_t key, std::string_view option
     if (option.empty()) return 0;
     if (key > 0) {
         const MainKeyword& keyword = model.keywords[static_cast<size_t>(key - 1)];
-        const OptionEntry* folded = nullptr;
-        for (const auto& e : keyword.uiOptions) {
-            if (e.option == exact) {
-                folded = nullptr;
-                break;
-            }
-            if (!folded && sameButCase(e.keyword, option)) folded = &e;
-        }
-        if (folded) return folded->option;
+        for (const auto& e : keyword.uiOptions)
+            if (e.option == exact) return exact;
+        for (const auto& e : keyword.uiOptions)
+            if (sameButCase(e.keyword, option)) return e.option;
     }
     return exact;
 }
@@ -134,7 +129,7 @@ std::string_view translationOf(std::string_view raw, std::string_view keyword, C
                                std::string& scratch) {
     if (raw.empty()) return cutUTF8(keyword, kMaxTranslationBytes);
     if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
-    scratch = toUTF8(raw, charset);
+    toUTF8(raw, charset, scratch);
     return cutUTF8(scratch, kMaxTranslationBytes);
 }
 
@@ -238,11 +233,31 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
 }
 
 // Main and option indexes in the order of their names, for lookups by name.
+// The first eight bytes of each name, read big-endian, order most pairs
+// without looking at the names again (names hold no NUL byte, so a short
+// name's zero padding sorts it before its longer namesakes).
 std::vector<uint16_t> sortedByName(const std::vector<std::string_view>& names) {
+    struct Key {
+        uint64_t prefix;
+        uint16_t index;
+    };
+    std::vector<Key> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        uint64_t prefix = 0;
+        const std::string_view n = names[i];
+        for (size_t b = 0; b < 8; ++b)
+            prefix = prefix << 8 | (b < n.size() ? static_cast<unsigned char>(n[b]) : 0u);
+        keys[i] = {prefix, static_cast<uint16_t>(i + 1)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const std::string_view x = names[a.index - 1], y = names[b.index - 1];
+        if (x != y) return x < y;
+        return a.index < b.index;
+    });
     std::vector<uint16_t> order(names.size());
-    std::iota(order.begin(), order.end(), static_cast<uint16_t>(1));
-    std::sort(order.begin(), order.end(),
-              [&](uint16_t a, uint16_t b) { return names[a - 1] < names[b - 1]; });
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
     return order;
 }
 

@@ -137,19 +137,28 @@ bool convertWithIconv(std::string_view bytes, Charset charset, std::string& out)
 
 std::string toUTF8(std::string_view bytes, Charset charset) {
     std::string out;
+    toUTF8(bytes, charset, out);
+    return out;
+}
+
+void toUTF8(std::string_view bytes, Charset charset, std::string& out) {
+    out.clear();
     if (iconvName(charset)) {
         bool ascii = true;
         for (char c : bytes)
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (!ascii && convertWithIconv(bytes, charset, out)) return out;
+        if (!ascii && convertWithIconv(bytes, charset, out)) return;
         if (!ascii) charset = Charset::Latin1;
     }
-    out.reserve(bytes.size() + bytes.size() / 4);
+    out.reserve(bytes.size() + bytes.size() / 2);
     for (size_t i = 0; i < bytes.size();) {
         auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
+        if (c < 0x80) { // a run of ASCII, copied whole
+            size_t end = i + 1;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+                ++end;
+            out.append(bytes.substr(i, end - i));
+            i = end;
             continue;
         }
         if (charset == Charset::UTF8) {
@@ -167,7 +176,6 @@ std::string toUTF8(std::string_view bytes, Charset charset) {
         appendCodePoint(out, cp);
         ++i;
     }
-    return out;
 }
 
 std::string_view cutUTF8(std::string_view s, size_t maxBytes) {

@@ -30,6 +30,8 @@ PLATFORM_API Charset charsetForLanguageEncoding(std::string_view languageEncodin
 // UTF-8 text of `bytes`. Invalid UTF-8 in a UTF-8 file is read byte by byte
 // as ISOLatin1 so that the result is always valid UTF-8.
 PLATFORM_API std::string toUTF8(std::string_view bytes, Charset charset);
+// The same into `out`, whose room is reused.
+PLATFORM_API void toUTF8(std::string_view bytes, Charset charset, std::string& out);
 
 // The longest prefix of valid UTF-8 `s` that fits in `maxBytes` and ends at
 // a character boundary.

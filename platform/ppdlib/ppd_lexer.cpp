@@ -14,6 +14,17 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The bytes that end a main keyword: blanks, ':' and '/'.
+struct KeywordEnds {
+    bool table[256] = {};
+    constexpr KeywordEnds() { table[' '] = table['\t'] = table[':'] = table['/'] = true; }
+};
+constexpr KeywordEnds kKeywordEnds;
+
+bool endsKeyword(char c) {
+    return kKeywordEnds.table[static_cast<unsigned char>(c)];
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -139,7 +150,7 @@ class Lexer {
         Statement st;
         st.line = lineNo_;
         size_t i = 1;
-        while (i < line.size() && !isBlank(line[i]) && line[i] != ':' && line[i] != '/')
+        while (i < line.size() && !endsKeyword(line[i]))
             ++i;
         st.keyword = line.substr(1, i - 1);
         if (st.keyword.empty()) {

@@ -40,7 +40,25 @@ std::string_view stripStar(std::string_view s) {
 }
 
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return static_cast<unsigned char>(c) <= ' ' &&
+           (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
+
+// Equality of two short names without a call into the C library.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    size_t n = a.size();
+    for (; n >= 8; n -= 8, x += 8, y += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, x, 8);
+        std::memcpy(&v, y, 8);
+        if (u != v) return false;
+    }
+    for (; n > 0; --n)
+        if (*x++ != *y++) return false;
+    return true;
 }
 
 void splitBlanks(std::string_view s, std::vector<std::string_view>& out) {
@@ -93,7 +111,7 @@ class NameIndex {
                 names_.push_back(name);
                 return {slot.index, true};
             }
-            if (slot.hash == hash && names_[static_cast<size_t>(slot.index)] == name)
+            if (slot.hash == hash && sameName(names_[static_cast<size_t>(slot.index)], name))
                 return {slot.index, false};
         }
     }
