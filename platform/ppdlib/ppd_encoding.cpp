@@ -178,6 +178,15 @@ void toUTF8(std::string_view bytes, Charset charset, std::string& out) {
     }
 }
 
+bool isValidUTF8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = utf8SequenceLength(s, i);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string_view cutUTF8(std::string_view s, size_t maxBytes) {
     if (s.size() <= maxBytes) return s;
     size_t n = maxBytes;

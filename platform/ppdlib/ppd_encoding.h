@@ -33,6 +33,8 @@ PLATFORM_API std::string toUTF8(std::string_view bytes, Charset charset);
 // The same into `out`, whose room is reused.
 PLATFORM_API void toUTF8(std::string_view bytes, Charset charset, std::string& out);
 
+PLATFORM_API bool isValidUTF8(std::string_view s);
+
 // The longest prefix of valid UTF-8 `s` that fits in `maxBytes` and ends at
 // a character boundary.
 PLATFORM_API std::string_view cutUTF8(std::string_view s, size_t maxBytes);

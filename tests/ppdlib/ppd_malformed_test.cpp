@@ -3,6 +3,7 @@
 #include "ppd_check.h"
 #include "ppd_test_support.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -119,6 +120,65 @@ TEST_F(MalformedPpd, IncludeLoopsAndDeepNestingAreRefused) {
               "*Include: \"n" + std::to_string(i + 1) + ".ppd\"\n");
     write("n12.ppd", "*A: \"x\"\n");
     expectRefused(path("n0.ppd"), kPPDLibSyntaxErr, path("n8.ppd") + ":1:", "deeper");
+}
+
+// Each file including the next several times would read exponentially many
+// files within the nesting bound; the count and the bytes are bounded too.
+TEST_F(MalformedPpd, IncludesAreBoundedInFilesAndBytes) {
+    write("fan0.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"fan1.ppd\"\n");
+    for (int i = 1; i < 8; ++i) {
+        std::string next = "*Include: \"fan" + std::to_string(i + 1) + ".ppd\"\n";
+        write("fan" + std::to_string(i) + ".ppd", next + next + next);
+    }
+    write("fan8.ppd", "*A: \"x\"\n");
+    PPDContextViel* ppd = nullptr;
+    EXPECT_EQ(PXPPDOpenCompiledPPDFile(path("fan0.ppd").c_str(), &ppd), kPPDLibSyntaxErr);
+    std::string error = PXPPDGetLastError();
+    EXPECT_NE(error.find(".ppd:"), std::string::npos) << error;
+    EXPECT_NE(error.find("more than 256 files included"), std::string::npos) << error;
+
+    // Two includes of 33 MiB each: the second would pass 64 MiB.
+    writeFile(path("pad.ppd"), std::string(33u << 20, ' ') + "\n");
+    std::string twice = write("twice.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"pad.ppd\"\n"
+                                           "*Include: \"pad.ppd\"\n");
+    expectRefused(twice, kPPDLibSyntaxErr, twice + ":3:", "exceed 64 MiB");
+}
+
+// A keyword or option named by a rule is held to the limits of keywords
+// written as statements: refused at its line, by `check` too.
+TEST_F(MalformedPpd, RuleWordsAreHeldToTheLimitsOfKeywords) {
+    const std::string word(256, 'W');
+    const std::string head = "*PPD-Adobe: \"4.3\"\n*OpenUI *A: PickOne\n*A X: \"\"\n"
+                             "*CloseUI: *A\n";
+    const std::string rules[] = {
+        "*UIConstraints: *A X *" + word + "\n",
+        "*NonUIConstraints: *A " + word + " *A X\n",
+        "*cupsUIConstraints R: \"*A X *" + word + "\"\n",
+        "*cupsUIResolver R: \"*A " + word + "\"\n",
+        "*NonUIOrderDependency: 10 AnySetup *" + word + "\n",
+    };
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.substr(0, 30));
+        std::string file = write("rule.ppd", head + rule);
+        expectRefused(file, kPPDLibSyntaxErr, file + ":5:", "longer than 255");
+        auto problems = ppdlib::checkPpd(file);
+        auto error = std::find_if(problems.begin(), problems.end(), [](const auto& d) {
+            return d.severity == ppdlib::Diagnostic::Severity::Error;
+        });
+        ASSERT_NE(error, problems.end());
+        EXPECT_EQ(error->line, 5);
+        EXPECT_NE(error->message.find("longer than 255"), std::string::npos) << error->message;
+    }
+    // 255 is still a keyword; past 40 only `check` minds.
+    std::string file =
+        write("fits.ppd", head + "*UIConstraints: *A X *" + std::string(255, 'W') + "\n");
+    PPDContextViel* ppd = nullptr;
+    ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+    auto problems = ppdlib::checkPpd(file);
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const auto& d) {
+        return d.line == 5 && d.message.find("longer than 40") != std::string::npos;
+    }));
 }
 
 TEST_F(MalformedPpd, UnreadableAndHugeFilesAreRefused) {

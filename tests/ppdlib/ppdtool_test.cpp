@@ -47,6 +47,31 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
                                               "resolvers", "installableConflicts"}));
 }
 
+// Keywords are bytes as the file wrote them; the JSON view reads those that
+// are not UTF-8 in the file's encoding, as it reads translations.
+TEST_F(PpdTool, DumpReadsKeywordsInTheFilesEncoding) {
+    std::string file = write("latin1.ppd", "*PPD-Adobe: \"4.3\"\n"
+                                           "*LanguageEncoding: ISOLatin1\n"
+                                           "*Manufacturer: \"Soci\xe9t\xe9\"\n"
+                                           "*OpenUI *Qualit\xe9/Qualit\xe9: PickOne\n"
+                                           "*DefaultQualit\xe9: Tr\xe8sHaute\n"
+                                           "*Qualit\xe9 Tr\xe8sHaute: \"\"\n"
+                                           "*CloseUI: *Qualit\xe9\n");
+    for (const char* command : {"dump", "check --json"}) {
+        ToolRun r = ppdtool(std::string(command) + " " + file);
+        ASSERT_EQ(r.out.find("json.exception"), std::string::npos) << command << "\n" << r.out;
+        ASSERT_NO_THROW(nlohmann::ordered_json::parse(r.out)) << command << "\n" << r.out;
+    }
+    ToolRun r = ppdtool("dump " + file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto got = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(got["manufacturer"], "Soci\u00e9t\u00e9");
+    ASSERT_EQ(got["keywords"].size(), 1u);
+    EXPECT_EQ(got["keywords"][0]["keyword"], "Qualit\u00e9");
+    EXPECT_EQ(got["keywords"][0]["default"], "Tr\u00e8sHaute");
+    EXPECT_EQ(got["keywords"][0]["options"][0]["keyword"], "Tr\u00e8sHaute");
+}
+
 TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
     std::string file = write("warn.ppd", "*PPD-Adobe: \"4.3\"\n"
                                          "*OpenUI *Media: PickOne\n"

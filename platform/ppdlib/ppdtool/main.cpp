@@ -39,7 +39,11 @@ int dump(const std::string& path) {
         std::cerr << "ppdtool: " << out.error << "\n";
         return kExitProblem;
     }
-    std::cout << ppdlib::dumpJson(out.ppd->view()).dump(2) << "\n";
+    // dumpJson gives UTF-8 text; should any byte still not be, it is
+    // replaced rather than refused.
+    std::cout << ppdlib::dumpJson(out.ppd->view())
+                     .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
     return 0;
 }
 
@@ -56,7 +60,9 @@ int check(const std::string& path, bool json) {
                  {"severity",
                   d.severity == ppdlib::Diagnostic::Severity::Error ? "error" : "warning"},
                  {"message", d.message}});
-        std::cout << list.dump(2) << "\n";
+        // Messages quote the file's own bytes, which need not be UTF-8.
+        std::cout << list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << "\n";
         return problems.empty() ? 0 : kExitProblem;
     }
     for (const auto& d : problems)
@@ -167,8 +173,12 @@ int main(int argc, char** argv) {
         if (*checkCmd) return check(file, checkJson);
         if (*emitCmd) return emit(file, choices, section);
         return compile(file);
-    } catch (const std::exception& e) {
-        std::cerr << "ppdtool: " << file << ": " << e.what() << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ppdtool: " << file << ": out of memory\n";
+        return kExitProblem;
+    } catch (...) {
+        // What a library throws speaks of its own workings, not of the PPD.
+        std::cerr << "ppdtool: " << file << ": cannot be shown (an unexpected failure)\n";
         return kExitProblem;
     }
 }

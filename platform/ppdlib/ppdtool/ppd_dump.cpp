@@ -1,6 +1,7 @@
 // Building the JSON view of a compiled PPD.
 #include "ppd_dump.h"
 
+#include "ppd_encoding.h"
 #include "ppd_installable.h"
 
 #include <algorithm>
@@ -11,16 +12,24 @@ namespace ppdlib {
 
 nlohmann::ordered_json dumpJson(const ImageView& view) {
     using json = nlohmann::ordered_json;
+    // JSON is UTF-8. Translations already are; keywords, values and group
+    // names are as the file wrote them, so those that are not UTF-8 are read
+    // in the file's *LanguageEncoding, as its translations are.
+    const Charset charset = charsetForLanguageEncoding(view.languageEncoding());
+    auto text = [&](std::string_view s) {
+        return isValidUTF8(s) ? std::string(s) : toUTF8(s, charset);
+    };
+    auto name = [&](const StrRef& r) { return text(view.str(r)); };
     auto ownValue = [&](const char* keyword) {
         int k = view.findMain(keyword);
-        return k ? std::string(view.str(view.main(k).value)) : std::string();
+        return k ? name(view.main(k).value) : std::string();
     };
-    auto optionName = [&](int o) { return o ? std::string(view.optionKeyword(o)) : std::string(); };
+    auto optionName = [&](int o) { return o ? text(view.optionKeyword(o)) : std::string(); };
 
     json out;
     out["manufacturer"] = ownValue("Manufacturer");
     out["modelName"] = ownValue("ModelName");
-    out["languageEncoding"] = std::string(view.languageEncoding());
+    out["languageEncoding"] = text(view.languageEncoding());
 
     std::vector<int> ui;
     for (int i = 1; i <= view.mainCount(); ++i)
@@ -34,12 +43,12 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
         const MainRecord& m = view.main(i);
         json options = json::array();
         for (const auto& o : view.uiOptions(m))
-            options.push_back({{"keyword", optionName(o.option)},
-                               {"translation", std::string(view.str(o.translation))}});
-        keywords.push_back({{"keyword", std::string(view.str(m.name))},
-                            {"translation", std::string(view.str(m.translation))},
+            options.push_back(
+                {{"keyword", optionName(o.option)}, {"translation", name(o.translation)}});
+        keywords.push_back({{"keyword", name(m.name)},
+                            {"translation", name(m.translation)},
                             {"ui", kTypes[m.uiType]},
-                            {"group", std::string(view.str(m.group))},
+                            {"group", name(m.group)},
                             {"default", optionName(m.defaultOption)},
                             {"options", std::move(options)}});
     }
@@ -49,9 +58,8 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
     const int16_t* list = view.constraintList();
     for (int r = 0; r < view.constraintCount(); ++r) {
         const int16_t* rule = list + 1 + 4 * r;
-        constraints.push_back({std::string(view.str(view.main(rule[0]).name)), optionName(rule[1]),
-                               std::string(view.str(view.main(rule[2]).name)),
-                               optionName(rule[3])});
+        constraints.push_back({name(view.main(rule[0]).name), optionName(rule[1]),
+                               name(view.main(rule[2]).name), optionName(rule[3])});
     }
     out["constraints"] = std::move(constraints);
 
@@ -60,9 +68,8 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
         for (const auto& r : rules) {
             json terms = json::array();
             for (const auto& t : view.terms(r))
-                terms.push_back(
-                    {std::string(view.str(view.main(t.mainIndex).name)), optionName(t.option)});
-            list.push_back({{"name", std::string(view.str(r.name))}, {"terms", std::move(terms)}});
+                terms.push_back({name(view.main(t.mainIndex).name), optionName(t.option)});
+            list.push_back({{"name", name(r.name)}, {"terms", std::move(terms)}});
         }
         return list;
     };
@@ -77,8 +84,7 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
         auto options = view.uiOptions(m);
         for (size_t p = 0; p < options.size(); ++p)
             if (states[m.firstUIOption + p])
-                conflicts.emplace_back(std::string(view.str(m.name)),
-                                       optionName(options[p].option));
+                conflicts.emplace_back(name(m.name), optionName(options[p].option));
     }
     std::sort(conflicts.begin(), conflicts.end());
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
