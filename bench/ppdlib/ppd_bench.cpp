@@ -1,6 +1,10 @@
-// Compiling a PPD and opening its cached image, each beside the reference
-// parser opening the same file, on the press's PPD and on the corpus PPD
-// with the most constraints.
+// The library beside the reference parser opening the same file, on the
+// press's PPD and on the corpus PPD with the most constraints: each iteration
+// runs both, taking turns at going first, and the counters give the median
+// time of each and their ratio. Figures: a compile alone, a cold open (compile
+// and cache write, into a private cache folder) and an open of the cached
+// image. After the table, each figure again as a JSON line.
+#include "paired_timing.h"
 #include "ppd_cache.h"
 
 #include <platform/ppd_library.h>
@@ -8,10 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,56 +37,87 @@ const std::string& file(int which) {
     return which == 0 ? sample : largest;
 }
 
-bool usable(benchmark::State& state, const std::string& path) {
-    if (path.empty() || !std::filesystem::exists(path)) {
-        state.SkipWithError("PPD not found (build the ppd_corpus target)");
-        return false;
-    }
-    state.SetLabel(std::filesystem::path(path).filename().string());
+std::vector<std::pair<std::string, ppdbench::Pair>>& figures() {
+    static std::vector<std::pair<std::string, ppdbench::Pair>> all;
+    return all;
+}
+
+bool openOurs(const std::string& path) {
+    PPDContextViel* ppd = nullptr;
+    if (PXPPDOpenCompiledPPDFile(path.c_str(), &ppd) != noErr) return false;
+    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
     return true;
 }
 
-void Compile(benchmark::State& state) {
-    const std::string& path = file(static_cast<int>(state.range(0)));
-    if (!usable(state, path)) return;
-    for (auto _ : state) {
-        auto out = ppdlib::compilePpd(path);
-        if (!out.ppd) state.SkipWithError(out.error.c_str());
-        benchmark::DoNotOptimize(out.ppd.get());
-    }
+void openLibcups(const std::string& path) {
+    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    benchmark::DoNotOptimize(ppd);
+    if (ppd) ppdClose(ppd);
 }
 
-void OpenCachedImage(benchmark::State& state) {
+enum class Figure { Compile, ColdOpen, CachedOpen };
+
+// range(0): 0 = the press's PPD, 1 = the corpus PPD with the most constraints.
+void Paired(benchmark::State& state, Figure figure) {
     const std::string& path = file(static_cast<int>(state.range(0)));
-    if (!usable(state, path)) return;
-    PPDContextViel* ppd = nullptr;
-    if (PXPPDOpenCompiledPPDFile(path.c_str(), &ppd) != noErr) { // fills the cache
+    if (path.empty() || !std::filesystem::exists(path)) {
+        state.SkipWithError("PPD not found (build the ppd_corpus target)");
+        return;
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    state.SetLabel(name);
+    const std::string cacheFile = ppdlib::cacheFileFor(path);
+    if (!openOurs(path)) { // fills the cache for the cached opens
         state.SkipWithError(PXPPDGetLastError());
         return;
     }
-    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+    auto ours = [&] {
+        if (figure == Figure::Compile) {
+            auto out = ppdlib::compilePpd(path);
+            benchmark::DoNotOptimize(out.ppd.get());
+        } else {
+            openOurs(path);
+        }
+    };
+    std::vector<double> a, b;
+    bool oursFirst = true;
     for (auto _ : state) {
-        PXPPDOpenCompiledPPDFile(path.c_str(), &ppd);
-        benchmark::DoNotOptimize(ppd);
-        ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+        if (figure == Figure::ColdOpen) {
+            state.PauseTiming();
+            std::remove(cacheFile.c_str());
+            state.ResumeTiming();
+        }
+        if (oursFirst) {
+            a.push_back(ppdbench::elapsedUs(ours));
+            b.push_back(ppdbench::elapsedUs([&] { openLibcups(path); }));
+        } else {
+            b.push_back(ppdbench::elapsedUs([&] { openLibcups(path); }));
+            a.push_back(ppdbench::elapsedUs(ours));
+        }
+        oursFirst = !oursFirst;
     }
+    const ppdbench::Pair p{ppdbench::median(a), ppdbench::median(b)};
+    state.counters["ours_us"] = p.oursUs;
+    state.counters["libcups_us"] = p.libcupsUs;
+    state.counters["ratio"] = p.ratio();
+    static const char* const kNames[] = {"compile", "cold-open", "cached-open"};
+    figures().emplace_back(std::string("ppdlib/") + kNames[static_cast<int>(figure)] + "/" + name,
+                           p);
 }
 
-void ReferenceOpenFile(benchmark::State& state) {
-    const std::string& path = file(static_cast<int>(state.range(0)));
-    if (!usable(state, path)) return;
-    for (auto _ : state) {
-        ppd_file_t* ppd = ppdOpenFile(path.c_str());
-        if (!ppd) state.SkipWithError("reference parser refuses the file");
-        benchmark::DoNotOptimize(ppd);
-        ppdClose(ppd);
-    }
+void Compile(benchmark::State& state) {
+    Paired(state, Figure::Compile);
+}
+void ColdOpen(benchmark::State& state) {
+    Paired(state, Figure::ColdOpen);
+}
+void CachedOpen(benchmark::State& state) {
+    Paired(state, Figure::CachedOpen);
 }
 
-// range(0): 0 = the press's PPD, 1 = the corpus PPD with the most constraints.
 BENCHMARK(Compile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OpenCachedImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReferenceOpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ColdOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -89,8 +127,21 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) return 1;
     setenv("PPDLIB_CACHE_DIR", dir.c_str(), 1);
     benchmark::Initialize(&argc, argv);
+    std::printf("load: %s\n", ppdbench::machineLoad().c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::fflush(stdout);
+    // Google Benchmark runs each benchmark more than once while it settles
+    // the iteration count; the last run of each figure is the one reported.
+    std::vector<std::pair<std::string, ppdbench::Pair>> last;
+    for (const auto& f : figures()) {
+        bool replaced = false;
+        for (auto& l : last)
+            if (l.first == f.first) l.second = f.second, replaced = true;
+        if (!replaced) last.push_back(f);
+    }
+    for (const auto& [name, pair] : last)
+        ppdbench::printJsonLine(name, pair);
     std::filesystem::remove_all(dir);
     return 0;
 }
