@@ -6,15 +6,15 @@
 #include "ppd_lexer.h"
 
 #include "corefoundation/file_path.h"
-#include "corefoundation/hashing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ppdlib {
 
@@ -39,9 +39,33 @@ std::string_view stripStar(std::string_view s) {
     return s;
 }
 
+// The blanks that separate the words of a value: space, tab and line ends.
+struct Blanks {
+    bool table[256] = {};
+    constexpr Blanks() { table[' '] = table['\t'] = table['\n'] = table['\r'] = true; }
+};
+constexpr Blanks kBlanks;
+
 bool isSpace(char c) {
-    return static_cast<unsigned char>(c) <= ' ' &&
-           (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    return kBlanks.table[static_cast<unsigned char>(c)];
+}
+
+// A hash of a short name, inline: keywords are mostly under 24 bytes.
+uint64_t nameHash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xff51afd7ed558ccdull);
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    for (size_t i = 0; i < n; ++i)
+        tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
 }
 
 // Equality of two short names without a call into the C library.
@@ -101,7 +125,7 @@ class NameIndex {
     template <typename Admit> std::pair<int, bool> find(std::string_view name, Admit admit) {
         if (slots_.empty() || names_.size() * 2 >= slots_.size())
             rehash(std::max<size_t>(64, slots_.size() * 2));
-        const uint64_t hash = px::hashBytes(name);
+        const uint64_t hash = nameHash(name);
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
@@ -137,6 +161,51 @@ class NameIndex {
 
     std::vector<std::string_view> names_;
     std::vector<Slot> slots_;
+};
+
+// Positions by a nonzero 32-bit key, open addressing.
+class PositionMap {
+  public:
+    void reserve(size_t keys) {
+        size_t slots = 64;
+        while (slots < keys * 2)
+            slots *= 2;
+        if (slots > slots_.size()) rehash(slots);
+    }
+    // The position kept for `key`, and whether it is new (kept as `position`).
+    std::pair<uint32_t, bool> insert(uint32_t key, uint32_t position) {
+        if (slots_.empty() || size_ * 2 >= slots_.size())
+            rehash(std::max<size_t>(64, slots_.size() * 2));
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = (key * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.key == 0) {
+                slot = {key, position};
+                ++size_;
+                return {position, true};
+            }
+            if (slot.key == key) return {slot.position, false};
+        }
+    }
+
+  private:
+    struct Slot {
+        uint32_t key = 0, position = 0;
+    };
+    void rehash(size_t slots) {
+        std::vector<Slot> old(slots, Slot{});
+        old.swap(slots_);
+        const size_t mask = slots - 1;
+        for (const Slot& s : old) {
+            if (s.key == 0) continue;
+            size_t i = (s.key * 0x9E3779B1u) & mask;
+            while (slots_[i].key != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
 };
 
 // What a main keyword means to the parser, decided once per keyword.
@@ -251,15 +320,21 @@ class Parser {
         if (from && bytesRead_ + size > kMaxPpdFileBytes)
             return fail("*Include of " + path + ": the PPD and the files it includes exceed " +
                         std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return fail(
                 (from ? "cannot read included file " + path : std::string("cannot read file")) +
                 ": " + std::strerror(errno));
         std::string& bytes = model_->texts.emplace_back();
         bytes.resize(static_cast<size_t>(size));
-        size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break; // what could be read is what the file holds
+            got += static_cast<size_t>(n);
+        }
+        ::close(fd);
         bytes.resize(got);
         bytesRead_ += got;
         text = bytes;
@@ -466,12 +541,12 @@ class Parser {
         if (mk.isUI) {
             if (openUI_ != self)
                 warn(at, cat("option ", st.option, " of *", k, " outside its *OpenUI"));
-            auto [pos, added] =
-                uiOptionPositions_.try_emplace(uiOptionKey(self, option), mk.uiOptions.size());
+            auto [pos, added] = uiOptionPositions_.insert(
+                uiOptionKey(self, option), static_cast<uint32_t>(mk.uiOptions.size()));
             if (!added) {
                 // Keeps its place; the later translation and value win.
                 warn(at, cat("option ", st.option, " of *", k, " given twice"));
-                mk.uiOptions[pos->second] = entry;
+                mk.uiOptions[pos] = entry;
                 return;
             }
             if (mk.uiOptions.size() >= kMaxIndexCount) {
@@ -547,7 +622,8 @@ class Parser {
                 warn(at, cat("options of *", name, " appear before its *OpenUI"));
                 for (auto& e : mk.otherOptions)
                     if (uiOptionPositions_
-                            .try_emplace(uiOptionKey(index, e.option), mk.uiOptions.size())
+                            .insert(uiOptionKey(index, e.option),
+                                    static_cast<uint32_t>(mk.uiOptions.size()))
                             .second)
                         mk.uiOptions.push_back(e);
                 mk.otherOptions.clear();
@@ -733,7 +809,7 @@ class Parser {
     std::vector<Role> roles_;         // by main index - 1
     std::vector<int> defaultTargets_; // of *DefaultK keywords, by main index - 1; 0 until known
     // Position of each UI option among its keyword's, by main and option index.
-    std::unordered_map<uint32_t, size_t> uiOptionPositions_;
+    PositionMap uiOptionPositions_;
     std::vector<std::string_view> words_; // of the value being split
     std::vector<std::string> stack_;
     std::string_view group_;
