@@ -4,8 +4,12 @@
 
 #include "ppd_header.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ppdlib {
 namespace {
@@ -14,15 +18,34 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The bytes that end a main keyword: blanks, ':' and '/'.
-struct KeywordEnds {
-    bool table[256] = {};
-    constexpr KeywordEnds() { table[' '] = table['\t'] = table[':'] = table['/'] = true; }
-};
-constexpr KeywordEnds kKeywordEnds;
-
-bool endsKeyword(char c) {
-    return kKeywordEnds.table[static_cast<unsigned char>(c)];
+// The position in `line` from `i` of the first of the bytes a, b, c and d,
+// or line.size(). `limit` ends the bytes that may be read past the line (the
+// file's text): sixteen at a time are looked at while they lie within it.
+size_t findAny(std::string_view line, size_t i, const char* limit, char a, char b, char c, char d) {
+#ifdef __SSE2__
+    const char* p = line.data() + i;
+    const char* end = line.data() + line.size();
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c),
+                  vd = _mm_set1_epi8(d);
+    while (p < end && limit - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd)));
+        if (const int mask = _mm_movemask_epi8(hit)) {
+            size_t at = static_cast<size_t>(p - line.data()) +
+                        static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return std::min(at, line.size());
+        }
+        p += 16;
+    }
+    i = std::min(static_cast<size_t>(p - line.data()), line.size());
+#else
+    (void)limit;
+#endif
+    while (i < line.size() && line[i] != a && line[i] != b && line[i] != c && line[i] != d)
+        ++i;
+    return i;
 }
 
 int hexValue(char c) {
@@ -150,8 +173,7 @@ class Lexer {
         Statement st;
         st.line = lineNo_;
         size_t i = 1;
-        while (i < line.size() && !endsKeyword(line[i]))
-            ++i;
+        i = findAny(line, i, limit(), ' ', '\t', ':', '/');
         st.keyword = line.substr(1, i - 1);
         if (st.keyword.empty()) {
             warn(lineNo_, "statement without a keyword ignored");
@@ -163,8 +185,7 @@ class Lexer {
             ++i;
         if (i < line.size() && line[i] != ':' && line[i] != '/') {
             size_t start = i;
-            while (i < line.size() && line[i] != ':' && line[i] != '/')
-                ++i;
+            i = findAny(line, i, limit(), ':', '/', ':', '/');
             std::string_view opt = trim(line.substr(start, i - start));
             for (char c : opt)
                 if (isBlank(c)) {
@@ -176,8 +197,7 @@ class Lexer {
         }
         if (i < line.size() && line[i] == '/') {
             size_t start = ++i;
-            while (i < line.size() && line[i] != ':')
-                ++i;
+            i = findAny(line, i, limit(), ':', ':', ':', ':');
             st.translation = line.substr(start, i - start);
             st.hasTranslation = true;
             if (st.translation.find('<') != std::string_view::npos) {
@@ -290,6 +310,8 @@ class Lexer {
         if (!after.empty() && after.substr(0, 2) != "*%")
             warn(lineNo_, "text after the closing quote ignored");
     }
+
+    const char* limit() const { return text_.data() + text_.size(); }
 
     std::string_view text_;
     const std::string& file_;
