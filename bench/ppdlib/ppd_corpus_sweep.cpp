@@ -5,7 +5,7 @@
 // ratio of each, the five worst files, the machine's load, and the figures as
 // JSON lines.
 //
-//   ppdlib_corpus_sweep [CORPUS_DIR] [--iterations N] [--every N]
+//   ppdlib_corpus_sweep [CORPUS_DIR] [--iterations N] [--every N] [--each]
 #include "paired_timing.h"
 
 #include <platform/ppd_library.h>
@@ -17,11 +17,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr size_t kRemeasured = 20;
 
 struct FileFigures {
     std::string name;
@@ -103,17 +106,21 @@ int main(int argc, char** argv) {
 #else
     std::string corpus;
 #endif
-    int iterations = 5, every = 1;
+    int iterations = 7, every = 1;
+    bool each = false; // a line for every file, as it is measured
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--iterations" && i + 1 < argc)
             iterations = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--each")
+            each = true;
         else if (arg == "--every" && i + 1 < argc)
             every = std::max(1, std::atoi(argv[++i]));
         else if (!arg.empty() && arg[0] != '-')
             corpus = arg;
         else {
-            std::fprintf(stderr, "usage: %s [CORPUS_DIR] [--iterations N] [--every N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [CORPUS_DIR] [--iterations N] [--every N] [--each]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -150,7 +157,31 @@ int main(int argc, char** argv) {
         openOurs(path); // the image the cached opens read
         f.cached = ppdbench::alternate(
             iterations, nullptr, [&] { openOurs(path); }, [&] { openLibcups(path); });
+        if (each)
+            std::printf("%6zu %.3f %.3f %s\n", files.size(), f.cold.ratio(), f.cached.ratio(),
+                        f.name.c_str());
         files.push_back(std::move(f));
+    }
+    // A file can look slow when the machine was busy during its turns: the
+    // worst files are measured again with more turns, and keep what that
+    // second look finds for each figure.
+    const int again = iterations * 3;
+    for (bool cold : {true, false}) {
+        std::vector<FileFigures*> order;
+        for (auto& f : files)
+            order.push_back(&f);
+        auto ratioOf = [&](const FileFigures* f) { return (cold ? f->cold : f->cached).ratio(); };
+        std::sort(order.begin(), order.end(), [&](const FileFigures* a, const FileFigures* b) {
+            return ratioOf(a) > ratioOf(b);
+        });
+        for (size_t i = 0; i < order.size() && i < kRemeasured; ++i) {
+            const std::string path = corpus + "/" + order[i]->name;
+            emptyCache(cache);
+            if (!cold) openOurs(path);
+            (cold ? order[i]->cold : order[i]->cached) = ppdbench::alternate(
+                again, cold ? std::function<void()>([&] { emptyCache(cache); }) : nullptr,
+                [&] { openOurs(path); }, [&] { openLibcups(path); });
+        }
     }
     emptyCache(cache);
     std::filesystem::remove_all(cache);
@@ -159,8 +190,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no file of the corpus opened\n", argv[0]);
         return 1;
     }
-    std::printf("%zu files, %d refused by the library, %d turns each\n", files.size(), refused,
-                iterations);
+    std::printf("%zu files, %d refused by the library, %d turns each (the %zu worst of each "
+                "figure measured again with %d)\n",
+                files.size(), refused, iterations, kRemeasured, again);
     summarise("cold open (compile + cache write)", files, true);
     summarise("cached open", files, false);
     return 0;
