@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 namespace ppdlib {
@@ -85,17 +88,49 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The words of `s` between blanks. Sixteen bytes at a time where SSE2 is
+// there: a mask of the blanks, and a word begins or ends at each change.
 void splitBlanks(std::string_view s, std::vector<std::string_view>& out) {
     out.clear();
+    const size_t n = s.size();
+    size_t start = std::string_view::npos; // of the word being read
     size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && isSpace(s[i]))
-            ++i;
-        size_t start = i;
-        while (i < s.size() && !isSpace(s[i]))
-            ++i;
-        if (i > start) out.push_back(s.substr(start, i - start));
+#ifdef __SSE2__
+    unsigned before = 1; // whether the byte before the block is a blank
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
+                  newline = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_cmpeq_epi8(v, ret)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(blank));
+        unsigned changes = (mask ^ ((mask << 1) | before)) & 0xFFFFu;
+        before = (mask >> 15) & 1u;
+        while (changes) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(changes));
+            changes &= changes - 1;
+            const size_t at = i + bit;
+            if (mask >> bit & 1u) { // a blank after a word
+                out.push_back(s.substr(start, at - start));
+                start = std::string_view::npos;
+            } else {
+                start = at;
+            }
+        }
     }
+#endif
+    for (; i < n; ++i) {
+        if (isSpace(s[i])) {
+            if (start != std::string_view::npos) {
+                out.push_back(s.substr(start, i - start));
+                start = std::string_view::npos;
+            }
+        } else if (start == std::string_view::npos) {
+            start = i;
+        }
+    }
+    if (start != std::string_view::npos) out.push_back(s.substr(start));
 }
 
 // "Name/Translation" of *OpenGroup and *OpenSubGroup: the name.
@@ -424,6 +459,8 @@ class Parser {
 
     // The main index (from 1) of a keyword, interning it when new.
     int mainIndex(std::string_view name, const Place& at) {
+        // Rules name the same few keywords over and over.
+        if (lastMain_.second && sameName(name, lastMain_.first)) return lastMain_.second;
         auto [index, added] =
             mainByName_.find(name, [&] { return model_->keywords.size() < kMaxIndexCount; });
         if (index < 0) {
@@ -435,11 +472,13 @@ class Parser {
             roles_.push_back(roleOf(name));
             defaultTargets_.push_back(0);
         }
+        lastMain_ = {name, index + 1};
         return index + 1;
     }
 
     int optionIndex(std::string_view name, const Place& at) {
         if (name.empty()) return 0;
+        if (lastOption_.second && sameName(name, lastOption_.first)) return lastOption_.second;
         auto [index, added] = optionByName_.find(
             name, [&] { return model_->optionKeywords.size() < kMaxIndexCount; });
         if (index < 0) {
@@ -447,6 +486,7 @@ class Parser {
             return 0;
         }
         if (added) model_->optionKeywords.push_back(name);
+        lastOption_ = {name, index + 1};
         return index + 1;
     }
 
@@ -806,6 +846,9 @@ class Parser {
     std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
     NameIndex mainByName_;
     NameIndex optionByName_;
+    // The name looked up last, and its index.
+    std::pair<std::string_view, int> lastMain_{std::string_view(), 0};
+    std::pair<std::string_view, int> lastOption_{std::string_view(), 0};
     std::vector<Role> roles_;         // by main index - 1
     std::vector<int> defaultTargets_; // of *DefaultK keywords, by main index - 1; 0 until known
     // Position of each UI option among its keyword's, by main and option index.
