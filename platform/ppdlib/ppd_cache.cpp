@@ -26,10 +26,11 @@ CompiledPpd::~CompiledPpd() {
     if (map_) munmap(map_, mapSize_);
 }
 
-std::unique_ptr<CompiledPpd> CompiledPpd::fromBytes(std::vector<uint8_t> bytes, std::string& why) {
+std::unique_ptr<CompiledPpd> CompiledPpd::fromBytes(std::vector<uint8_t> bytes, std::string& why,
+                                                    bool fresh) {
     std::unique_ptr<CompiledPpd> c(new CompiledPpd);
     c->owned_ = std::move(bytes);
-    if (!ImageView::validate(c->owned_, c->view_, why)) return nullptr;
+    if (!ImageView::validate(c->owned_, c->view_, why, fresh)) return nullptr;
     return c;
 }
 
@@ -98,10 +99,10 @@ bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
            staged.commit(failure, px::StagedFile::Durability::Unflushed);
 }
 
-OpenOutcome compile(const std::string& path) {
+OpenOutcome compile(const std::string& path, const std::string& canonical) {
     OpenOutcome out;
     out.rebuilt = true;
-    ParseResult parsed = parsePpdFile(path);
+    ParseResult parsed = parsePpdFile(path, canonical);
     if (!parsed.model) {
         const Diagnostic* d = parsed.firstError();
         out.status = parsed.unreadable ? kPPDLibOpenErr
@@ -117,7 +118,7 @@ OpenOutcome compile(const std::string& path) {
         out.error = path + ": " + why;
         return out;
     }
-    out.ppd = CompiledPpd::fromBytes(std::move(bytes), why);
+    out.ppd = CompiledPpd::fromBytes(std::move(bytes), why, /*fresh=*/true);
     if (!out.ppd) {
         out.status = kPPDLibSyntaxErr;
         out.error = path + ": compiled image failed its own check: " + why;
@@ -146,7 +147,7 @@ std::string cacheFileFor(const std::string& path) {
 }
 
 OpenOutcome compilePpd(const std::string& path) {
-    return compile(path);
+    return compile(path, px::resolvedPath(path).value_or(path));
 }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
@@ -162,7 +163,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
             }
         }
     }
-    OpenOutcome out = compile(path);
+    OpenOutcome out = compile(path, canonical);
     if (out.ppd && !file.empty()) {
         std::string dir = file.substr(0, file.rfind('/'));
         out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, out.ppd->bytes());

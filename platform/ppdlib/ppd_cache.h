@@ -37,7 +37,10 @@ class PLATFORM_API CompiledPpd {
 
     // An image held in memory (validated here as well, which costs little
     // and keeps one road into the view).
-    static std::unique_ptr<CompiledPpd> fromBytes(std::vector<uint8_t> bytes, std::string& why);
+    // `fresh`: bytes the compiler has just written and sealed, whose checksum
+    // need not be computed again.
+    static std::unique_ptr<CompiledPpd> fromBytes(std::vector<uint8_t> bytes, std::string& why,
+                                                  bool fresh = false);
     // An image mapped read-only from `file`.
     static std::unique_ptr<CompiledPpd> fromFile(const std::string& file, std::string& why);
 

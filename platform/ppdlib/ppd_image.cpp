@@ -28,7 +28,8 @@ uint64_t imageChecksum(std::span<const uint8_t> image) {
     return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
 }
 
-bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why,
+                         bool checksumKnown) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
     if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
     const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
@@ -41,7 +42,8 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     // Another build may read the same file differently, so its image is no
     // image of ours even when it is sound.
     if (h->buildId != kLibraryBuildId) return why = "image written by another build", false;
-    if (imageChecksum(bytes) != h->checksum) return why = "image checksum mismatch", false;
+    if (!checksumKnown && imageChecksum(bytes) != h->checksum)
+        return why = "image checksum mismatch", false;
 
     ImageView view;
     view.header_ = h;

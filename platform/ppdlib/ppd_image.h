@@ -20,7 +20,10 @@ class PLATFORM_API ImageView {
   public:
     // A view of `bytes` when they form a sound image of this version;
     // otherwise false with the reason in `why`. `bytes` must stay alive.
-    static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
+    // `checksumKnown`: the caller has just computed the checksum itself (an
+    // image fresh from the compiler), so it is not computed again.
+    static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why,
+                         bool checksumKnown = false);
 
     int mainCount() const { return static_cast<int>(mains_.size()); }
     int optionCount() const { return static_cast<int>(options_.size()); }

@@ -286,8 +286,9 @@ Role roleOf(std::string_view k) {
 
 class Parser {
   public:
-    ParseResult run(const std::string& path) {
+    ParseResult run(const std::string& path, const std::string& canonical) {
         SourceFile src;
+        src.path = canonical;
         std::string_view text;
         if (!readFile(path, text, src)) {
             result_.unreadable = true;
@@ -373,7 +374,8 @@ class Parser {
         bytes.resize(got);
         bytesRead_ += got;
         text = bytes;
-        src.path = px::resolvedPath(path).value_or(path);
+        // The top file comes resolved; an include is resolved here.
+        if (from) src.path = px::resolvedPath(path).value_or(path);
         src.size = size;
         src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         return true;
@@ -866,7 +868,11 @@ class Parser {
 } // namespace
 
 ParseResult parsePpdFile(const std::string& path) {
-    return Parser().run(path);
+    return Parser().run(path, px::resolvedPath(path).value_or(path));
+}
+
+ParseResult parsePpdFile(const std::string& path, const std::string& canonical) {
+    return Parser().run(path, canonical);
 }
 
 ParseResult parsePpdText(const std::string& text, const std::string& name,

@@ -28,6 +28,9 @@ struct ParseResult {
 };
 
 PLATFORM_API ParseResult parsePpdFile(const std::string& path);
+// The same when the caller has resolved the path already (`canonical`, as
+// the model's first source records it).
+PLATFORM_API ParseResult parsePpdFile(const std::string& path, const std::string& canonical);
 
 // The same, for text already in memory (named `name` in diagnostics);
 // *Include is resolved against `baseDir`.
