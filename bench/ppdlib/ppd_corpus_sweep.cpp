@@ -12,6 +12,7 @@
 
 #include <cups/ppd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,10 @@ void summarise(const char* what, const std::vector<FileFigures>& files, bool col
         ratios.push_back((cold ? f.cold : f.cached).ratio());
     std::sort(ratios.begin(), ratios.end());
     const double med = at(ratios, 0.5), p90 = at(ratios, 0.9), worst = ratios.back();
-    std::printf("%s: median %.3fx, p90 %.3fx, worst %.3fx (ours / libcups, %zu files)\n", what, med,
-                p90, worst, files.size());
+    const auto above = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1; });
+    std::printf("%s: median %.3fx, p90 %.3fx, worst %.3fx (ours / libcups, %zu files, %td above "
+                "1x)\n",
+                what, med, p90, worst, files.size(), above);
     std::vector<const FileFigures*> order;
     for (const auto& f : files)
         order.push_back(&f);

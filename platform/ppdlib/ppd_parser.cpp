@@ -532,6 +532,8 @@ class Parser {
             return closeUI(st, at);
         case Role::OpenGroup:
             if (!group_.empty()) warn(at, cat("*OpenGroup inside the group ", group_));
+            // The image keeps a group's name as it keeps keywords.
+            if (!ruleWordFits(groupName(st.value), "group name", at)) return;
             group_ = groupName(st.value);
             if (group_.empty()) warn(at, "*OpenGroup without a name");
             return;

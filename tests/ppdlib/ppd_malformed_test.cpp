@@ -47,6 +47,10 @@ TEST_F(MalformedPpd, SyntaxErrorsNameFileAndLine) {
          ":3:", "longer than 255"},
         {"noinclude.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"absent.ppd\"\n", kPPDLibSyntaxErr,
          ":2:", "absent.ppd"},
+        {"longgroup.ppd",
+         "*PPD-Adobe: \"4.3\"\n*OpenGroup: " + longKeyword +
+             "\n*OpenUI *A: PickOne\n*A X: \"\"\n*CloseUI: *A\n",
+         kPPDLibSyntaxErr, ":2:", "longer than 255"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
