@@ -148,7 +148,8 @@ TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
     CFStringRef error = nullptr;
     EXPECT_EQ(PXTicketReadFromFile(fresh, damaged.c_str(), &error), kPMInvalidValue);
     Owned<CFStringRef> owned(error);
-    EXPECT_EQ(utf8Of(error), damaged + ": not a well-formed XML property list");
+    EXPECT_EQ(utf8Of(error).rfind(damaged + ": not a well-formed XML property list: line ", 0), 0u)
+        << utf8Of(error);
     EXPECT_EQ(readFile(damaged), text.substr(0, text.size() / 2));
     expectUntouched(fresh);
 
