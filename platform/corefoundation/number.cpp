@@ -256,3 +256,8 @@ bool px::unsignedValueOf(CFNumberRef number, uint64_t* value) {
     if (value) *value = static_cast<uint64_t>(self->integer);
     return true;
 }
+
+bool px::isRealNumber(CFNumberRef number) {
+    const __CFNumber* self = px::as<__CFNumber>(number, px::kTypeNumber);
+    return self && self->isReal;
+}

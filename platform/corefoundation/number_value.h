@@ -1,5 +1,6 @@
-// Integers above the signed 64-bit range, which the C interface cannot make
-// or read but a property list can hold. Internal to the platform library.
+// What a property list needs to know of a number beyond the C interface:
+// integers above the signed 64-bit range, and whether a number is a real.
+// Internal to the platform library.
 #ifndef PLATFORM_COREFOUNDATION_NUMBER_VALUE_H
 #define PLATFORM_COREFOUNDATION_NUMBER_VALUE_H
 
@@ -15,6 +16,9 @@ CFNumberRef createUnsignedNumber(uint64_t value);
 // True, with *value set, when number is an integer of at least 2^63; such a
 // number does not fit kCFNumberSInt64Type.
 bool unsignedValueOf(CFNumberRef number, uint64_t* value);
+
+// True when number was made as a real, whatever its value: 2.0 stays a real.
+bool isRealNumber(CFNumberRef number);
 
 } // namespace px
 

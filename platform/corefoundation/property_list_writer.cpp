@@ -93,7 +93,7 @@ class Writer {
         char digits[24];
         SInt64 integer = 0;
         uint64_t large = 0;
-        if (CFNumberGetValue(number, kCFNumberSInt64Type, &integer)) {
+        if (!px::isRealNumber(number) && CFNumberGetValue(number, kCFNumberSInt64Type, &integer)) {
             auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
             out_ += "<integer>";
             out_.append(digits, end);
