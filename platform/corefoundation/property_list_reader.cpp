@@ -185,12 +185,15 @@ class Reader {
         const size_t start = pos_;
         for (;;) {
             size_t stop = pos_;
-            while (stop < text_.size() && text_[stop] != '<' && text_[stop] != '&')
+            while (stop < text_.size() && text_[stop] != '<' && text_[stop] != '&' &&
+                   text_[stop] != '\0')
                 ++stop;
             out.append(text_.substr(pos_, stop - pos_));
             pos_ = stop;
             if (pos_ >= text_.size())
                 return malformed(start, "<" + std::string(name) + "> is not closed");
+            if (text_[pos_] == '\0')
+                return malformed(pos_, "a NUL character, which XML cannot hold");
             if (text_[pos_] == '&') {
                 if (!readEntity(out)) return false;
                 continue;
@@ -199,7 +202,10 @@ class Reader {
                 size_t end = text_.find("]]>", pos_ + 9);
                 if (end == std::string_view::npos)
                     return malformed(pos_, "a CDATA section is not closed");
-                out.append(text_.substr(pos_ + 9, end - pos_ - 9));
+                const std::string_view data = text_.substr(pos_ + 9, end - pos_ - 9);
+                if (data.find('\0') != std::string_view::npos)
+                    return malformed(pos_, "a NUL character, which XML cannot hold");
+                out.append(data);
                 pos_ = end + 3;
                 continue;
             }

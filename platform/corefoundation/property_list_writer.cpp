@@ -4,6 +4,7 @@
 #include "number_value.h"
 #include "object_runtime.h"
 #include "property_list_format.h"
+#include "string_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -64,8 +65,11 @@ class Writer {
         out_.append(depth, '\t');
         const CFTypeID type = CFGetTypeID(cf);
         if (type == CFStringGetTypeID()) {
+            const std::string_view text = px::stringText(static_cast<CFStringRef>(cf));
+            if (text.find('\0') != std::string_view::npos)
+                return fail("a string holding a NUL character, which XML cannot hold");
             out_ += "<string>";
-            appendEscaped(out_, PXStringGetUTF8(static_cast<CFStringRef>(cf)));
+            appendEscaped(out_, text);
             out_ += "</string>\n";
             return true;
         }
@@ -149,13 +153,15 @@ class Writer {
         for (size_t i = 0; i < keys.size(); ++i) {
             if (!keys[i] || CFGetTypeID(keys[i]) != CFStringGetTypeID())
                 return fail("a key that is not a string");
-            const char* key = PXStringGetUTF8(static_cast<CFStringRef>(keys[i]));
+            const std::string_view key = px::stringText(static_cast<CFStringRef>(keys[i]));
+            if (key.find('\0') != std::string_view::npos)
+                return fail("a key holding a NUL character, which XML cannot hold");
             out_.append(depth + 1, '\t');
             out_ += "<key>";
             appendEscaped(out_, key);
             out_ += "</key>\n";
             if (!write(values[i], depth + 1)) {
-                where_.insert(0, std::string("/") + key);
+                where_.insert(0, "/" + std::string(key));
                 return false;
             }
         }

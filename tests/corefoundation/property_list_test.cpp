@@ -345,6 +345,25 @@ TEST_F(PropertyListTest, BytesThatAreNotUTF8AreShownEscapedWithTheReason) {
     }
 }
 
+// XML cannot hold U+0000: a string holding one would come back cut short.
+TEST_F(PropertyListTest, ANulCharacterIsRefusedBothWays) {
+    const std::string xml = inDict(std::string("<string>com.r4400", 17) + '\0' + "Setup</string>");
+    CFStringRef error = nullptr;
+    EXPECT_EQ(PXPropertyListCreateFromXML(xml.data(), xml.size(), &error), nullptr);
+    Owned<CFStringRef> owned(error);
+    EXPECT_NE(utf8Of(error).find("a NUL character"), std::string::npos) << utf8Of(error);
+
+    const char bytes[] = "com.r4400\0Setup";
+    Owned<CFStringRef> string(
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes), sizeof bytes - 1,
+                                kCFStringEncodingUTF8, false));
+    ASSERT_TRUE(string);
+    CFStringRef writeError = nullptr;
+    EXPECT_EQ(PXPropertyListCopyXML(string.get(), &writeError), nullptr);
+    Owned<CFStringRef> ownedWrite(writeError);
+    EXPECT_NE(utf8Of(writeError).find("a NUL character"), std::string::npos) << utf8Of(writeError);
+}
+
 TEST_F(PropertyListTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     const std::string fifo = dir.file("settings.plist");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
