@@ -2,9 +2,13 @@
 // same PPD, both in one process and taking turns per round, so that both
 // meet the same machine. Prints the ratio for the largest corpus file and
 // the median over the corpus (every `step`-th file of the manifest).
+// With --reopen, what a pane's reopen of the PPD through its printer-info
+// ticket costs (open, the equipment's states, close), in microseconds.
 //
 //   ppd_open_ratio CORPUS_DIR [step [rounds]]
+//   ppd_open_ratio --reopen PPD [opens]
 #include <platform/ppd_library.h>
+#include <platform/print_session.h>
 
 #include <cups/ppd.h>
 
@@ -66,9 +70,53 @@ double ratio(const std::string& path, int rounds, double* oursUs, double* refUs)
     return *oursUs / *refUs;
 }
 
+// A session whose printer-info ticket names `path`, reopened as a pane's
+// update pass does; microseconds per reopen, the median of 9 runs.
+int reopen(const std::string& path, int opens) {
+    PMPrintSession session = nullptr;
+    PMTicketRef printerInfo = kPMNoTicket;
+    PMCreateSession(&session);
+    PXSessionCreateTicket(session, kPMPrinterInfoTicketType, &printerInfo);
+    CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+    PMTicketSetCFString(printerInfo, kPXPrinterInfoPPDPathKey, text);
+    CFRelease(text);
+    // The dialog's own open, which it holds while the pane works.
+    PPDContextViel* held = nullptr;
+    PPDFileRecord heldFile{};
+    if (ppdOpenCompiledPPDFromTicket(printerInfo, &held, &heldFile) != noErr) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), PXPPDGetLastError());
+        return 1;
+    }
+    std::vector<double> runs;
+    for (int run = 0; run < 9; ++run) {
+        const auto start = Clock::now();
+        for (int i = 0; i < opens; ++i) {
+            PPDContextViel* ppd = nullptr;
+            PPDFileRecord file{};
+            ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+            ppdCloseCompiledPPDFromTicket(ppd, &file);
+        }
+        runs.push_back(microseconds(start) / opens);
+    }
+    ppdCloseCompiledPPDFromTicket(held, &heldFile);
+    PMRelease(session);
+    std::sort(runs.begin(), runs.end());
+    std::printf("reopen %s: %.2f us\n", path.c_str(), runs[runs.size() / 2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--reopen") {
+        std::string cache =
+            (std::filesystem::temp_directory_path() / "ppd-open-ratio-XXXXXX").string();
+        if (!mkdtemp(cache.data())) return 1;
+        setenv("PPDLIB_CACHE_DIR", cache.c_str(), 1);
+        const int status = reopen(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 200);
+        std::filesystem::remove_all(cache);
+        return status;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: ppd_open_ratio CORPUS_DIR [step [rounds]]\n");
         return 2;
