@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,7 +52,6 @@ double reference(const std::string& path) {
 // Ours over the reference's, each the median of its rounds; < 0 when
 // either refuses the file.
 double ratio(const std::string& path, int rounds, double* oursUs, double* refUs) {
-    if (ours(path, 1) < 0) return -1; // fills the cache
     std::vector<double> a, b;
     for (int r = 0; r < rounds; ++r) {
         const bool oursFirst = r % 2 == 0;
@@ -132,6 +132,18 @@ int main(int argc, char** argv) {
 
     std::string largest;
     std::ifstream(dir + "/largest.txt") >> largest;
+    std::vector<std::string> files;
+    std::ifstream manifest(dir + "/manifest.txt");
+    std::string name;
+    for (int i = 0; std::getline(manifest, name); ++i)
+        if (i % step == 0 && !name.empty()) files.push_back(dir + "/" + name);
+    // The cache is filled first, as it was long before a dialog opens: an
+    // image written a moment ago is checked in full at each open until the
+    // file's change time lies in the past.
+    if (!largest.empty()) ours(dir + "/" + largest, 1);
+    for (const std::string& file : files)
+        ours(file, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     double o = 0, r = 0;
     if (!largest.empty()) {
         if (ratio(dir + "/" + largest, rounds, &o, &r) >= 0)
@@ -141,12 +153,9 @@ int main(int argc, char** argv) {
             std::printf("largest %s: refused (%s)\n", largest.c_str(), PXPPDGetLastError());
     }
 
-    std::ifstream manifest(dir + "/manifest.txt");
     std::vector<double> ratios;
-    std::string name;
-    for (int i = 0; std::getline(manifest, name); ++i) {
-        if (i % step != 0 || name.empty()) continue;
-        const double x = ratio(dir + "/" + name, rounds, &o, &r);
+    for (const std::string& file : files) {
+        const double x = ratio(file, rounds, &o, &r);
         if (x >= 0) ratios.push_back(x);
     }
     std::sort(ratios.begin(), ratios.end());

@@ -64,7 +64,7 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
 PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
     auto opened = std::make_unique<PPDContextViel>();
     opened->ppd = std::move(ppd);
-    opened->states = opened->ppd->image()->noStates();
+    opened->states = LoadedImage::noStates();
     if (opened->ppd->view().constraintCount() > 0)
         opened->constraintList =
             const_cast<char*>(reinterpret_cast<const char*>(opened->ppd->view().constraintList()));
@@ -120,7 +120,9 @@ Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 posi
     if (!m || !option || position < 0 || position >= m->uiOptionCount) return false;
     const OptionRecord& o = context->ppd->view().uiOptions(*m)[static_cast<size_t>(position)];
     option->optionIndex = o.option;
-    option->state = context->states->ruledOut[m->firstUIOption + static_cast<size_t>(position)];
+    const size_t at = m->firstUIOption + static_cast<size_t>(position);
+    const auto& ruledOut = context->states->ruledOut;
+    option->state = at < ruledOut.size() ? ruledOut[at] : 0;
     option->reserved = 0;
     return true;
 }

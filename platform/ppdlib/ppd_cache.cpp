@@ -125,12 +125,14 @@ bool LoadedImage::finish(std::string& why, bool checked) {
     const bool ok =
         checked ? ImageView::remap(bytes(), view_, why) : ImageView::validate(bytes(), view_, why);
     if (!ok) return false;
-    auto none = std::make_shared<OptionStates>();
-    none->ruledOut.assign(view_.totalUIOptions(), 0);
-    noStates_ = std::move(none);
     counted_ = true;
     alive.fetch_add(1);
     return true;
+}
+
+const std::shared_ptr<const OptionStates>& LoadedImage::noStates() {
+    static const auto* none = new std::shared_ptr<const OptionStates>(new OptionStates);
+    return *none;
 }
 
 std::shared_ptr<const OptionStates> LoadedImage::statesFor(const Equipment& installed) const {
@@ -209,19 +211,58 @@ bool makeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The files an image was built from still look as they did then.
-bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
+bool sameAsRecorded(const struct stat& st, const SourceRecord& s) {
+    return static_cast<uint64_t>(st.st_size) == s.size && nanoseconds(st.st_mtim) == s.mtimeNs;
+}
+
+// The files an image was built from still look as they did then; `ppd` is
+// what the PPD itself looks like now.
+bool sourcesCurrent(const ImageView& view, const std::string& canonical, const struct stat& ppd) {
     auto sources = view.sources();
-    if (view.str(sources[0].path) != canonical) return false;
+    if (view.str(sources[0].path) != canonical || !sameAsRecorded(ppd, sources[0])) return false;
     std::string path;
-    for (const auto& s : sources) {
+    for (const auto& s : sources.subspan(1)) {
         struct stat st {};
         path.assign(view.str(s.path));
-        if (stat(path.c_str(), &st) != 0) return false;
-        if (static_cast<uint64_t>(st.st_size) != s.size || nanoseconds(st.st_mtim) != s.mtimeNs)
-            return false;
+        if (stat(path.c_str(), &st) != 0 || !sameAsRecorded(st, s)) return false;
     }
     return true;
+}
+
+// The canonical path of a PPD, resolved once per path and file: while the
+// path leads to the same file (device and inode) it is the same PPD, and
+// resolving each of its folders again on every open would cost more than
+// the rest of a cached open.
+class CanonicalPaths {
+  public:
+    std::string of(const std::string& path, const struct stat& st) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            auto it = paths_.find(path);
+            if (it != paths_.end() && it->second.device == st.st_dev &&
+                it->second.inode == st.st_ino)
+                return it->second.canonical;
+        }
+        std::string canonical = px::resolvedPath(path).value_or(path);
+        std::lock_guard<std::mutex> hold(lock_);
+        if (paths_.size() >= 256) paths_.clear();
+        paths_[path] = {st.st_dev, st.st_ino, canonical};
+        return canonical;
+    }
+
+  private:
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        std::string canonical;
+    };
+    std::mutex lock_;
+    std::unordered_map<std::string, Known> paths_;
+};
+
+CanonicalPaths& canonicalPaths() {
+    static CanonicalPaths* paths = new CanonicalPaths;
+    return *paths;
 }
 
 // An image is still the one its cache file holds: one that another
@@ -393,11 +434,17 @@ OpenOutcome compilePpd(const std::string& path) {
 }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
-    const std::string canonical = px::resolvedPath(path).value_or(path);
     OpenOutcome out;
+    struct stat ppd {};
+    if (stat(path.c_str(), &ppd) != 0) {
+        std::vector<uint8_t> none;
+        compileBytes(path, out, none); // says why the PPD cannot be read
+        return out;
+    }
+    const std::string canonical = canonicalPaths().of(path, ppd);
     const std::string file = cacheFileForCanonical(canonical);
     std::shared_ptr<const LoadedImage> held = sharedImages().find(canonical);
-    if (held && !(sourcesCurrent(held->view(), canonical) && stillCached(*held, file)))
+    if (held && !(sourcesCurrent(held->view(), canonical, ppd) && stillCached(*held, file)))
         held = nullptr;
     // The image compiled here is kept in memory for those who opened it;
     // later opens map its cache file, which the process then shares.
@@ -408,7 +455,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     if (!file.empty()) {
         std::string why;
         if (auto cached = LoadedImage::fromFile(file, why)) {
-            if (sourcesCurrent(cached->view(), canonical)) {
+            if (sourcesCurrent(cached->view(), canonical, ppd)) {
                 sharedImages().put(canonical, cached);
                 out.ppd = std::make_unique<CompiledPpd>(std::move(cached));
                 return out;

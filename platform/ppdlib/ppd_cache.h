@@ -35,7 +35,8 @@
 namespace ppdlib {
 
 // What a printer's equipment rules out of one image: one state per UI option
-// (1 = ruled out) and the rules behind each (ppd_installable.h).
+// (1 = ruled out) and the rules behind each (ppd_installable.h); empty when
+// nothing is ruled out.
 struct OptionStates {
     std::vector<uint8_t> ruledOut;
     std::vector<std::vector<int32_t>> rules;
@@ -73,8 +74,9 @@ class PLATFORM_API LoadedImage {
     // asked about and shared by every context that asks the same. Throws
     // std::bad_alloc when memory runs out.
     std::shared_ptr<const OptionStates> statesFor(const Equipment& installed) const;
-    // Every option available: the states of a context before the equipment is read.
-    const std::shared_ptr<const OptionStates>& noStates() const { return noStates_; }
+    // Every option available, the states of a context before the equipment
+    // is read: no state at all, which reads as 0 for every option.
+    static const std::shared_ptr<const OptionStates>& noStates();
 
     // Validated in full; nullptr with the reason in `why` otherwise.
     // `written`: the cache file the same bytes were written to.
@@ -94,7 +96,6 @@ class PLATFORM_API LoadedImage {
     FileStamp stamp_;
     bool stamped_ = false;
     ImageView view_;
-    std::shared_ptr<const OptionStates> noStates_;
     bool counted_ = false; // in imagesAlive()
     mutable std::mutex statesLock_;
     mutable Equipment lastEquipment_;
