@@ -18,10 +18,9 @@ PLATFORM_API uint64_t imageChecksum(std::span<const uint8_t> image);
 
 class PLATFORM_API ImageView {
   public:
-    // A view of `bytes` when they form a sound image of this version;
+    // A view of `bytes` when they form a sound image of this version, the
+    // header, the checksum and every record as the compiler writes them;
     // otherwise false with the reason in `why`. `bytes` must stay alive.
-    // Checks the header, the checksum and every record against what the
-    // compiler writes.
     static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
     // A view of `bytes` that are known to have passed validate() before (the
     // same cache file mapped again): only the header and the layout of the
