@@ -56,15 +56,19 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
         setLastError(out.error);
         return out.status ? out.status : kPPDLibSyntaxErr;
     }
+    *context = contextOver(std::move(out.ppd));
+    setLastError({});
+    return noErr;
+}
+
+PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
     auto opened = std::make_unique<PPDContextViel>();
-    opened->ppd = std::move(out.ppd);
-    opened->states.assign(opened->ppd->view().totalUIOptions(), 0);
+    opened->ppd = std::move(ppd);
+    opened->states = LoadedImage::noStates();
     if (opened->ppd->view().constraintCount() > 0)
         opened->constraintList =
             const_cast<char*>(reinterpret_cast<const char*>(opened->ppd->view().constraintList()));
-    setLastError({});
-    *context = opened.release();
-    return noErr;
+    return opened.release();
 }
 
 } // namespace ppdlib
@@ -116,7 +120,9 @@ Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 posi
     if (!m || !option || position < 0 || position >= m->uiOptionCount) return false;
     const OptionRecord& o = context->ppd->view().uiOptions(*m)[static_cast<size_t>(position)];
     option->optionIndex = o.option;
-    option->state = context->states[m->firstUIOption + static_cast<size_t>(position)];
+    const size_t at = m->firstUIOption + static_cast<size_t>(position);
+    const auto& ruledOut = context->states->ruledOut;
+    option->state = at < ruledOut.size() ? ruledOut[at] : 0;
     option->reserved = 0;
     return true;
 }
@@ -217,8 +223,8 @@ SInt32 PXPPDGetInstallableRules(PPDContextViel* context, SInt16 mainIndex, SInt1
     const MainRecord* m = mainRecord(context, mainIndex);
     if (!m || position < 0 || position >= m->uiOptionCount) return 0;
     const size_t option = m->firstUIOption + static_cast<size_t>(position);
-    if (option >= context->stateRules.size()) return 0;
-    const auto& found = context->stateRules[option];
+    if (option >= context->states->rules.size()) return 0;
+    const auto& found = context->states->rules[option];
     for (size_t i = 0; rules && i < found.size() && i < static_cast<size_t>(std::max(capacity, 0));
          ++i)
         rules[i] = found[i];

@@ -1,9 +1,11 @@
 // The entry points that read the printer-info ticket.
 #include "ppd_context.h"
 #include "ppd_installable.h"
+#include "printcore/ticket_table.h"
 
-#include <climits>
+#include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace ppdlib;
@@ -13,11 +15,41 @@ namespace {
 bool utf8Of(CFTypeRef value, std::string& out) {
     if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return false;
     auto s = static_cast<CFStringRef>(value);
-    std::vector<char> buf(PATH_MAX * 4);
-    if (!CFStringGetCString(s, buf.data(), static_cast<CFIndex>(buf.size()), kCFStringEncodingUTF8))
+    // At most three bytes of UTF-8 for each UTF-16 unit.
+    out.assign(static_cast<size_t>(CFStringGetLength(s)) * 3 + 1, '\0');
+    if (!CFStringGetCString(s, out.data(), static_cast<CFIndex>(out.size()), kCFStringEncodingUTF8))
         return false;
-    out = buf.data();
+    out.resize(std::strlen(out.c_str()));
     return true;
+}
+
+// The image every open from one printer-info ticket sees, held by the
+// ticket for as long as it lives: the dialog that owns the ticket takes
+// its keyword and option indexes from one open and uses them in the next,
+// so all of them must read the one image, even when the PPD is replaced
+// while the dialog runs. Another path in the ticket is another printer; a
+// PPD that is gone is no printer's.
+struct TicketImage {
+    std::string path;
+    std::shared_ptr<const LoadedImage> image;
+};
+
+OSStatus openForTicket(PMTicketRef printerInfo, const std::string& path, PPDContextViel** context) {
+    px::print::Ticket* ticket = px::print::findTicket(printerInfo);
+    if (ticket && ticket->compiledPpd) {
+        auto held = std::static_pointer_cast<const TicketImage>(ticket->compiledPpd);
+        struct stat st {};
+        if (held->path == path && stat(path.c_str(), &st) == 0) {
+            *context = contextOver(std::make_unique<CompiledPpd>(held->image));
+            setLastError({});
+            return noErr;
+        }
+    }
+    OSStatus status = openContext(path, context);
+    if (status == noErr && ticket)
+        ticket->compiledPpd =
+            std::make_shared<const TicketImage>(TicketImage{path, (*context)->ppd->image()});
+    return status;
 }
 
 } // namespace
@@ -36,7 +68,7 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
         return kPPDLibNoPPDErr;
     }
     try {
-        OSStatus status = openContext(path, context);
+        OSStatus status = openForTicket(printerInfo, path, context);
         // Every context opened from the ticket reports the states of the
         // printer's equipment, as the compiled PPD of that printer does: a
         // caller that reopens the PPD to read option states (after a change
@@ -81,7 +113,7 @@ OSStatus setInstallableOptions(PPDContextViel* context, PMTicketRef printerInfo)
                 installed.emplace_back(k, v);
         }
     }
-    context->states = ruledOutOptions(context->ppd->view(), installed, &context->stateRules);
+    context->states = context->ppd->image()->statesFor(installed);
     return noErr;
 } catch (...) {
     return memFullErr;

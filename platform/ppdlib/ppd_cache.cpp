@@ -1,5 +1,6 @@
-// The compiled-image cache: where images live, when one is current, and
-// mapping and writing them.
+// The compiled-image cache: where images live, when one is current, mapping
+// and writing them, the images this process shares, and keeping the folder
+// tidy.
 #include "ppd_cache.h"
 
 #include "ppd_compiler.h"
@@ -11,30 +12,154 @@
 
 #include <platform/ppd_library.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ppdlib {
+namespace {
 
-CompiledPpd::~CompiledPpd() {
+std::atomic<uint64_t> compiles{0};
+std::atomic<size_t> alive{0};
+
+int64_t nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct StampHash {
+    size_t operator()(const FileStamp& f) const {
+        return static_cast<size_t>(f.inode * 0x9E3779B97F4A7C15ull ^
+                                   static_cast<uint64_t>(f.ctime) ^
+                                   static_cast<uint64_t>(f.size) << 20);
+    }
+};
+
+FileStamp stampOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+// True when any later write to a file must give it another change time, so
+// that its stamp may stand for its bytes:
+// the clock has moved past the one it carries by more than the file
+// system's grain. A file system that keeps whole seconds shows no fraction,
+// and needs two seconds of margin.
+bool settled(const struct stat& st) {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+    const int64_t margin = st.st_ctim.tv_nsec != 0 ? 0 : 2000000000;
+    return nanoseconds(st.st_ctim) + margin < nanoseconds(now);
+}
+
+// The cache files this process has validated in full, by stamp, so that
+// mapping one again costs no second check. Bounded: forgetting only costs
+// a check.
+class CheckedFiles {
+  public:
+    bool contains(const FileStamp& f) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return files_.count(f) != 0;
+    }
+    void add(const FileStamp& f) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (files_.size() >= 1024) files_.clear();
+        files_.insert(f);
+    }
+
+  private:
+    std::mutex lock_;
+    std::unordered_set<FileStamp, StampHash> files_;
+};
+
+CheckedFiles& checkedFiles() {
+    static CheckedFiles* files = new CheckedFiles; // outlives every static user
+    return *files;
+}
+
+// The image each PPD (by canonical path) has in this process now, while
+// anyone holds it.
+class SharedImages {
+  public:
+    std::shared_ptr<const LoadedImage> find(const std::string& canonical) {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto it = images_.find(canonical);
+        return it == images_.end() ? nullptr : it->second.lock();
+    }
+    void put(const std::string& canonical, const std::shared_ptr<const LoadedImage>& image) {
+        std::lock_guard<std::mutex> hold(lock_);
+        // Entries of released images are dropped here rather than left to grow.
+        for (auto it = images_.begin(); it != images_.end();)
+            it = it->second.expired() ? images_.erase(it) : std::next(it);
+        images_[canonical] = image;
+    }
+
+  private:
+    std::mutex lock_;
+    std::unordered_map<std::string, std::weak_ptr<const LoadedImage>> images_;
+};
+
+SharedImages& sharedImages() {
+    static SharedImages* images = new SharedImages;
+    return *images;
+}
+
+} // namespace
+
+LoadedImage::~LoadedImage() {
     if (map_) munmap(map_, mapSize_);
+    if (counted_) alive.fetch_sub(1);
 }
 
-std::unique_ptr<CompiledPpd> CompiledPpd::fromBytes(std::vector<uint8_t> bytes, std::string& why,
-                                                    bool fresh) {
-    std::unique_ptr<CompiledPpd> c(new CompiledPpd);
-    c->owned_ = std::move(bytes);
-    if (!ImageView::validate(c->owned_, c->view_, why, fresh)) return nullptr;
-    return c;
+bool LoadedImage::finish(std::string& why, bool checked, bool fresh) {
+    const bool ok = checked ? ImageView::remap(bytes(), view_, why)
+                            : ImageView::validate(bytes(), view_, why, fresh);
+    if (!ok) return false;
+    counted_ = true;
+    alive.fetch_add(1);
+    return true;
 }
 
-std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std::string& why) {
+const std::shared_ptr<const OptionStates>& LoadedImage::noStates() {
+    static const auto* none = new std::shared_ptr<const OptionStates>(new OptionStates);
+    return *none;
+}
+
+std::shared_ptr<const OptionStates> LoadedImage::statesFor(const Equipment& installed) const {
+    std::lock_guard<std::mutex> hold(statesLock_);
+    if (lastStates_ && lastEquipment_ == installed) return lastStates_;
+    auto states = std::make_shared<OptionStates>();
+    states->ruledOut = ruledOutOptions(view_, installed, &states->rules);
+    lastEquipment_ = installed;
+    lastStates_ = std::move(states);
+    return lastStates_;
+}
+
+std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> bytes,
+                                                          std::string& why,
+                                                          const FileStamp* written, bool fresh) {
+    std::shared_ptr<LoadedImage> image(new LoadedImage);
+    image->owned_ = std::move(bytes);
+    if (written) {
+        image->stamp_ = *written;
+        image->stamped_ = true;
+    }
+    if (!image->finish(why, false, fresh)) return nullptr;
+    return image;
+}
+
+std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file,
+                                                         std::string& why) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
@@ -52,12 +177,25 @@ std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std:
         why = std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<CompiledPpd> c(new CompiledPpd);
-    c->map_ = map;
-    c->mapSize_ = static_cast<size_t>(st.st_size);
-    std::span<const uint8_t> bytes(static_cast<const uint8_t*>(map), c->mapSize_);
-    if (!ImageView::validate(bytes, c->view_, why)) return nullptr;
-    return c;
+    std::shared_ptr<LoadedImage> image(new LoadedImage);
+    image->map_ = map;
+    image->mapSize_ = static_cast<size_t>(st.st_size);
+    image->stamp_ = stampOf(st);
+    image->stamped_ = true;
+    const bool checked = checkedFiles().contains(image->stamp_);
+    if (!image->finish(why, checked)) return nullptr;
+    if (!checked && settled(st)) checkedFiles().add(image->stamp_);
+    return image;
+}
+
+std::unique_ptr<CompiledPpd> CompiledPpd::fromBytes(std::vector<uint8_t> bytes, std::string& why) {
+    auto image = LoadedImage::fromBytes(std::move(bytes), why);
+    return image ? std::make_unique<CompiledPpd>(std::move(image)) : nullptr;
+}
+
+std::unique_ptr<CompiledPpd> CompiledPpd::fromFile(const std::string& file, std::string& why) {
+    auto image = LoadedImage::fromFile(file, why);
+    return image ? std::make_unique<CompiledPpd>(std::move(image)) : nullptr;
 }
 
 namespace {
@@ -74,18 +212,68 @@ bool makeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The files an image was built from still look as they did then.
-bool sourcesCurrent(const ImageView& view, const std::string& canonical) {
+bool sameAsRecorded(const struct stat& st, const SourceRecord& s) {
+    return static_cast<uint64_t>(st.st_size) == s.size && nanoseconds(st.st_mtim) == s.mtimeNs;
+}
+
+// The files an image was built from still look as they did then; `ppd` is
+// what the PPD itself looks like now.
+bool sourcesCurrent(const ImageView& view, const std::string& canonical, const struct stat& ppd) {
     auto sources = view.sources();
-    if (view.str(sources[0].path) != canonical) return false;
-    for (const auto& s : sources) {
+    if (view.str(sources[0].path) != canonical || !sameAsRecorded(ppd, sources[0])) return false;
+    std::string path;
+    for (const auto& s : sources.subspan(1)) {
         struct stat st {};
-        std::string path(view.str(s.path));
-        if (stat(path.c_str(), &st) != 0) return false;
-        int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        if (static_cast<uint64_t>(st.st_size) != s.size || mtime != s.mtimeNs) return false;
+        path.assign(view.str(s.path));
+        if (stat(path.c_str(), &st) != 0 || !sameAsRecorded(st, s)) return false;
     }
     return true;
+}
+
+// The canonical path of a PPD, resolved once per path and file: while the
+// path leads to the same file (device and inode) it is the same PPD, and
+// resolving each of its folders again on every open would cost more than
+// the rest of a cached open.
+class CanonicalPaths {
+  public:
+    std::string of(const std::string& path, const struct stat& st) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            auto it = paths_.find(path);
+            if (it != paths_.end() && it->second.device == st.st_dev &&
+                it->second.inode == st.st_ino)
+                return it->second.canonical;
+        }
+        std::string canonical = px::resolvedPath(path).value_or(path);
+        std::lock_guard<std::mutex> hold(lock_);
+        if (paths_.size() >= 256) paths_.clear();
+        paths_[path] = {st.st_dev, st.st_ino, canonical};
+        return canonical;
+    }
+
+  private:
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        std::string canonical;
+    };
+    std::mutex lock_;
+    std::unordered_map<std::string, Known> paths_;
+};
+
+CanonicalPaths& canonicalPaths() {
+    static CanonicalPaths* paths = new CanonicalPaths;
+    return *paths;
+}
+
+// An image is still the one its cache file holds: one that another
+// process replaced, or that was damaged, is read again (and rebuilt when it
+// must be) rather than served on from memory. An image that only memory
+// holds (the folder cannot be written) stands while its PPD does.
+bool stillCached(const LoadedImage& image, const std::string& file) {
+    if (!image.stamp()) return true;
+    struct stat st {};
+    return !file.empty() && stat(file.c_str(), &st) == 0 && stampOf(st) == *image.stamp();
 }
 
 // Cache files hold nothing secret, but the folder is the user's own and so
@@ -99,31 +287,134 @@ bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
            staged.commit(failure, px::StagedFile::Durability::Unflushed);
 }
 
-OpenOutcome compile(const std::string& path, const std::string& canonical) {
-    OpenOutcome out;
+bool readAt(int fd, void* out, size_t length, uint64_t offset) {
+    return pread(fd, out, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+}
+
+enum class Kept { Keep, Remove };
+
+// Whether a cache file still serves a PPD: one whose PPD is gone serves
+// nothing, nor does one that is no image at all. An image of another
+// version or build may be another library's, and stays (the cap removes it
+// in time).
+Kept judge(const std::string& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Kept::Keep;
+    ImageHeader h{};
+    SourceRecord first{};
+    std::string path;
+    bool readable =
+        readAt(fd, &h, sizeof h, 0) && std::memcmp(h.magic, kImageMagic, sizeof h.magic) == 0;
+    bool ours = readable && h.version == kImageVersion && h.headerSize == sizeof(ImageHeader);
+    if (ours && h.sources.count > 0 && readAt(fd, &first, sizeof first, h.sources.offset) &&
+        first.path.offset != kNoString && first.path.length > 0 && first.path.length < 4096 &&
+        first.path.offset <= h.strings.count &&
+        first.path.length <= h.strings.count - first.path.offset) {
+        path.resize(first.path.length);
+        if (!readAt(fd, path.data(), path.size(),
+                    static_cast<uint64_t>(h.strings.offset) + first.path.offset))
+            path.clear();
+    }
+    close(fd);
+    if (!readable) return Kept::Remove;
+    if (path.empty()) return Kept::Keep;
+    struct stat st {};
+    return stat(path.c_str(), &st) != 0 && errno == ENOENT ? Kept::Remove : Kept::Keep;
+}
+
+size_t imageCap() {
+    if (const char* cap = std::getenv("PPDLIB_CACHE_MAX_IMAGES"); cap && *cap) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(cap, &end, 10);
+        if (end && *end == '\0' && n > 0) return n;
+    }
+    return 256;
+}
+
+bool endsWith(const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Runs after each image written: removes the images that serve nothing,
+// the staged files of writers long gone, and then the oldest images beyond
+// the cap. `keep` (just written) always stays.
+void tidyFolder(const std::string& dir, const std::string& keep) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    struct Image {
+        std::string file;
+        int64_t mtime;
+    };
+    std::vector<Image> images;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        const std::string file = dir + "/" + name;
+        struct stat st {};
+        if (file == keep || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (endsWith(name, ".ppdc")) {
+            if (judge(file) == Kept::Remove)
+                unlink(file.c_str());
+            else
+                images.push_back({file, nanoseconds(st.st_mtim)});
+        } else if (name.size() == 16 + 5 + 7 && name.compare(16, 6, ".ppdc.") == 0 &&
+                   st.st_mtim.tv_sec + 3600 < now.tv_sec) {
+            unlink(file.c_str()); // a staged image whose writer died an hour ago or more
+        }
+    }
+    closedir(d);
+    const size_t cap = imageCap() - 1; // the one just written counts too
+    if (images.size() <= cap) return;
+    std::sort(images.begin(), images.end(),
+              [](const Image& a, const Image& b) { return a.mtime < b.mtime; });
+    for (size_t i = 0; i + cap < images.size(); ++i)
+        unlink(images[i].file.c_str());
+}
+
+// Compiles the PPD into `bytes`; false with the outcome's status and error.
+// `canonical`, when known, spares the parser resolving the path again.
+bool compileBytes(const std::string& path, OpenOutcome& out, std::vector<uint8_t>& bytes,
+                  const std::string* canonical = nullptr) {
     out.rebuilt = true;
-    ParseResult parsed = parsePpdFile(path, canonical);
+    compiles.fetch_add(1);
+    ParseResult parsed = canonical ? parsePpdFile(path, *canonical) : parsePpdFile(path);
     if (!parsed.model) {
         const Diagnostic* d = parsed.firstError();
         out.status = parsed.unreadable ? kPPDLibOpenErr
                      : parsed.tooLarge ? kPPDLibTooLargeErr
                                        : kPPDLibSyntaxErr;
         out.error = d ? d->text() : path + ": cannot be read";
-        return out;
+        return false;
     }
-    std::vector<uint8_t> bytes;
     std::string why;
     if (!compileImage(*parsed.model, bytes, why)) {
         out.status = kPPDLibTooLargeErr;
         out.error = path + ": " + why;
-        return out;
+        return false;
     }
-    out.ppd = CompiledPpd::fromBytes(std::move(bytes), why, /*fresh=*/true);
-    if (!out.ppd) {
-        out.status = kPPDLibSyntaxErr;
-        out.error = path + ": compiled image failed its own check: " + why;
+    return true;
+}
+
+void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes,
+           const FileStamp* written) {
+    std::string why;
+    if (auto image = LoadedImage::fromBytes(std::move(bytes), why, written, /*fresh=*/true)) {
+        out.ppd = std::make_unique<CompiledPpd>(std::move(image));
+        return;
     }
-    return out;
+    out.status = kPPDLibSyntaxErr;
+    out.error = path + ": compiled image failed its own check: " + why;
+}
+
+std::string cacheFileForCanonical(const std::string& canonical) {
+    std::string dir = cacheDirectory();
+    if (dir.empty()) return {};
+    std::string key = canonical + "\n" + std::to_string(kImageVersion);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.ppdc",
+                  static_cast<unsigned long long>(px::hashBytes(key)));
+    return dir + "/" + name;
 }
 
 } // namespace
@@ -137,38 +428,75 @@ std::string cacheDirectory() {
 }
 
 std::string cacheFileFor(const std::string& path) {
-    std::string dir = cacheDirectory();
-    if (dir.empty()) return {};
-    std::string key = px::resolvedPath(path).value_or(path) + "\n" + std::to_string(kImageVersion);
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ppdc",
-                  static_cast<unsigned long long>(px::hashBytes(key)));
-    return dir + "/" + name;
+    return cacheFileForCanonical(px::resolvedPath(path).value_or(path));
 }
 
 OpenOutcome compilePpd(const std::string& path) {
-    return compile(path, px::resolvedPath(path).value_or(path));
+    OpenOutcome out;
+    std::vector<uint8_t> bytes;
+    if (compileBytes(path, out, bytes)) adopt(path, out, std::move(bytes), nullptr);
+    return out;
 }
 
 OpenOutcome openCompiledPpd(const std::string& path) {
-    std::string canonical = px::resolvedPath(path).value_or(path);
-    std::string file = cacheFileFor(path);
+    OpenOutcome out;
+    struct stat ppd {};
+    if (stat(path.c_str(), &ppd) != 0) {
+        std::vector<uint8_t> none;
+        compileBytes(path, out, none); // says why the PPD cannot be read
+        return out;
+    }
+    const std::string canonical = canonicalPaths().of(path, ppd);
+    const std::string file = cacheFileForCanonical(canonical);
+    std::shared_ptr<const LoadedImage> held = sharedImages().find(canonical);
+    if (held && !(sourcesCurrent(held->view(), canonical, ppd) && stillCached(*held, file)))
+        held = nullptr;
+    // The image compiled here is kept in memory for those who opened it;
+    // later opens map its cache file, which the process then shares.
+    if (held && (held->mapped() || !held->stamp())) {
+        out.ppd = std::make_unique<CompiledPpd>(std::move(held));
+        return out;
+    }
     if (!file.empty()) {
         std::string why;
-        if (auto cached = CompiledPpd::fromFile(file, why)) {
-            if (sourcesCurrent(cached->view(), canonical)) {
-                OpenOutcome out;
-                out.ppd = std::move(cached);
+        if (auto cached = LoadedImage::fromFile(file, why)) {
+            if (sourcesCurrent(cached->view(), canonical, ppd)) {
+                sharedImages().put(canonical, cached);
+                out.ppd = std::make_unique<CompiledPpd>(std::move(cached));
                 return out;
             }
         }
     }
-    OpenOutcome out = compile(path, canonical);
-    if (out.ppd && !file.empty()) {
-        std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, out.ppd->bytes());
+    if (held) {
+        out.ppd = std::make_unique<CompiledPpd>(std::move(held));
+        return out;
     }
+    std::vector<uint8_t> bytes;
+    if (!compileBytes(path, out, bytes, &canonical)) return out;
+    // The process keeps the bytes it compiled rather than mapping the file
+    // back: a file rewritten in place under a mapping would change the
+    // image under its readers.
+    FileStamp written;
+    if (!file.empty()) {
+        const std::string dir = file.substr(0, file.rfind('/'));
+        out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, bytes);
+        struct stat st {};
+        if (out.cacheWritten) {
+            tidyFolder(dir, file);
+            if (stat(file.c_str(), &st) == 0) written = stampOf(st);
+        }
+    }
+    adopt(path, out, std::move(bytes), written.inode != 0 ? &written : nullptr);
+    if (out.ppd) sharedImages().put(canonical, out.ppd->image());
     return out;
+}
+
+uint64_t compiledSoFar() {
+    return compiles.load();
+}
+
+size_t imagesAlive() {
+    return alive.load();
 }
 
 } // namespace ppdlib

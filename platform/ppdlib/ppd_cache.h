@@ -1,4 +1,5 @@
-// Compiled images of PPD files, kept in a cache folder between processes.
+// Compiled images of PPD files, kept in a cache folder between processes and
+// shared within one.
 //
 // The folder is $PPDLIB_CACHE_DIR, else $XDG_CACHE_HOME/r4400-ppd, else
 // ~/.cache/r4400-ppd. One image per PPD path; an image is used only when it
@@ -6,50 +7,123 @@
 // size and modification time recorded in it. Anything else is rebuilt.
 // Images are written through a staged file and renamed into place, so
 // readers never see a partial one and concurrent compilers of one PPD both
-// succeed; cache files are 0600.
+// succeed; cache files are 0600. After each write the folder is tidied:
+// images of PPDs that no longer exist go, and beyond
+// $PPDLIB_CACHE_MAX_IMAGES images (256 when unset) the oldest go.
+//
+// Within a process an image is loaded once and shared by every open of its
+// PPD while any of them holds it; it is released with its last user. A
+// cache file is checked in full the first time the process maps it; a
+// later mapping of the very same file (device, inode, size, times) trusts
+// that check.
 #pragma once
 
 #include "ppd_image.h"
+#include "ppd_installable.h"
 #include "ppd_model.h"
 
 #include <platform/types.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ppdlib {
 
-class PLATFORM_API CompiledPpd {
+// What a printer's equipment rules out of one image: one state per UI option
+// (1 = ruled out) and the rules behind each (ppd_installable.h); empty when
+// nothing is ruled out.
+struct OptionStates {
+    std::vector<uint8_t> ruledOut;
+    std::vector<std::vector<int32_t>> rules;
+};
+
+// A file as the file system shows it: images are only ever replaced by a
+// rename, so the same stamp means the same bytes unless someone rewrote the
+// file in place, which moves its change time.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtime = 0; // ns
+    int64_t ctime = 0; // ns
+    bool operator==(const FileStamp&) const = default;
+};
+
+// One image in memory or mapped from the cache, immutable once validated.
+class PLATFORM_API LoadedImage {
   public:
-    CompiledPpd(const CompiledPpd&) = delete;
-    CompiledPpd& operator=(const CompiledPpd&) = delete;
-    ~CompiledPpd();
+    LoadedImage(const LoadedImage&) = delete;
+    LoadedImage& operator=(const LoadedImage&) = delete;
+    ~LoadedImage();
 
     const ImageView& view() const { return view_; }
-    bool mappedFromCache() const { return map_ != nullptr; }
+    bool mapped() const { return map_ != nullptr; }
+    // Of the cache file it is mapped from or was written to; nullptr for
+    // an image that only memory holds.
+    const FileStamp* stamp() const { return stamped_ ? &stamp_ : nullptr; }
     std::span<const uint8_t> bytes() const {
         return map_ ? std::span<const uint8_t>(static_cast<const uint8_t*>(map_), mapSize_)
                     : std::span<const uint8_t>(owned_);
     }
+    // The states for `installed`, computed once for the last equipment
+    // asked about and shared by every context that asks the same. Throws
+    // std::bad_alloc when memory runs out.
+    std::shared_ptr<const OptionStates> statesFor(const Equipment& installed) const;
+    // Every option available, the states of a context before the equipment
+    // is read: no state at all, which reads as 0 for every option.
+    static const std::shared_ptr<const OptionStates>& noStates();
 
-    // An image held in memory (validated here as well, which costs little
-    // and keeps one road into the view).
-    // `fresh`: bytes the compiler has just written and sealed, whose checksum
-    // need not be computed again.
-    static std::unique_ptr<CompiledPpd> fromBytes(std::vector<uint8_t> bytes, std::string& why,
-                                                  bool fresh = false);
-    // An image mapped read-only from `file`.
-    static std::unique_ptr<CompiledPpd> fromFile(const std::string& file, std::string& why);
+    // Validated in full; nullptr with the reason in `why` otherwise.
+    // `written`: the cache file the same bytes were written to.
+    // `fresh`: bytes the compiler has just written and sealed, whose
+    // checksum is not computed again.
+    static std::shared_ptr<const LoadedImage> fromBytes(std::vector<uint8_t> bytes,
+                                                        std::string& why,
+                                                        const FileStamp* written = nullptr,
+                                                        bool fresh = false);
+    // Mapped read-only from `file`, validated in full unless this process
+    // has already validated this very file.
+    static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why);
 
   private:
-    CompiledPpd() = default;
+    LoadedImage() = default;
+    bool finish(std::string& why, bool checked, bool fresh = false);
+
     std::vector<uint8_t> owned_;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
+    FileStamp stamp_;
+    bool stamped_ = false;
     ImageView view_;
+    bool counted_ = false; // in imagesAlive()
+    mutable std::mutex statesLock_;
+    mutable Equipment lastEquipment_;
+    mutable std::shared_ptr<const OptionStates> lastStates_;
+};
+
+// One user's hold on a shared image.
+class PLATFORM_API CompiledPpd {
+  public:
+    explicit CompiledPpd(std::shared_ptr<const LoadedImage> image) : image_(std::move(image)) {}
+
+    const ImageView& view() const { return image_->view(); }
+    bool mappedFromCache() const { return image_->mapped(); }
+    std::span<const uint8_t> bytes() const { return image_->bytes(); }
+    const std::shared_ptr<const LoadedImage>& image() const { return image_; }
+
+    // An image held in memory, not shared with anyone (validated here as
+    // well, which keeps one road into the view).
+    static std::unique_ptr<CompiledPpd> fromBytes(std::vector<uint8_t> bytes, std::string& why);
+    // An image mapped read-only from `file`, not shared with anyone.
+    static std::unique_ptr<CompiledPpd> fromFile(const std::string& file, std::string& why);
+
+  private:
+    std::shared_ptr<const LoadedImage> image_;
 };
 
 struct OpenOutcome {
@@ -60,15 +134,22 @@ struct OpenOutcome {
     bool cacheWritten = false;
 };
 
-// Opens the compiled form of the PPD at `path`, from the cache when it is
-// sound and current, compiling (and caching) it otherwise.
+// Opens the compiled form of the PPD at `path`: the image this process
+// already holds for it when that is current, else the cache's when it is
+// sound and current, else compiled (and cached) now.
 PLATFORM_API OpenOutcome openCompiledPpd(const std::string& path);
 
-// Compiles without touching the cache.
+// Compiles without touching the cache or sharing the result.
 PLATFORM_API OpenOutcome compilePpd(const std::string& path);
 
 PLATFORM_API std::string cacheDirectory();
 // The cache file that holds (or would hold) the image of `path`.
 PLATFORM_API std::string cacheFileFor(const std::string& path);
+
+// How many PPDs this process has compiled, for tests that show an image
+// compiled once serves many opens.
+PLATFORM_API uint64_t compiledSoFar();
+// How many images this process holds now; 0 once every user has closed.
+PLATFORM_API size_t imagesAlive();
 
 } // namespace ppdlib

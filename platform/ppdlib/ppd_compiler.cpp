@@ -127,7 +127,9 @@ bool isAscii(std::string_view s) {
 // they stand; `scratch` holds a converted one.
 std::string_view translationOf(std::string_view raw, std::string_view keyword, Charset charset,
                                std::string& scratch) {
-    if (raw.empty()) return cutUTF8(keyword, kMaxTranslationBytes);
+    // A keyword standing in for its translation is read in the file's
+    // encoding too: its bytes are the file's.
+    if (raw.empty()) raw = keyword;
     if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
     toUTF8(raw, charset, scratch);
     return cutUTF8(scratch, kMaxTranslationBytes);

@@ -13,9 +13,9 @@
 
 struct PPDContextViel {
     std::unique_ptr<ppdlib::CompiledPpd> ppd;
-    std::vector<UInt8> states; // per UI option, this context's own
-    // Per UI option, the rules by which the equipment rules it out.
-    std::vector<std::vector<int32_t>> stateRules;
+    // Per UI option, whether the equipment rules it out and by which rules;
+    // shared with the image's other contexts that read the same equipment.
+    std::shared_ptr<const ppdlib::OptionStates> states;
     char* constraintList = nullptr;        // what the constraint handle designates
     std::map<uint32_t, std::string> paths; // source paths handed out, terminated
 };
@@ -29,5 +29,7 @@ void setLastError(std::string_view where, std::string_view what = {}) noexcept;
 // Opens `path` into a new context; on failure sets the last error. Throws
 // std::bad_alloc when memory runs out.
 OSStatus openContext(const std::string& path, PPDContextViel** context);
+// A new context over an image already open. Throws std::bad_alloc.
+PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd);
 
 } // namespace ppdlib

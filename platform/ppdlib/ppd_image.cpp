@@ -7,29 +7,19 @@
 #include "ppd_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace ppdlib {
 namespace {
 
-template <typename T>
-bool sectionSpan(std::span<const uint8_t> bytes, const Section& s, std::span<const T>& out) {
-    if (s.offset % alignof(T) != 0 || s.offset % 8 != 0) return false;
-    uint64_t end = static_cast<uint64_t>(s.offset) + static_cast<uint64_t>(s.count) * sizeof(T);
-    if (s.offset < sizeof(ImageHeader) || end > bytes.size()) return false;
-    out = std::span<const T>(reinterpret_cast<const T*>(bytes.data() + s.offset), s.count);
-    return true;
+size_t align8(size_t n) {
+    return (n + 7) & ~static_cast<size_t>(7);
 }
 
-} // namespace
-
-uint64_t imageChecksum(std::span<const uint8_t> image) {
-    if (image.size() < kChecksummedFrom) return 0;
-    return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
-}
-
-bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why,
-                         bool checksumKnown) {
+// The header's fields before the checksum, each of which has one right value.
+bool headerOk(std::span<const uint8_t> bytes, std::string& why) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
     if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
     const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
@@ -42,105 +32,265 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     // Another build may read the same file differently, so its image is no
     // image of ours even when it is sound.
     if (h->buildId != kLibraryBuildId) return why = "image written by another build", false;
-    if (!checksumKnown && imageChecksum(bytes) != h->checksum)
-        return why = "image checksum mismatch", false;
+    return true;
+}
 
-    ImageView view;
+struct Placed {
+    const Section* section;
+    size_t recordSize;
+};
+
+// The sections in the order the compiler lays them out.
+std::array<Placed, 13> placement(const ImageHeader& h) {
+    return {{{&h.strings, 1},
+             {&h.mains, sizeof(MainRecord)},
+             {&h.mainsByName, sizeof(uint16_t)},
+             {&h.options, sizeof(StrRef)},
+             {&h.optionsByName, sizeof(uint16_t)},
+             {&h.uiOptions, sizeof(OptionRecord)},
+             {&h.otherOptions, sizeof(OptionRecord)},
+             {&h.constraints, 1},
+             {&h.sources, sizeof(SourceRecord)},
+             {&h.constraintSources, sizeof(ConstraintSource)},
+             {&h.multiConstraints, sizeof(MultiConstraintRecord)},
+             {&h.resolvers, sizeof(MultiConstraintRecord)},
+             {&h.terms, sizeof(ConstraintTermRecord)}}};
+}
+
+// The layout the compiler writes: each section at the next 8-byte boundary
+// after the one before, the image ending with the last. Any other layout
+// (sections that overlap, leave gaps or run past the end) is none of its.
+bool layoutOk(const ImageHeader& h) {
+    uint64_t at = align8(sizeof(ImageHeader));
+    for (const Placed& p : placement(h)) {
+        if (p.section->offset != at) return false;
+        at = align8(at + static_cast<uint64_t>(p.section->count) * p.recordSize);
+    }
+    return at == h.imageSize;
+}
+
+// The compiler zeroes the image before copying the sections in, so the
+// padding after each is zero.
+bool paddingZero(std::span<const uint8_t> bytes, const ImageHeader& h) {
+    for (const Placed& p : placement(h)) {
+        const size_t end = p.section->offset + static_cast<size_t>(p.section->count) * p.recordSize;
+        for (size_t i = end; i < align8(end); ++i)
+            if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+template <typename T>
+std::span<const T> sectionSpan(std::span<const uint8_t> bytes, const Section& s) {
+    return std::span<const T>(reinterpret_cast<const T*>(bytes.data() + s.offset), s.count);
+}
+
+bool validUTF8(std::string_view s) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = b(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 4, cp = c & 0x07;
+        else
+            return false;
+        if (i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            if ((b(i + k) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b(i + k) & 0x3F);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+template <typename T> bool zero(const T& reserved) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&reserved);
+    return std::all_of(p, p + sizeof reserved, [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
+uint64_t imageChecksum(std::span<const uint8_t> image) {
+    if (image.size() < kChecksummedFrom) return 0;
+    return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
+}
+
+bool ImageView::bind(std::span<const uint8_t> bytes, ImageView& view, std::string& why) {
+    if (!headerOk(bytes, why)) return false;
+    const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
+    if (!layoutOk(*h)) return why = "image sections out of place", false;
     view.header_ = h;
-    std::span<const uint8_t> constraintBytes;
-    if (!sectionSpan(bytes, h->strings, view.strings_) ||
-        !sectionSpan(bytes, h->mains, view.mains_) ||
-        !sectionSpan(bytes, h->mainsByName, view.mainsByName_) ||
-        !sectionSpan(bytes, h->options, view.options_) ||
-        !sectionSpan(bytes, h->optionsByName, view.optionsByName_) ||
-        !sectionSpan(bytes, h->uiOptions, view.uiOptions_) ||
-        !sectionSpan(bytes, h->otherOptions, view.otherOptions_) ||
-        !sectionSpan(bytes, h->sources, view.sources_) ||
-        !sectionSpan(bytes, h->constraintSources, view.constraintSources_) ||
-        !sectionSpan(bytes, h->multiConstraints, view.multiConstraints_) ||
-        !sectionSpan(bytes, h->resolvers, view.resolvers_) ||
-        !sectionSpan(bytes, h->terms, view.terms_) ||
-        !sectionSpan(bytes, h->constraints, constraintBytes))
-        return why = "image section out of bounds", false;
+    view.strings_ = sectionSpan<uint8_t>(bytes, h->strings);
+    view.mains_ = sectionSpan<MainRecord>(bytes, h->mains);
+    view.mainsByName_ = sectionSpan<uint16_t>(bytes, h->mainsByName);
+    view.options_ = sectionSpan<StrRef>(bytes, h->options);
+    view.optionsByName_ = sectionSpan<uint16_t>(bytes, h->optionsByName);
+    view.uiOptions_ = sectionSpan<OptionRecord>(bytes, h->uiOptions);
+    view.otherOptions_ = sectionSpan<OptionRecord>(bytes, h->otherOptions);
+    view.sources_ = sectionSpan<SourceRecord>(bytes, h->sources);
+    view.constraintSources_ = sectionSpan<ConstraintSource>(bytes, h->constraintSources);
+    view.multiConstraints_ = sectionSpan<MultiConstraintRecord>(bytes, h->multiConstraints);
+    view.resolvers_ = sectionSpan<MultiConstraintRecord>(bytes, h->resolvers);
+    view.terms_ = sectionSpan<ConstraintTermRecord>(bytes, h->terms);
+    view.constraintBytes_ = h->constraints.count;
+    view.constraints_ = h->constraints.count >= 2
+                            ? reinterpret_cast<const int16_t*>(bytes.data() + h->constraints.offset)
+                            : nullptr;
+    return true;
+}
 
-    const uint64_t poolSize = view.strings_.size();
+bool ImageView::remap(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+    ImageView view;
+    if (!bind(bytes, view, why)) return false;
+    if (!view.constraints_) return why = "constraint list missing", false;
+    v = view;
+    return true;
+}
+
+bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why,
+                         bool checksumKnown) {
+    if (!headerOk(bytes, why)) return false;
+    if (!checksumKnown &&
+        imageChecksum(bytes) != reinterpret_cast<const ImageHeader*>(bytes.data())->checksum)
+        return why = "image checksum mismatch", false;
+    ImageView view;
+    if (!bind(bytes, view, why)) return false;
+    if (!paddingZero(bytes, *view.header_)) return why = "image padding is not blank", false;
+    if (!view.recordsOk(why)) return false;
+    v = view;
+    return true;
+}
+
+// Everything the compiler could have written, and nothing else: a sound
+// checksum over records it never writes (a tampered image sealed again)
+// is refused like any damage.
+bool ImageView::recordsOk(std::string& why) const {
+    const uint64_t poolSize = strings_.size();
     auto strOk = [&](StrRef r) {
         return r.offset == kNoString ? r.length == 0
                                      : static_cast<uint64_t>(r.offset) + r.length <= poolSize;
     };
-    auto shortStrOk = [&](StrRef r) { return strOk(r) && r.length <= 255; };
-    const size_t mainCount = view.mains_.size(), optionCount = view.options_.size();
-    if (mainCount > 32767 || optionCount > 32767) return why = "image index count too large", false;
-    if (!strOk(h->languageEncoding)) return why = "bad string reference", false;
-    for (StrRef r : view.options_)
-        if (!shortStrOk(r) || r.offset == kNoString) return why = "bad option keyword", false;
-    auto optionsOk = [&](std::span<const OptionRecord> recs, bool needIndex) {
-        for (const auto& o : recs) {
-            if (o.option < (needIndex ? 1 : 0) || static_cast<size_t>(o.option) > optionCount)
-                return false;
-            if (!shortStrOk(o.translation) || !strOk(o.value)) return false;
+    auto present = [&](StrRef r, size_t most) {
+        return r.offset != kNoString && strOk(r) && r.length <= most;
+    };
+    auto text = [&](StrRef r) { return present(r, 255) && validUTF8(str(r)); };
+    const size_t mainCount = mains_.size(), optionCount = options_.size();
+    if (mainCount > kMaxIndexes || optionCount > kMaxIndexes)
+        return why = "image index count too large", false;
+    if (!present(header_->languageEncoding, poolSize)) return why = "bad string reference", false;
+
+    // Every name once, in the order the lookups search: the name indexes
+    // are then permutations too.
+    for (StrRef r : options_)
+        if (!present(r, 255)) return why = "bad option keyword", false;
+    auto sortedOk = [](std::span<const uint16_t> order, size_t count, auto nameOf) {
+        if (order.size() != count) return false;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] < 1 || order[i] > count) return false;
+            if (i > 0 && !(nameOf(order[i - 1]) < nameOf(order[i]))) return false;
         }
         return true;
     };
-    if (!optionsOk(view.uiOptions_, true) || !optionsOk(view.otherOptions_, false))
-        return why = "bad option record", false;
-    for (const auto& m : view.mains_) {
-        if (!shortStrOk(m.name) || m.name.offset == kNoString || !shortStrOk(m.translation) ||
-            !strOk(m.value) || !shortStrOk(m.group))
-            return why = "bad keyword record", false;
-        if (static_cast<uint64_t>(m.firstUIOption) + m.uiOptionCount > view.uiOptions_.size() ||
-            static_cast<uint64_t>(m.firstOtherOption) + m.otherOptionCount >
-                view.otherOptions_.size() ||
-            m.uiOptionCount > 32767)
-            return why = "keyword options out of bounds", false;
-        if (m.defaultOption < 0 || static_cast<size_t>(m.defaultOption) > optionCount ||
-            m.uiType > 2 || m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup))
-            return why = "bad keyword record", false;
-    }
-    auto indexOk = [](std::span<const uint16_t> order, size_t count) {
-        if (order.size() != count) return false;
-        return std::all_of(order.begin(), order.end(),
-                           [&](uint16_t i) { return i >= 1 && i <= count; });
-    };
-    if (!indexOk(view.mainsByName_, mainCount) || !indexOk(view.optionsByName_, optionCount))
+    for (const auto& m : mains_)
+        if (!present(m.name, 255)) return why = "bad keyword record", false;
+    if (!sortedOk(mainsByName_, mainCount, [&](uint16_t i) { return str(main(i).name); }) ||
+        !sortedOk(optionsByName_, optionCount, [&](uint16_t i) { return optionKeyword(i); }))
         return why = "bad name index", false;
-    for (const auto& s : view.sources_)
-        if (!strOk(s.path)) return why = "bad source record", false;
-    if (view.sources_.empty()) return why = "image names no source file", false;
 
-    if (constraintBytes.size() < 2) return why = "constraint list missing", false;
-    view.constraints_ = reinterpret_cast<const int16_t*>(constraintBytes.data());
-    int16_t count = view.constraints_[0];
-    if (count < 0 || constraintBytes.size() != 2 + static_cast<size_t>(count) * 8)
+    auto optionOk = [&](const OptionRecord& o, bool ui) {
+        return o.option >= (ui ? 1 : 0) && static_cast<size_t>(o.option) <= optionCount &&
+               text(o.translation) && present(o.value, poolSize) && o.reserved == 0 &&
+               o.reserved2 == 0;
+    };
+    // Each keyword's options follow the previous keyword's, and each UI
+    // option of a keyword is offered once.
+    std::vector<uint16_t> seenBy(optionCount + 1, 0);
+    uint64_t nextUI = 0, nextOther = 0;
+    for (size_t k = 0; k < mainCount; ++k) {
+        const MainRecord& m = mains_[k];
+        const bool ui = (m.flags & kMainIsUI) != 0;
+        if (m.flags & ~(kMainIsUI | kMainIsJCL | kMainInstallable | kMainHasValue | kMainHasOrder))
+            return why = "bad keyword record", false;
+        if (ui ? !text(m.translation) || !present(m.group, 255)
+               : m.translation.offset != kNoString || m.group.offset != kNoString ||
+                     (m.flags & (kMainIsJCL | kMainInstallable)) || m.uiType != 0)
+            return why = "bad keyword record", false;
+        if (((m.flags & kMainHasValue) != 0) != (m.value.offset != kNoString) || !strOk(m.value))
+            return why = "bad keyword record", false;
+        const bool ordered = (m.flags & kMainHasOrder) != 0;
+        if (m.uiType > 2 || m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup) ||
+            ordered != (m.orderSection != 0) || (!ordered && m.order != 0) || !zero(m.reserved))
+            return why = "bad keyword record", false;
+        if (m.firstUIOption != nextUI || m.firstOtherOption != nextOther ||
+            m.uiOptionCount > kMaxIndexes)
+            return why = "keyword options out of place", false;
+        nextUI += m.uiOptionCount;
+        nextOther += m.otherOptionCount;
+        if (nextUI > uiOptions_.size() || nextOther > otherOptions_.size())
+            return why = "keyword options out of bounds", false;
+        bool defaultOffered = m.defaultOption == 0;
+        for (const auto& o : uiOptions(m)) {
+            if (!optionOk(o, true)) return why = "bad option record", false;
+            if (seenBy[static_cast<size_t>(o.option)] == k + 1)
+                return why = "option offered twice by one keyword", false;
+            seenBy[static_cast<size_t>(o.option)] = static_cast<uint16_t>(k + 1);
+            defaultOffered = defaultOffered || o.option == m.defaultOption;
+        }
+        for (const auto& o : otherOptions(m))
+            if (!optionOk(o, false)) return why = "bad option record", false;
+        if (!defaultOffered) return why = "default is none of the keyword's options", false;
+    }
+    if (nextUI != uiOptions_.size() || nextOther != otherOptions_.size())
+        return why = "options no keyword owns", false;
+
+    if (sources_.empty()) return why = "image names no source file", false;
+    for (const auto& s : sources_)
+        if (!present(s.path, poolSize) || s.path.length == 0)
+            return why = "bad source record", false;
+
+    if (constraintBytes_ < 2) return why = "constraint list missing", false;
+    const int16_t count = constraints_[0];
+    if (count < 0 || static_cast<size_t>(count) > kMaxIndexes ||
+        constraintBytes_ != 2 + static_cast<size_t>(count) * 8)
         return why = "constraint list size mismatch", false;
+    auto mainOk = [&](int16_t i) { return i >= 1 && static_cast<size_t>(i) <= mainCount; };
+    auto indexOk = [&](int16_t i) { return i >= 0 && static_cast<size_t>(i) <= optionCount; };
     for (int i = 0; i < count; ++i) {
-        const int16_t* r = view.constraints_ + 1 + 4 * i;
-        if (r[0] < 1 || static_cast<size_t>(r[0]) > mainCount || r[2] < 1 ||
-            static_cast<size_t>(r[2]) > mainCount || r[1] < 0 ||
-            static_cast<size_t>(r[1]) > optionCount || r[3] < 0 ||
-            static_cast<size_t>(r[3]) > optionCount)
+        const int16_t* r = constraints_ + 1 + 4 * i;
+        if (!mainOk(r[0]) || !indexOk(r[1]) || !mainOk(r[2]) || !indexOk(r[3]))
             return why = "constraint index out of range", false;
     }
-    if (view.constraintSources_.size() != static_cast<size_t>(count))
+    if (constraintSources_.size() != static_cast<size_t>(count))
         return why = "constraint sources do not match the rules", false;
-    for (const auto& where : view.constraintSources_)
-        if (where.source >= view.sources_.size() || where.nonUI > 1)
+    for (const auto& where : constraintSources_)
+        if (where.source >= sources_.size() || where.nonUI > 1 || !zero(where.reserved))
             return why = "bad constraint source", false;
-    auto multiOk = [&](std::span<const MultiConstraintRecord> rules) {
+    // The terms of the multi-keyword rules, then of the resolvers, one
+    // rule's after another's.
+    uint64_t nextTerm = 0;
+    for (auto rules : {multiConstraints_, resolvers_})
         for (const auto& r : rules) {
-            if (!shortStrOk(r.name) || r.source >= view.sources_.size() ||
-                static_cast<uint64_t>(r.firstTerm) + r.termCount > view.terms_.size())
-                return false;
+            if (!present(r.name, 255) || r.source >= sources_.size() || r.firstTerm != nextTerm)
+                return why = "bad multi-keyword constraint", false;
+            nextTerm += r.termCount;
         }
-        return true;
-    };
-    if (!multiOk(view.multiConstraints_) || !multiOk(view.resolvers_))
-        return why = "bad multi-keyword constraint", false;
-    for (const auto& t : view.terms_)
-        if (t.mainIndex < 1 || static_cast<size_t>(t.mainIndex) > mainCount || t.option < 0 ||
-            static_cast<size_t>(t.option) > optionCount)
+    if (nextTerm != terms_.size()) return why = "bad multi-keyword constraint", false;
+    for (const auto& t : terms_)
+        if (!mainOk(t.mainIndex) || !indexOk(t.option))
             return why = "constraint term out of range", false;
-    v = view;
     return true;
 }
 

@@ -18,12 +18,17 @@ PLATFORM_API uint64_t imageChecksum(std::span<const uint8_t> image);
 
 class PLATFORM_API ImageView {
   public:
-    // A view of `bytes` when they form a sound image of this version;
+    // A view of `bytes` when they form a sound image of this version, the
+    // header, the checksum and every record as the compiler writes them;
     // otherwise false with the reason in `why`. `bytes` must stay alive.
     // `checksumKnown`: the caller has just computed the checksum itself (an
     // image fresh from the compiler), so it is not computed again.
     static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why,
                          bool checksumKnown = false);
+    // A view of `bytes` that are known to have passed validate() before (the
+    // same cache file mapped again): only the header and the layout of the
+    // sections are checked again.
+    static bool remap(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
 
     int mainCount() const { return static_cast<int>(mains_.size()); }
     int optionCount() const { return static_cast<int>(options_.size()); }
@@ -68,6 +73,10 @@ class PLATFORM_API ImageView {
     uint64_t buildId() const { return header_->buildId; }
 
   private:
+    static constexpr size_t kMaxIndexes = 32767; // 16-bit signed indexes
+    static bool bind(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
+    bool recordsOk(std::string& why) const;
+
     const ImageHeader* header_ = nullptr;
     std::span<const uint8_t> strings_;
     std::span<const MainRecord> mains_;
@@ -82,6 +91,7 @@ class PLATFORM_API ImageView {
     std::span<const MultiConstraintRecord> resolvers_;
     std::span<const ConstraintTermRecord> terms_;
     const int16_t* constraints_ = nullptr;
+    size_t constraintBytes_ = 0;
 };
 
 } // namespace ppdlib

@@ -6,6 +6,7 @@
 
 #include <platform/print_session.h>
 
+#include <memory>
 #include <vector>
 
 namespace px::print {
@@ -20,6 +21,9 @@ struct Ticket {
     PMTicketRef parent = kPMNoTicket;
     // Made on first request: most tickets never have one.
     CFMutableDictionaryRef ppdDict = nullptr;
+    // What the PPD library keeps with a printer-info ticket (the compiled
+    // PPD its opens share), released with the ticket.
+    std::shared_ptr<const void> compiledPpd;
 
     Ticket(PMPrintSession owner, CFStringRef ticketType);
     ~Ticket();

@@ -2,9 +2,11 @@
 // showing, choosing, refusing, summary, print and saved settings.
 #include "leak_check.h"
 #include "pane_bundles.h"
+#include "ppd_cache.h"
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
+#include <pane_harness/job_code.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -321,6 +323,35 @@ TEST_F(PrintDialogTest, AHandlerOnThePrintButtonCanStopThePrint) {
     }
     RemoveEventHandler(handler);
     EXPECT_NO_THROW(dialog.print());
+}
+
+// Every pane opens the PPD several times (to start, for its defaults, at
+// each synchronisation), the dialog too: where no image can be cached, the
+// one compiled first serves them all, and goes with the dialog.
+TEST_F(PrintDialogTest, WithoutACacheFolderTheDialogCompilesThePpdOnce) {
+    TempDir dir;
+    const std::string blocker = dir.write("not-a-folder", "x");
+    const char* was = std::getenv("PPDLIB_CACHE_DIR");
+    const std::string saved = was ? was : "";
+    setenv("PPDLIB_CACHE_DIR", (blocker + "/cache").c_str(), 1);
+    const uint64_t compiled = ppdlib::compiledSoFar();
+    {
+        const DialogSetup setup = host_test::sampleSetup();
+        PrintDialog dialog(setup);
+        ASSERT_TRUE(dialog.failures().empty()) << dialog.failures().front();
+        for (const PaneInfo& pane : dialog.panes()) {
+            dialog.switchTo(pane.name);
+            EXPECT_FALSE(dialog.show().lines.empty()) << pane.name;
+        }
+        const PrintResult printed = dialog.print();
+        EXPECT_FALSE(jobCode(dialog, setup, printed).empty());
+    }
+    EXPECT_EQ(ppdlib::compiledSoFar() - compiled, 1u);
+    EXPECT_EQ(ppdlib::imagesAlive(), 0u);
+    if (was)
+        setenv("PPDLIB_CACHE_DIR", saved.c_str(), 1);
+    else
+        unsetenv("PPDLIB_CACHE_DIR");
 }
 
 } // namespace

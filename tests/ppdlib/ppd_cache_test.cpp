@@ -4,10 +4,14 @@
 #include "ppd_image_format.h"
 #include "ppd_test_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ppdtest;
@@ -122,6 +126,157 @@ TEST_F(Cache, EveryByteFlipOfTheHeaderIsCaught) {
     }
 }
 
+// An image taken apart for tampering: records found through its header,
+// and sealed again with a checksum that matches whatever it now holds.
+struct Tampered {
+    std::string bytes;
+    ppdlib::ImageHeader header() const {
+        ppdlib::ImageHeader h;
+        std::memcpy(&h, bytes.data(), sizeof h);
+        return h;
+    }
+    void setHeader(const ppdlib::ImageHeader& h) { std::memcpy(bytes.data(), &h, sizeof h); }
+    template <typename T> T* at(const ppdlib::Section& s, size_t i = 0) {
+        return reinterpret_cast<T*>(bytes.data() + s.offset) + i;
+    }
+    void seal() {
+        ppdlib::ImageHeader h = header();
+        h.checksum = ppdlib::imageChecksum(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        setHeader(h);
+    }
+};
+
+// The checksum only says the bytes are what someone sealed: an image that
+// the compiler could not have written is no image of the PPD, whoever
+// sealed it, and shows as another dialog unless it is refused.
+TEST_F(Cache, ImagesTheCompilerCannotWriteAreRebuiltEvenWhenSealed) {
+    expectGoodImage(open());
+    const std::string good = readFile(image());
+    using ppdlib::MainRecord;
+    using ppdlib::OptionRecord;
+    // The keyword with options whose record another follows.
+    auto keywordA = [](Tampered& t) {
+        const auto h = t.header();
+        for (uint32_t i = 0; i + 1 < h.mains.count; ++i)
+            if (t.at<MainRecord>(h.mains, i)->uiOptionCount > 0)
+                return t.at<MainRecord>(h.mains, i);
+        return static_cast<MainRecord*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Tampered&)> tamper;
+    } cases[] = {
+        {"keyword names out of order",
+         [](Tampered& t) {
+             std::swap(*t.at<uint16_t>(t.header().mainsByName, 0),
+                       *t.at<uint16_t>(t.header().mainsByName, 1));
+         }},
+        {"option index that is no permutation",
+         [](Tampered& t) {
+             *t.at<uint16_t>(t.header().optionsByName, 1) =
+                 *t.at<uint16_t>(t.header().optionsByName, 0);
+         }},
+        {"translation that is not UTF-8",
+         [](Tampered& t) {
+             const auto* o = t.at<OptionRecord>(t.header().uiOptions, 0);
+             t.bytes[t.header().strings.offset + o->translation.offset] = '\xFF';
+         }},
+        {"keyword's options reaching into the next keyword's",
+         [&](Tampered& t) { keywordA(t)->uiOptionCount += 1; }},
+        {"default that the keyword does not offer",
+         [&](Tampered& t) {
+             MainRecord* a = keywordA(t);
+             a->defaultOption = static_cast<int16_t>(t.header().options.count);
+         }},
+        {"section moved over the one before",
+         [](Tampered& t) {
+             auto h = t.header();
+             h.terms.offset -= 8;
+             t.setHeader(h);
+         }},
+        {"reserved bytes set",
+         [](Tampered& t) { t.at<OptionRecord>(t.header().uiOptions)->reserved = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tampered t{good};
+        c.tamper(t);
+        t.seal();
+        ASSERT_NE(t.bytes, good);
+        writeFile(image(), t.bytes);
+        auto out = open();
+        EXPECT_TRUE(out.rebuilt);
+        expectGoodImage(out);
+        EXPECT_EQ(readFile(image()), good) << "the rebuilt image replaces the tampered one";
+    }
+}
+
+TEST_F(Cache, OpensShareOneImageUntilTheLastCloses) {
+    expectGoodImage(open());
+    const uint64_t compiled = ppdlib::compiledSoFar();
+    {
+        auto a = open(), b = open();
+        expectGoodImage(a);
+        expectGoodImage(b);
+        EXPECT_EQ(a.ppd->image(), b.ppd->image());
+        EXPECT_EQ(ppdlib::imagesAlive(), 1u);
+    }
+    EXPECT_EQ(ppdlib::imagesAlive(), 0u);
+    EXPECT_EQ(ppdlib::compiledSoFar(), compiled);
+}
+
+// A file checked once is trusted when mapped again, but only while it is
+// the same file: one rewritten in place (same size) is checked anew.
+TEST_F(Cache, AFileRewrittenInPlaceAfterItsCheckIsCheckedAgain) {
+    expectGoodImage(open());
+    // Long enough for the file's change time to lie in the past.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    expectGoodImage(open()); // maps and checks the file
+    const std::string good = readFile(image());
+    Tampered t{good};
+    const auto* o = t.at<ppdlib::OptionRecord>(t.header().uiOptions, 0);
+    t.bytes[t.header().strings.offset + o->translation.offset] ^= 0x01;
+    writeFile(image(), t.bytes);
+    auto out = open();
+    EXPECT_TRUE(out.rebuilt);
+    expectGoodImage(out);
+}
+
+TEST_F(Cache, ImagesOfPpdsThatAreGoneLeaveTheFolder) {
+    const std::string gone = write("gone.ppd", kPpd);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(gone).cacheWritten);
+    const std::string goneImage = ppdlib::cacheFileFor(gone);
+    expectGoodImage(open());
+    write("cache/notes.txt", "not an image");
+    ASSERT_EQ(unlink(gone.c_str()), 0);
+    const std::string other = write("other.ppd", kPpd);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(other).cacheWritten);
+    auto names = listDir(cacheDir());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"notes.txt", image().substr(cacheDir().size() + 1),
+                                         ppdlib::cacheFileFor(other).substr(cacheDir().size() + 1)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << goneImage << " is removed, the rest stay";
+}
+
+TEST_F(Cache, TheFolderKeepsTheNewestImagesUpToItsCap) {
+    setenv("PPDLIB_CACHE_MAX_IMAGES", "2", 1);
+    std::vector<std::string> images;
+    for (int i = 0; i < 3; ++i) {
+        const std::string ppd = write("p" + std::to_string(i) + ".ppd", kPpd);
+        ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).cacheWritten);
+        images.push_back(ppdlib::cacheFileFor(ppd));
+        // Written a minute apart, oldest first.
+        const timespec times[2] = {{0, UTIME_OMIT}, {1000000 + 60 * i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, images.back().c_str(), times, 0), 0);
+    }
+    unsetenv("PPDLIB_CACHE_MAX_IMAGES");
+    EXPECT_NE(access(images[0].c_str(), F_OK), 0) << "the oldest goes";
+    EXPECT_EQ(access(images[1].c_str(), F_OK), 0);
+    EXPECT_EQ(access(images[2].c_str(), F_OK), 0);
+}
+
 TEST_F(Cache, ImagesAreTheUsersOwnWhateverTheUmask) {
     mode_t old = umask(0);
     auto first = open();
@@ -146,6 +301,11 @@ TEST_F(Cache, UnwritableCacheFallsBackToMemory) {
     expectGoodImage(out);
     EXPECT_FALSE(out.cacheWritten);
     EXPECT_FALSE(out.ppd->mappedFromCache());
+    // The image in memory serves every open while anyone holds it.
+    const uint64_t compiled = ppdlib::compiledSoFar();
+    auto again = open();
+    EXPECT_EQ(again.ppd->image(), out.ppd->image());
+    EXPECT_EQ(ppdlib::compiledSoFar(), compiled);
 }
 
 TEST_F(Cache, FolderFollowsTheEnvironment) {

@@ -1,9 +1,12 @@
 // Opening through the printer-info ticket and marking what the installed
 // equipment rules out, per context. Every test ends with nothing alive.
 #include "leak_check.h"
+#include "ppd_cache.h"
 #include "ppd_test_support.h"
 
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ppdtest;
 
@@ -19,11 +22,13 @@ class TicketPpd : public PpdTest {
     void TearDown() override {
         PMRelease(session_);
         EXPECT_NOTHING_ALIVE();
+        EXPECT_EQ(ppdlib::imagesAlive(), 0u) << "the tickets release the images they hold";
         PpdTest::TearDown();
     }
-    void setPath(const std::string& path) {
+    void setPath(const std::string& path, PMTicketRef ticket = kPMNoTicket) {
         CFStringRef s = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-        ASSERT_EQ(PMTicketSetCFString(ticket_, kPXPrinterInfoPPDPathKey, s), kPMNoError);
+        ASSERT_EQ(PMTicketSetCFString(ticket ? ticket : ticket_, kPXPrinterInfoPPDPathKey, s),
+                  kPMNoError);
         CFRelease(s);
     }
     void setInstalled(const std::map<std::string, std::string>& installed) {
@@ -176,6 +181,78 @@ TEST_F(TicketPpd, EquipmentNamesTheRulesThatRuleAnOptionOut) {
         << "A: a rule read backwards, when it is the only one";
     EXPECT_EQ(rules[0], 4);
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+}
+
+// What a dialog learns from one open (the keyword's index, its default)
+// it applies in the next; both must read the same image.
+struct Learned {
+    SInt16 mainIndex = 0;
+    SInt16 defaultOption = 0;
+    std::string defaultKeyword;
+    bool operator==(const Learned&) const = default;
+};
+
+Learned learn(PMTicketRef ticket) {
+    PPDContextViel* ppd = nullptr;
+    PPDFileRecord file{};
+    Learned l;
+    if (ppdOpenCompiledPPDFromTicket(ticket, &ppd, &file) != noErr) return l;
+    l.mainIndex = ppdGetMainIndex(ppd, pstr("Fold"));
+    PPDUIHeader header{};
+    ppdGetUIHeader(ppd, l.mainIndex, &header);
+    l.defaultOption = header.defaultOption;
+    Str255 keyword{};
+    if (ppdGetOptionString(ppd, header.defaultOption, keyword))
+        l.defaultKeyword = pascalToString(keyword);
+    ppdCloseCompiledPPDFromTicket(ppd, &file);
+    return l;
+}
+
+TEST_F(TicketPpd, EveryOpenFromOneTicketSeesTheImageItsFirstOpenSaw) {
+    const std::string tail = "*OpenUI *Fold: PickOne\n*DefaultFold: Half\n*Fold None: \"\"\n"
+                             "*Fold Half: \"\"\n*CloseUI: *Fold\n";
+    const std::string ppd = write("press.ppd", "*PPD-Adobe: \"4.3\"\n" + tail);
+    setPath(ppd);
+    const Learned first = learn(ticket_);
+    ASSERT_EQ(first.defaultKeyword, "Half");
+
+    // The PPD is replaced while the dialog runs; one harmless keyword ahead
+    // of the others moves every index on.
+    write("press.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *Tray: PickOne\n*DefaultTray: Upper\n"
+                       "*Tray Upper: \"\"\n*CloseUI: *Tray\n" +
+                           tail);
+    EXPECT_EQ(learn(ticket_), first) << "the dialog's later opens";
+
+    PMTicketRef other = kPMNoTicket;
+    ASSERT_EQ(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &other), kPMNoError);
+    setPath(ppd, other);
+    const Learned fresh = learn(other);
+    EXPECT_NE(fresh.mainIndex, first.mainIndex) << "another dialog reads the new PPD";
+    EXPECT_EQ(fresh.defaultKeyword, "Half");
+
+    ASSERT_EQ(unlink(ppd.c_str()), 0);
+    PPDContextViel* gone = nullptr;
+    PPDFileRecord file{};
+    EXPECT_NE(ppdOpenCompiledPPDFromTicket(ticket_, &gone, &file), noErr) << "a PPD that is gone";
+    EXPECT_EQ(gone, nullptr);
+}
+
+TEST_F(TicketPpd, WithAnUnwritableCacheOneCompileServesEveryOpen) {
+    const std::string blocker = write("not-a-dir", "x");
+    setenv("PPDLIB_CACHE_DIR", (blocker + "/cache").c_str(), 1);
+    const std::string ppd = fixture("fixture.ppd");
+    setPath(ppd);
+    const uint64_t compiled = ppdlib::compiledSoFar();
+    for (int i = 0; i < 3; ++i) {
+        PPDContextViel* ticketOpen = nullptr;
+        PPDFileRecord file{};
+        ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ticketOpen, &file), noErr);
+        ppdCloseCompiledPPDFromTicket(ticketOpen, &file);
+        PPDContextViel* pathOpen = nullptr;
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(ppd.c_str(), &pathOpen), noErr);
+        ppdCloseCompiledPPDFromTicket(pathOpen, nullptr);
+    }
+    EXPECT_EQ(ppdlib::compiledSoFar() - compiled, 1u);
 }
 
 } // namespace

@@ -83,8 +83,12 @@ JobChoices jobChoices(const PrintDialog& dialog, const DialogSetup& setup,
 std::string jobCode(const PrintDialog& dialog, const DialogSetup& setup,
                     const PrintResult& printed) {
     JobChoices choices = jobChoices(dialog, setup, printed);
+    // Through the dialog's printer-info ticket, so that the job is written
+    // from the image the panes chose from, even when the PPD was replaced
+    // since.
     PPDContextViel* opened = nullptr;
-    if (PXPPDOpenCompiledPPDFile(setup.ppdPath.c_str(), &opened) != noErr)
+    PPDFileRecord file{};
+    if (ppdOpenCompiledPPDFromTicket(dialog.printerInfoTicket(), &opened, &file) != noErr)
         throw HarnessError(Outcome::BadInput, "PPD " + std::string(PXPPDGetLastError()));
     PPDHolder ppd(opened);
     std::vector<const char*> keywords, options;
