@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,8 +134,8 @@ struct PpdModel {
     std::vector<std::string> fileNames;
 
     // What the views point into. Deques: their elements never move.
-    std::deque<std::string> texts;     // the bytes of each file read
-    std::deque<std::string> rewritten; // text the reader had to change
+    std::deque<std::unique_ptr<char[]>> texts; // the bytes of each file read
+    std::deque<std::string> rewritten;         // text the reader had to change
 };
 
 } // namespace ppdlib

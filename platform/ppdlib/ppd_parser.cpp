@@ -304,7 +304,10 @@ class Parser {
     ParseResult runText(const std::string& text, const std::string& name, const std::string& dir) {
         model_->sources.push_back({name, text.size(), 0});
         model_->fileNames.push_back(name);
-        parseText(model_->texts.emplace_back(text), dir, 0, 0);
+        auto& bytes =
+            model_->texts.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        std::copy(text.begin(), text.end(), bytes.get());
+        parseText(std::string_view(bytes.get(), text.size()), dir, 0, 0);
         return finish();
     }
 
@@ -361,19 +364,19 @@ class Parser {
             return fail(
                 (from ? "cannot read included file " + path : std::string("cannot read file")) +
                 ": " + std::strerror(errno));
-        std::string& bytes = model_->texts.emplace_back();
-        bytes.resize(static_cast<size_t>(size));
+        // Read into bytes left uninitialised: the read fills them.
+        char* bytes =
+            model_->texts.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
         size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        while (got < size) {
+            ssize_t n = ::read(fd, bytes + got, size - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break; // what could be read is what the file holds
             got += static_cast<size_t>(n);
         }
         ::close(fd);
-        bytes.resize(got);
         bytesRead_ += got;
-        text = bytes;
+        text = std::string_view(bytes, got);
         // The top file comes resolved; an include is resolved here.
         if (from) src.path = px::resolvedPath(path).value_or(path);
         src.size = size;
@@ -809,28 +812,24 @@ class Parser {
     // whose name differs only in letter case when none is spelled alike, as
     // readers of PPDs have always matched it (*DefaultColorMODEL: CMYK).
     void applyDefaultsWhateverTheCase() {
-        std::unordered_map<std::string, MainKeyword*> uiByFoldedName;
+        std::vector<MainKeyword*> ui;
         for (auto& k : model_->keywords)
-            if (k.isUI) uiByFoldedName.emplace(foldCase(k.name), &k);
+            if (k.isUI) ui.push_back(&k);
         for (const auto& k : model_->keywords) {
             if (!k.hasDefault || k.isUI || !k.uiOptions.empty()) continue;
-            auto it = uiByFoldedName.find(foldCase(k.name));
-            if (it == uiByFoldedName.end() || it->second->hasDefault) continue;
-            MainKeyword& ui = *it->second;
+            // The first UI keyword of the name in any case; names are few.
+            auto it = std::find_if(ui.begin(), ui.end(), [&](const MainKeyword* u) {
+                return sameButCase(u->name, k.name);
+            });
+            if (it == ui.end() || (*it)->hasDefault) continue;
+            MainKeyword& target = **it;
             warn({k.defaultFile, k.defaultLine},
-                 cat("*Default", k.name, " is taken as the default of *", ui.name));
-            ui.defaultOption = k.defaultOption;
-            ui.hasDefault = true;
-            ui.defaultFile = k.defaultFile;
-            ui.defaultLine = k.defaultLine;
+                 cat("*Default", k.name, " is taken as the default of *", target.name));
+            target.defaultOption = k.defaultOption;
+            target.hasDefault = true;
+            target.defaultFile = k.defaultFile;
+            target.defaultLine = k.defaultLine;
         }
-    }
-
-    static std::string foldCase(std::string_view name) {
-        std::string s(name);
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
     }
 
     ParseResult finish() {
