@@ -6,6 +6,8 @@
 // Evaluating exactly those pairs, in the same order and each with its rules
 // in list order, has the effects of the full walk: a skipped pair or rule
 // is one whose keywords cannot match, so it would have done nothing.
+#include "rule_actions.h"
+
 #include <pde/constraints.h>
 
 #include <algorithm>
@@ -19,6 +21,12 @@ struct RuleGroup {
     SInt16 constrainingKey; // mainKey1
     SInt32 first;           // into rulePositions
     SInt32 count;
+};
+
+// A rule of a group by the constraining option that triggers it.
+struct RuleByOption {
+    SInt16 option1;
+    SInt32 rule;
 };
 
 struct PairStep {
@@ -46,8 +54,9 @@ struct PDEConstraintIndex {
     // What the rule part was built from.
     const UIConstraintList* source;
     SInt16 sourceCount;
-    SInt32* rulePositions; // usable rules, grouped, list order within a group
-    RuleGroup* groups;     // sorted by (constrainedKey, constrainingKey)
+    SInt32* rulePositions;  // usable rules, grouped, list order within a group
+    RuleByOption* byOption; // the same, by (option1, list order) within a group
+    RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
     // The row part, valid while the tables look as they did when it was made.
@@ -60,6 +69,10 @@ struct PDEConstraintIndex {
     RowPlan* plans;       // one per pane row
     PairStep* steps;
     SInt32 stepCount;
+
+    // Room for the update pass's record of the pane's menus.
+    PDEMenuRecord* menuRecords;
+    SInt32 menuCapacity;
 };
 
 static void _MyFreePlan(PDEConstraintIndex* index) {
@@ -77,7 +90,9 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     if (!index) return;
     _MyFreePlan(index);
     std::free(index->rulePositions);
+    std::free(index->byOption);
     std::free(index->groups);
+    std::free(index->menuRecords);
     std::free(index);
 }
 
@@ -91,8 +106,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) usable++;
     }
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
+    index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
-    if (!index->rulePositions || !index->groups) return false;
+    if (!index->rulePositions || !index->byOption || !index->groups) return false;
 
     SInt32 n = 0;
     for (SInt32 i = 0; i < total; i++) {
@@ -116,6 +132,20 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         } else {
             index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1};
         }
+    }
+    // Within a group only the rules of the constraining row's option (and,
+    // off its default, those of any option) can hold: by option they are
+    // found without looking at the others.
+    for (SInt32 i = 0; i < usable; i++) {
+        const SInt32 rule = index->rulePositions[i];
+        index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+    }
+    for (SInt32 g = 0; g < index->groupCount; g++) {
+        RuleByOption* first = index->byOption + index->groups[g].first;
+        std::sort(first, first + index->groups[g].count,
+                  [](const RuleByOption& a, const RuleByOption& b) {
+                      return a.option1 != b.option1 ? a.option1 < b.option1 : a.rule < b.rule;
+                  });
     }
     return true;
 }
@@ -272,15 +302,74 @@ static PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     return index;
 }
 
-static void _MyApplySteps(MyContextBlock* context, const PDEConstraintIndex* index,
+// The rules of one group whose constraining option is `option`, in list order.
+static const RuleByOption* _MyRulesOf(const RuleByOption* first, const RuleByOption* last,
+                                      SInt16 option, const RuleByOption** end) {
+    const RuleByOption* lo = std::lower_bound(
+        first, last, option, [](const RuleByOption& r, SInt16 o) { return r.option1 < o; });
+    const RuleByOption* hi = lo;
+    while (hi < last && hi->option1 == option)
+        hi++;
+    *end = hi;
+    return lo;
+}
+
+// Groups this small are walked whole: a look at each rule costs less than
+// the search by option.
+static constexpr SInt32 kWalkedGroup = 8;
+
+// Each step's rules that hold for the constraining row's current option, in
+// list order: a rule of another option, or of any option while the row holds
+// its default or none, would do nothing.
+template <typename Menus>
+static void _MyApplySteps(Menus& menus, MyContextBlock* context, const PDEConstraintIndex* index,
                           const SInt16* ruleData, PDECTRLTBL* constrained, PDECTRLTBL* table,
                           const PairStep* steps, SInt32 count) {
     for (SInt32 s = 0; s < count; s++) {
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
+        const SInt16 option = constraining->curOption;
+        if (option == 0) continue;
+        const bool anyHolds = option != constraining->defOption;
         const RuleGroup& group = index->groups[steps[s].group];
-        for (SInt32 r = 0; r < group.count; r++)
-            Common_ApplyRuleToPair(context, constrained, constraining, ruleData,
-                                   index->rulePositions[group.first + r]);
+        if (group.count <= kWalkedGroup) {
+            for (SInt32 r = 0; r < group.count; r++) {
+                const SInt32 rule = index->rulePositions[group.first + r];
+                const SInt16 option1 = ruleData[4 * rule + 1];
+                if (option1 == option || (option1 == 0 && anyHolds))
+                    rule_actions::applyRule(menus, context, constrained, constraining, ruleData,
+                                            rule);
+            }
+            continue;
+        }
+        const RuleByOption* first = index->byOption + group.first;
+        const RuleByOption* last = first + group.count;
+        const RuleByOption *anyEnd = first, *anyRule = first;
+        if (anyHolds) anyRule = _MyRulesOf(first, last, 0, &anyEnd);
+        const RuleByOption* ownEnd;
+        const RuleByOption* ownRule = _MyRulesOf(first, last, option, &ownEnd);
+        // The two runs merged back into list order.
+        while (anyRule < anyEnd || ownRule < ownEnd) {
+            const bool takeAny =
+                ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
+            const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
+            rule_actions::applyRule(menus, context, constrained, constraining, ruleData, rule);
+        }
+    }
+}
+
+template <typename Menus>
+static void _MyApplyIndexed(Menus& menus, MyContextBlock* context,
+                            const PDEConstraintIndex* index) {
+    const SInt16* ruleData = context->constraints->rules;
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        const RowPlan& plan = index->plans[i];
+        _MyApplySteps(menus, context, index, ruleData, &context->ctrlTable[i],
+                      context->otherCtrlTable, index->steps + plan.firstOutside, plan.outsideCount);
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        const RowPlan& plan = index->plans[i];
+        _MyApplySteps(menus, context, index, ruleData, &context->ctrlTable[i], context->ctrlTable,
+                      index->steps + plan.firstInside, plan.insideCount);
     }
 }
 
@@ -304,17 +393,28 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
         Common_ApplyUIConstraintsByPairs(context);
         return;
     }
-    const SInt16* ruleData = context->constraints->rules;
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->otherCtrlTable,
-                      index->steps + plan.firstOutside, plan.outsideCount);
+    DirectMenus menus;
+    _MyApplyIndexed(menus, context, index);
+}
+
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassMenus& menus) {
+    if (!context->constraints) return false;
+    const PDEConstraintIndex* index = _MyCurrentIndex(context);
+    if (!index) return false;
+    _MyApplyIndexed(menus, context, index);
+    return true;
+}
+
+PDEMenuRecord* Common_PassMenuRecords(MyContextBlock* context) {
+    if (!context->constraints || context->ctrlCount <= 0) return nullptr;
+    PDEConstraintIndex* index = _MyCurrentIndex(context);
+    if (!index) return nullptr;
+    if (index->menuCapacity < context->ctrlCount) {
+        std::free(index->menuRecords);
+        index->menuRecords = _MyAllocate<PDEMenuRecord>(static_cast<size_t>(context->ctrlCount));
+        index->menuCapacity = index->menuRecords ? context->ctrlCount : 0;
     }
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->ctrlTable,
-                      index->steps + plan.firstInside, plan.insideCount);
-    }
+    return index->menuRecords;
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {

@@ -2,6 +2,8 @@
 // restricts them. Each step runs once, in this order; nothing is repeated
 // until stable, so a popup moved by the repair constrains others only from
 // the next pass on.
+#include "rule_actions.h"
+
 #include <pde/constraints.h>
 #include <pde/option_model.h>
 #include <pde/reasons.h>
@@ -39,17 +41,18 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     return status;
 }
 
-static void _MyEnableRows(MyContextBlock* context) {
+template <typename Menus> static void _MyEnableRows(Menus& menus, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
         EnableControl(row->control);
-        EnableControl(row->label);
-        if (row->menu)
-            EnableAllMenuItems(row->menu);
-        else
-            EnableControl(row->control);
-        Common_ApplyFixedConstraints(context, row);
+        if (row->menu) {
+            EnableControl(row->label);
+            menus.enableAll(row);
+        } else if (row->label != row->control) {
+            EnableControl(row->label);
+        }
+        rule_actions::applyFixed(menus, context, row);
     }
 }
 
@@ -70,12 +73,20 @@ static void _MyReadOtherPanes(MyContextBlock* context) {
     Common_NoteAssumedRows(context, kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
 }
 
-static void _MyRepairSelections(MyContextBlock* context) {
+// Steps that read the dialog's and the other panes' settings, in a full pass.
+static void _MyReadInputs(MyContextBlock* context, bool fromTicket) {
+    if (!fromTicket) return;
+    if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
+        Common_ReadCommonKeywords(context);
+    _MyReadOtherPanes(context);
+}
+
+template <typename Menus> static void _MyRepairSelections(Menus& menus, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0 || !row->menu) continue;
         const SInt16 value = GetControlValue(row->control);
-        if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(value))) continue;
+        if (menus.enabled(row, static_cast<MenuItemIndex>(value))) continue;
         if (value != row->defValue) {
             // The default goes back in even when it is disabled too: the
             // next step greys the popup if nothing is left to choose.
@@ -85,7 +96,7 @@ static void _MyRepairSelections(MyContextBlock* context) {
         }
         const SInt16 count = Common_UsablePositions(row);
         for (SInt16 k = 0; k < count; k++) {
-            if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(k + 1))) {
+            if (menus.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
                 SetControlValue(row->control, static_cast<SInt16>(k + 1));
                 row->curOption = row->optionIndex[k];
                 break;
@@ -94,7 +105,8 @@ static void _MyRepairSelections(MyContextBlock* context) {
     }
 }
 
-static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
+template <typename Menus>
+static void _MyDisableControlsWithoutChoice(Menus& menus, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
@@ -102,7 +114,7 @@ static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
         if (row->menu) {
             SInt32 enabled = 0;
             for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(item))) enabled++;
+                if (menus.enabled(row, static_cast<MenuItemIndex>(item))) enabled++;
             }
             disable = enabled < 2;
         } else {
@@ -117,8 +129,7 @@ static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
     }
 }
 
-static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
-                                  void (*applyUIConstraints)(MyContextBlock*)) {
+static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bool indexed) {
     if (!context) return kPDEErrNoContext;
     // A pane whose initialisation ran out of memory for its tables keeps
     // their counts but has no rows to bring in line.
@@ -127,25 +138,50 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     Common_BeginReasons(context);
     OSStatus status = noErr;
     if (fromTicket) status = _MyRefreshPaperStates(context);
-    _MyEnableRows(context);
-    if (fromTicket) {
-        if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
-            Common_ReadCommonKeywords(context);
-        _MyReadOtherPanes(context);
+    // With the rule index the pass keeps the pane's menus to itself while it
+    // runs and sets them once at its end: each item is then asked for and set
+    // at most once.
+    PDEMenuRecord* records = indexed ? Common_PassMenuRecords(context) : nullptr;
+    if (!records) {
+        DirectMenus menus;
+        _MyEnableRows(menus, context);
+        _MyReadInputs(context, fromTicket);
+        if (!context->constraints) return status;
+        if (indexed)
+            Common_ApplyUIConstraints(context);
+        else
+            Common_ApplyUIConstraintsByPairs(context);
+        _MyRepairSelections(menus, context);
+        _MyDisableControlsWithoutChoice(menus, context);
+        return status;
     }
-    if (!context->constraints) return status;
-    applyUIConstraints(context);
-    _MyRepairSelections(context);
-    _MyDisableControlsWithoutChoice(context);
+    PassMenus menus{context->ctrlTable, records};
+    for (SInt32 i = 0; i < context->ctrlCount; i++)
+        records[i].touched = false;
+    _MyEnableRows(menus, context);
+    _MyReadInputs(context, fromTicket);
+    if (!Common_ApplyIndexedConstraints(context, menus)) {
+        // The index was there a moment ago; it cannot be gone, but the
+        // menus must be right all the same.
+        menus.commit(context->ctrlCount);
+        Common_ApplyUIConstraintsByPairs(context);
+        DirectMenus direct;
+        _MyRepairSelections(direct, context);
+        _MyDisableControlsWithoutChoice(direct, context);
+        return status;
+    }
+    _MyRepairSelections(menus, context);
+    _MyDisableControlsWithoutChoice(menus, context);
+    menus.commit(context->ctrlCount);
     return status;
 }
 
 OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
-    return _MyUpdateControls(context, flag, Common_ApplyUIConstraints);
+    return _MyUpdateControls(context, flag, true);
 }
 
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag) {
-    return _MyUpdateControls(context, flag, Common_ApplyUIConstraintsByPairs);
+    return _MyUpdateControls(context, flag, false);
 }
 
 // The pane's update hook; the control-hit handler runs the pass through it.
