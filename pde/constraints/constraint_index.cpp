@@ -70,9 +70,13 @@ struct PDEConstraintIndex {
     PairStep* steps;
     SInt32 stepCount;
 
-    // Room for the update pass's record of the pane's menus.
-    PDEMenuRecord* menuRecords;
-    SInt32 menuCapacity;
+    // The update pass's record of the pane's rows: this pass's, and what
+    // the last pass left on screen (valid while shownValid, and while no
+    // public operation changed controls since shownChanges).
+    PDERowRecord* records; // 2 * recordCapacity
+    SInt32 recordCapacity;
+    bool shownValid;
+    unsigned shownChanges;
 };
 
 static void _MyFreePlan(PDEConstraintIndex* index) {
@@ -92,7 +96,7 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     std::free(index->rulePositions);
     std::free(index->byOption);
     std::free(index->groups);
-    std::free(index->menuRecords);
+    std::free(index->records);
     std::free(index);
 }
 
@@ -226,6 +230,7 @@ static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* cons
 
 static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     _MyFreePlan(index);
+    index->shownValid = false;
     const SInt32 ctrlCount = context->ctrlCount > 0 ? context->ctrlCount : 0;
     const SInt32 otherCount = context->otherCtrlCount > 0 ? context->otherCtrlCount : 0;
     index->ctrlTable = context->ctrlTable;
@@ -321,10 +326,11 @@ static constexpr SInt32 kWalkedGroup = 8;
 // Each step's rules that hold for the constraining row's current option, in
 // list order: a rule of another option, or of any option while the row holds
 // its default or none, would do nothing.
-template <typename Menus>
-static void _MyApplySteps(Menus& menus, MyContextBlock* context, const PDEConstraintIndex* index,
-                          const SInt16* ruleData, PDECTRLTBL* constrained, PDECTRLTBL* table,
-                          const PairStep* steps, SInt32 count) {
+template <typename Controls>
+static void _MyApplySteps(Controls& controls, MyContextBlock* context,
+                          const PDEConstraintIndex* index, const SInt16* ruleData,
+                          PDECTRLTBL* constrained, PDECTRLTBL* table, const PairStep* steps,
+                          SInt32 count) {
     for (SInt32 s = 0; s < count; s++) {
         PDECTRLTBL* constraining = table + steps[s].constrainingRow;
         const SInt16 option = constraining->curOption;
@@ -336,7 +342,7 @@ static void _MyApplySteps(Menus& menus, MyContextBlock* context, const PDEConstr
                 const SInt32 rule = index->rulePositions[group.first + r];
                 const SInt16 option1 = ruleData[4 * rule + 1];
                 if (option1 == option || (option1 == 0 && anyHolds))
-                    rule_actions::applyRule(menus, context, constrained, constraining, ruleData,
+                    rule_actions::applyRule(controls, context, constrained, constraining, ruleData,
                                             rule);
             }
             continue;
@@ -352,69 +358,103 @@ static void _MyApplySteps(Menus& menus, MyContextBlock* context, const PDEConstr
             const bool takeAny =
                 ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
             const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
-            rule_actions::applyRule(menus, context, constrained, constraining, ruleData, rule);
+            rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
         }
     }
 }
 
-template <typename Menus>
-static void _MyApplyIndexed(Menus& menus, MyContextBlock* context,
+template <typename Controls>
+static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
                             const PDEConstraintIndex* index) {
     const SInt16* ruleData = context->constraints->rules;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         const RowPlan& plan = index->plans[i];
-        _MyApplySteps(menus, context, index, ruleData, &context->ctrlTable[i],
+        _MyApplySteps(controls, context, index, ruleData, &context->ctrlTable[i],
                       context->otherCtrlTable, index->steps + plan.firstOutside, plan.outsideCount);
     }
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         const RowPlan& plan = index->plans[i];
-        _MyApplySteps(menus, context, index, ruleData, &context->ctrlTable[i], context->ctrlTable,
-                      index->steps + plan.firstInside, plan.insideCount);
+        _MyApplySteps(controls, context, index, ruleData, &context->ctrlTable[i],
+                      context->ctrlTable, index->steps + plan.firstInside, plan.insideCount);
+    }
+}
+
+// Every pair, each with every rule: the reference walk.
+static void _MyWalkAllPairs(MyContextBlock* context) {
+    DirectControls controls;
+    const SInt16* ruleData = context->constraints->rules;
+    const SInt16 ruleCount = context->constraints->count;
+    auto pair = [&](PDECTRLTBL* constrained, PDECTRLTBL* constraining) {
+        if (constrained->mainIndex == 0 || constraining->mainIndex == 0 ||
+            constrained == constraining)
+            return;
+        for (SInt16 r = 0; r < ruleCount; r++)
+            rule_actions::applyRule(controls, context, constrained, constraining, ruleData, r);
+    };
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
+            pair(&context->ctrlTable[i], &context->otherCtrlTable[j]);
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->ctrlCount; j++)
+            pair(&context->ctrlTable[i], &context->ctrlTable[j]);
     }
 }
 
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context) {
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
-            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
-                                        &context->otherCtrlTable[j]);
+    gPDEOutsideChanges++;
+    if (context->constraints) _MyWalkAllPairs(context);
+}
+
+void Common_ApplyConstraintsDirectly(MyContextBlock* context, bool indexed) {
+    if (!context->constraints) return;
+    Common_ForgetPassRecords(context);
+    const PDEConstraintIndex* index = indexed ? _MyCurrentIndex(context) : nullptr;
+    if (!index) {
+        _MyWalkAllPairs(context);
+        return;
     }
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        for (SInt32 j = 0; j < context->ctrlCount; j++)
-            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
-                                        &context->ctrlTable[j]);
-    }
+    DirectControls controls;
+    _MyApplyIndexed(controls, context, index);
 }
 
 void Common_ApplyUIConstraints(MyContextBlock* context) {
-    if (!context->constraints) return;
-    const PDEConstraintIndex* index = _MyCurrentIndex(context);
-    if (!index) {
-        Common_ApplyUIConstraintsByPairs(context);
-        return;
-    }
-    DirectMenus menus;
-    _MyApplyIndexed(menus, context, index);
+    gPDEOutsideChanges++;
+    Common_ApplyConstraintsDirectly(context, true);
 }
 
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassMenus& menus) {
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls) {
     if (!context->constraints) return false;
     const PDEConstraintIndex* index = _MyCurrentIndex(context);
     if (!index) return false;
-    _MyApplyIndexed(menus, context, index);
+    _MyApplyIndexed(controls, context, index);
     return true;
 }
 
-PDEMenuRecord* Common_PassMenuRecords(MyContextBlock* context) {
-    if (!context->constraints || context->ctrlCount <= 0) return nullptr;
+bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* controls) {
+    if (!context->constraints || context->ctrlCount <= 0) return false;
     PDEConstraintIndex* index = _MyCurrentIndex(context);
-    if (!index) return nullptr;
-    if (index->menuCapacity < context->ctrlCount) {
-        std::free(index->menuRecords);
-        index->menuRecords = _MyAllocate<PDEMenuRecord>(static_cast<size_t>(context->ctrlCount));
-        index->menuCapacity = index->menuRecords ? context->ctrlCount : 0;
+    if (!index) return false;
+    if (index->recordCapacity < context->ctrlCount) {
+        std::free(index->records);
+        index->records = static_cast<PDERowRecord*>(
+            std::calloc(2 * static_cast<size_t>(context->ctrlCount), sizeof(PDERowRecord)));
+        index->recordCapacity = index->records ? context->ctrlCount : 0;
+        index->shownValid = false;
+        if (!index->records) return false;
     }
-    return index->menuRecords;
+    controls->table = context->ctrlTable;
+    controls->now = index->records;
+    controls->shown = index->records + index->recordCapacity;
+    controls->trusted = !fresh && index->shownValid && index->shownChanges == gPDEOutsideChanges;
+    // Whatever happens from here on, the record is what this pass hands over.
+    index->shownValid = true;
+    index->shownChanges = gPDEOutsideChanges;
+    return true;
+}
+
+void Common_ForgetPassRecords(MyContextBlock* context) {
+    if (context->constraintIndex) context->constraintIndex->shownValid = false;
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {

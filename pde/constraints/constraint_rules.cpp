@@ -5,9 +5,12 @@
 #include <pde/constraints.h>
 #include <pde/reasons.h>
 
+unsigned gPDEOutsideChanges = 0;
+
 void Common_ApplyFixedConstraints(MyContextBlock* context, PDECTRLTBL* row) {
-    DirectMenus menus;
-    rule_actions::applyFixed(menus, context, row);
+    gPDEOutsideChanges++;
+    DirectControls controls;
+    rule_actions::applyFixed(controls, context, row);
 }
 
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
@@ -16,8 +19,9 @@ void _MyApplyFixedConstraints(PDECTRLTBL* row) {
 
 void Common_ApplyRuleToPair(MyContextBlock* context, PDECTRLTBL* constrained,
                             PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
-    DirectMenus menus;
-    rule_actions::applyRule(menus, context, constrained, constraining, ruleData, rule);
+    gPDEOutsideChanges++;
+    DirectControls controls;
+    rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
 }
 
 SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
@@ -36,6 +40,7 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
 void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
     (void)ppd;
+    gPDEOutsideChanges++;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = firstRow + i;
         if (row == changed || row->mainIndex == 0) continue;

@@ -1,6 +1,6 @@
 // What the rules and the fixed restrictions do to one row, written once for
 // the two ways the engine reaches a popup's menu: straight through the Menu
-// Manager, or through the pass's own record of the menus (PassMenus), which
+// Manager, or through the pass's own record of the rows (PassControls), which
 // the update pass reads and writes while it runs and hands to the Menu
 // Manager once at its end. Checkboxes, labels and control values always go
 // straight to the Control Manager, in the order the pass reaches them.
@@ -12,60 +12,128 @@
 
 #include <cstdint>
 
-// The Menu Manager itself.
-struct DirectMenus {
-    void enableAll(PDECTRLTBL* row) { EnableAllMenuItems(row->menu); }
+// Every change that the engine's public operations make to controls and
+// menus outside the update pass counts here: a pass's record of what it
+// left on screen holds only while the count stands still.
+extern unsigned gPDEOutsideChanges;
+
+// The Control and Menu Managers themselves.
+struct DirectControls {
+    void enableRow(PDECTRLTBL* row) {
+        EnableControl(row->control);
+        if (row->menu) {
+            EnableControl(row->label);
+            EnableAllMenuItems(row->menu);
+        } else if (row->label != row->control) {
+            EnableControl(row->label);
+        }
+    }
+    void disableRow(PDECTRLTBL* row) {
+        DisableControl(row->control);
+        DisableControl(row->label);
+    }
+    bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
     void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
 };
 
-// One popup's menu as the pass left it so far: its item count when the pass
-// began and the items the pass disabled (only the first kPDEMaxPositions
-// can be: the rules and the restrictions name positions of the row).
-struct PDEMenuRecord {
+// One row as a pass leaves it: its control and label enabled or not (the
+// engine enables and disables the two together), and for a popup the menu's
+// item count and the items disabled (only the first kPDEMaxPositions can
+// be: the rules and the restrictions name positions of the row).
+struct PDERowRecord {
+    ControlRef control;
+    ControlRef label;
+    MenuRef menu;
+    bool entered; // the pass brought this row in line
+    bool disabled;
     UInt16 count;
-    bool touched; // enableAll was asked for
     uint64_t off[kPDEMaxPositions / 64];
 };
 
-// The pass's record of the menus of the pane's rows, row i of ctrlTable at
-// records[i]. Exact as long as nothing else touches those menus while the
-// pass runs, which nothing does: the pass calls no one.
-struct PassMenus {
+// The update pass's own record of the pane's rows, row i of ctrlTable at
+// now[i]: the pass reads and writes it while it runs and hands it to the
+// Control and Menu Managers once, at its end. It is exact as long as nothing
+// else touches those controls while the pass runs, which nothing does: the
+// pass calls no one. `shown` is what the previous pass handed over; when
+// `trusted`, the screen still shows it (nothing but the pass enables or
+// disables the pane's controls), and only what differs is handed over again.
+struct PassControls {
     PDECTRLTBL* table;
-    PDEMenuRecord* records;
+    PDERowRecord* now;
+    PDERowRecord* shown;
+    bool trusted;
 
-    PDEMenuRecord& of(const PDECTRLTBL* row) { return records[row - table]; }
-    void enableAll(PDECTRLTBL* row) {
-        PDEMenuRecord& r = of(row);
-        r.count = CountMenuItems(row->menu);
-        r.touched = true;
+    PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
+    void enableRow(PDECTRLTBL* row) {
+        PDERowRecord& r = of(row);
+        const PDERowRecord& before = shown[row - table];
+        r.control = row->control;
+        r.label = row->label;
+        r.menu = row->menu;
+        r.entered = true;
+        r.disabled = false;
+        r.count = 0;
+        if (row->menu)
+            r.count = trusted && before.entered && before.menu == row->menu
+                          ? before.count
+                          : CountMenuItems(row->menu);
         for (uint64_t& word : r.off)
             word = 0;
     }
+    void disableRow(PDECTRLTBL* row) { of(row).disabled = true; }
+    bool rowEnabled(PDECTRLTBL* row) { return row->control != nullptr && !of(row).disabled; }
     void disable(PDECTRLTBL* row, MenuItemIndex item) {
-        PDEMenuRecord& r = of(row);
+        PDERowRecord& r = of(row);
         if (item >= 1 && item <= r.count && item <= kPDEMaxPositions)
             r.off[(item - 1) / 64] |= uint64_t{1} << ((item - 1) % 64);
     }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) {
-        const PDEMenuRecord& r = of(row);
+        const PDERowRecord& r = of(row);
         if (item < 1 || item > r.count) return false;
         return item > kPDEMaxPositions || !(r.off[(item - 1) / 64] >> ((item - 1) % 64) & 1);
     }
-    // The menus as recorded, to the Menu Manager.
+
+    void begin(SInt32 count) {
+        for (SInt32 i = 0; i < count; i++)
+            now[i].entered = false;
+    }
+    // The rows as recorded, to the Control and Menu Managers; then they are
+    // what is shown.
     void commit(SInt32 count) {
         for (SInt32 i = 0; i < count; i++) {
-            const PDEMenuRecord& r = records[i];
-            if (!r.touched) continue;
-            MenuRef menu = table[i].menu;
-            EnableAllMenuItems(menu);
-            for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
-                for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
-                    DisableMenuItem(menu,
-                                    static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
+            const PDERowRecord& r = now[i];
+            PDERowRecord& s = shown[i];
+            if (!r.entered) {
+                s.entered = false;
+                continue;
             }
+            const bool same = trusted && s.entered && s.control == r.control &&
+                              s.label == r.label && s.menu == r.menu;
+            if (!same || s.disabled != r.disabled) {
+                if (r.disabled) {
+                    DisableControl(r.control);
+                    DisableControl(r.label);
+                } else {
+                    EnableControl(r.control);
+                    if (r.label != r.control) EnableControl(r.label);
+                }
+            }
+            if (r.menu && (!same || s.count != r.count || !sameItems(s, r))) {
+                EnableAllMenuItems(r.menu);
+                for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
+                    for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
+                        DisableMenuItem(
+                            r.menu, static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
+                }
+            }
+            s = r;
         }
+    }
+    static bool sameItems(const PDERowRecord& a, const PDERowRecord& b) {
+        for (unsigned w = 0; w < kPDEMaxPositions / 64; w++)
+            if (a.off[w] != b.off[w]) return false;
+        return true;
     }
 };
 
@@ -77,11 +145,6 @@ inline SInt16 findPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
         if (row->optionIndex[k] == optionIndex) return k;
     }
     return -1;
-}
-
-inline void disableCheckbox(PDECTRLTBL* row) {
-    DisableControl(row->control);
-    DisableControl(row->label);
 }
 
 // A disabled checkbox cannot be unticked by the user, so a checkbox left on
@@ -108,7 +171,7 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
         if (row->menu) {
             menus.disable(row, static_cast<MenuItemIndex>(k + 1));
         } else {
-            disableCheckbox(row);
+            menus.disableRow(row);
             checkboxDisabled = true;
         }
         Common_NoteReason(context, row, k, kPDEReasonUnavailable, nullptr, -1);
@@ -138,7 +201,7 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
                 menus.disable(constrained, 1);
                 Common_NoteReason(context, constrained, 0, kPDEReasonRule, constraining, rule);
             } else {
-                disableCheckbox(constrained);
+                menus.disableRow(constrained);
                 Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
             }
             return;
@@ -151,7 +214,7 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
             return;
         }
         forceCheckboxOff(constrained, option2);
-        disableCheckbox(constrained);
+        menus.disableRow(constrained);
         return;
     }
 
@@ -162,7 +225,7 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
             for (SInt16 k = 0; k < count; k++)
                 menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
         } else {
-            disableCheckbox(constrained);
+            menus.disableRow(constrained);
         }
         Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
         return;
@@ -175,17 +238,26 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
         return;
     }
     forceCheckboxOff(constrained, option2);
-    disableCheckbox(constrained);
+    menus.disableRow(constrained);
 }
 
 } // namespace rule_actions
 
 // The index's part of the pass (constraint_index.cpp): the rules of the
-// pairs that can match, onto the pass's menus; false when the index cannot
+// pairs that can match, onto the pass's record; false when the index cannot
 // be had (out of memory), and nothing was done.
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassMenus& menus);
-// Room for the pass's record of ctrlCount menus, kept with the context's
-// index; null when there is no index or no memory.
-PDEMenuRecord* Common_PassMenuRecords(MyContextBlock* context);
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls);
+// The pass's record of the pane's rows, kept with the context's index: the
+// room for this pass's and what the previous pass left, trusted when
+// `fresh` is false and nothing changed the rows since. False when there is
+// no index or no memory.
+bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* controls);
+// What the pass left is no longer on screen (a pass that fell back to the
+// Managers themselves).
+void Common_ForgetPassRecords(MyContextBlock* context);
+// The pass's walks with the Managers themselves, which leave the record of
+// other contexts standing: through the index when it can be had, else
+// over every pair.
+void Common_ApplyConstraintsDirectly(MyContextBlock* context, bool indexed);
 
 #endif

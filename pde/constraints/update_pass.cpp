@@ -41,18 +41,13 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     return status;
 }
 
-template <typename Menus> static void _MyEnableRows(Menus& menus, MyContextBlock* context) {
+template <typename Controls>
+static void _MyEnableRows(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
-        EnableControl(row->control);
-        if (row->menu) {
-            EnableControl(row->label);
-            menus.enableAll(row);
-        } else if (row->label != row->control) {
-            EnableControl(row->label);
-        }
-        rule_actions::applyFixed(menus, context, row);
+        controls.enableRow(row);
+        rule_actions::applyFixed(controls, context, row);
     }
 }
 
@@ -81,12 +76,13 @@ static void _MyReadInputs(MyContextBlock* context, bool fromTicket) {
     _MyReadOtherPanes(context);
 }
 
-template <typename Menus> static void _MyRepairSelections(Menus& menus, MyContextBlock* context) {
+template <typename Controls>
+static void _MyRepairSelections(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0 || !row->menu) continue;
         const SInt16 value = GetControlValue(row->control);
-        if (menus.enabled(row, static_cast<MenuItemIndex>(value))) continue;
+        if (controls.enabled(row, static_cast<MenuItemIndex>(value))) continue;
         if (value != row->defValue) {
             // The default goes back in even when it is disabled too: the
             // next step greys the popup if nothing is left to choose.
@@ -96,7 +92,7 @@ template <typename Menus> static void _MyRepairSelections(Menus& menus, MyContex
         }
         const SInt16 count = Common_UsablePositions(row);
         for (SInt16 k = 0; k < count; k++) {
-            if (menus.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
+            if (controls.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
                 SetControlValue(row->control, static_cast<SInt16>(k + 1));
                 row->curOption = row->optionIndex[k];
                 break;
@@ -105,8 +101,8 @@ template <typename Menus> static void _MyRepairSelections(Menus& menus, MyContex
     }
 }
 
-template <typename Menus>
-static void _MyDisableControlsWithoutChoice(Menus& menus, MyContextBlock* context) {
+template <typename Controls>
+static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
@@ -114,15 +110,14 @@ static void _MyDisableControlsWithoutChoice(Menus& menus, MyContextBlock* contex
         if (row->menu) {
             SInt32 enabled = 0;
             for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (menus.enabled(row, static_cast<MenuItemIndex>(item))) enabled++;
+                if (controls.enabled(row, static_cast<MenuItemIndex>(item))) enabled++;
             }
             disable = enabled < 2;
         } else {
-            disable = !IsControlEnabled(row->control);
+            disable = !controls.rowEnabled(row);
         }
         if (disable) {
-            DisableControl(row->control);
-            DisableControl(row->label);
+            controls.disableRow(row);
             // A checkbox is only kept disabled here; it has its reasons.
             if (row->menu) Common_NoteReason(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
         }
@@ -138,41 +133,38 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
     Common_BeginReasons(context);
     OSStatus status = noErr;
     if (fromTicket) status = _MyRefreshPaperStates(context);
-    // With the rule index the pass keeps the pane's menus to itself while it
-    // runs and sets them once at its end: each item is then asked for and set
-    // at most once.
-    PDEMenuRecord* records = indexed ? Common_PassMenuRecords(context) : nullptr;
-    if (!records) {
-        DirectMenus menus;
-        _MyEnableRows(menus, context);
+    // With the rule index the pass keeps the pane's controls to itself while
+    // it runs and hands them over once at its end: each item is asked for and
+    // set at most once, and after a click only what changed since the last
+    // pass. A full pass hands over everything.
+    PassControls controls;
+    if (!indexed || !Common_PassRecords(context, fromTicket, &controls)) {
+        if (context->constraints) Common_ForgetPassRecords(context);
+        DirectControls direct;
+        _MyEnableRows(direct, context);
         _MyReadInputs(context, fromTicket);
         if (!context->constraints) return status;
-        if (indexed)
-            Common_ApplyUIConstraints(context);
-        else
-            Common_ApplyUIConstraintsByPairs(context);
-        _MyRepairSelections(menus, context);
-        _MyDisableControlsWithoutChoice(menus, context);
-        return status;
-    }
-    PassMenus menus{context->ctrlTable, records};
-    for (SInt32 i = 0; i < context->ctrlCount; i++)
-        records[i].touched = false;
-    _MyEnableRows(menus, context);
-    _MyReadInputs(context, fromTicket);
-    if (!Common_ApplyIndexedConstraints(context, menus)) {
-        // The index was there a moment ago; it cannot be gone, but the
-        // menus must be right all the same.
-        menus.commit(context->ctrlCount);
-        Common_ApplyUIConstraintsByPairs(context);
-        DirectMenus direct;
+        Common_ApplyConstraintsDirectly(context, indexed);
         _MyRepairSelections(direct, context);
         _MyDisableControlsWithoutChoice(direct, context);
         return status;
     }
-    _MyRepairSelections(menus, context);
-    _MyDisableControlsWithoutChoice(menus, context);
-    menus.commit(context->ctrlCount);
+    controls.begin(context->ctrlCount);
+    _MyEnableRows(controls, context);
+    _MyReadInputs(context, fromTicket);
+    if (!Common_ApplyIndexedConstraints(context, controls)) {
+        // The index was there a moment ago; it cannot be gone, but the
+        // controls must be right all the same.
+        controls.commit(context->ctrlCount);
+        Common_ApplyConstraintsDirectly(context, false);
+        DirectControls direct;
+        _MyRepairSelections(direct, context);
+        _MyDisableControlsWithoutChoice(direct, context);
+        return status;
+    }
+    _MyRepairSelections(controls, context);
+    _MyDisableControlsWithoutChoice(controls, context);
+    controls.commit(context->ctrlCount);
     return status;
 }
 
