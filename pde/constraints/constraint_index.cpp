@@ -11,6 +11,7 @@
 #include <pde/constraints.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,11 @@ struct RuleGroup {
     SInt16 constrainingKey; // mainKey1
     SInt32 first;           // into rulePositions
     SInt32 count;
+    // The constraining options of its rules, each as bit (option1 % 64),
+    // and whether one is for any option: a step whose row holds none of
+    // them is passed over at a glance.
+    uint64_t options;
+    bool anyOption;
 };
 
 // A rule of a group by the constraining option that triggers it.
@@ -32,6 +38,17 @@ struct RuleByOption {
 struct PairStep {
     SInt32 constrainingRow;
     SInt32 group;
+    uint64_t options; // the group's
+    bool anyOption;
+};
+
+// A step as the pass takes it: the pair of rows itself, in pass order.
+struct PassStep {
+    PDECTRLTBL* constrained;
+    PDECTRLTBL* constraining;
+    uint64_t options;
+    SInt32 group;
+    bool anyOption;
 };
 
 struct RowPlan {
@@ -69,6 +86,7 @@ struct PDEConstraintIndex {
     RowPlan* plans;       // one per pane row
     PairStep* steps;
     SInt32 stepCount;
+    PassStep* passSteps; // stepCount, every pane row's outside steps first
 
     // The update pass's record of the pane's rows: this pass's, and what
     // the last pass left on screen (valid while shownValid, and while no
@@ -83,6 +101,8 @@ static void _MyFreePlan(PDEConstraintIndex* index) {
     std::free(index->mainSnapshot);
     std::free(index->plans);
     std::free(index->steps);
+    std::free(index->passSteps);
+    index->passSteps = nullptr;
     index->mainSnapshot = nullptr;
     index->plans = nullptr;
     index->steps = nullptr;
@@ -134,7 +154,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
             last->count++;
         } else {
-            index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1};
+            index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1, 0, false};
         }
     }
     // Within a group only the rules of the constraining row's option (and,
@@ -145,6 +165,12 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
     }
     for (SInt32 g = 0; g < index->groupCount; g++) {
+        RuleGroup& group = index->groups[g];
+        for (SInt32 r = 0; r < group.count; r++) {
+            const SInt16 option1 = ruleData[4 * index->rulePositions[group.first + r] + 1];
+            group.options |= uint64_t{1} << (static_cast<UInt16>(option1) % 64);
+            group.anyOption = group.anyOption || option1 == 0;
+        }
         RuleByOption* first = index->byOption + index->groups[g].first;
         std::sort(first, first + index->groups[g].count,
                   [](const RuleByOption& a, const RuleByOption& b) {
@@ -215,7 +241,9 @@ static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* cons
                              [](const RowKey& k, SInt16 key) { return k.mainIndex < key; });
         for (const RowKey* k = lo; k < keys + keyCount && k->mainIndex == key1; k++) {
             if (table + k->row == constrained) continue; // a row never constrains itself
-            if (steps) steps[n] = PairStep{k->row, g};
+            if (steps)
+                steps[n] =
+                    PairStep{k->row, g, index->groups[g].options, index->groups[g].anyOption};
             n++;
         }
     }
@@ -272,6 +300,25 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
             n += plan.insideCount;
         }
         index->stepCount = n;
+        index->passSteps = _MyAllocate<PassStep>(static_cast<size_t>(n));
+        built = index->passSteps != nullptr;
+    }
+    if (built) {
+        SInt32 n = 0;
+        for (int inside = 0; inside < 2; inside++) {
+            PDECTRLTBL* table = inside ? context->ctrlTable : context->otherCtrlTable;
+            for (SInt32 i = 0; i < ctrlCount; i++) {
+                const RowPlan& plan = index->plans[i];
+                const SInt32 first = inside ? plan.firstInside : plan.firstOutside;
+                const SInt32 count = inside ? plan.insideCount : plan.outsideCount;
+                for (SInt32 k = first; k < first + count; k++) {
+                    const PairStep& step = index->steps[k];
+                    index->passSteps[n++] =
+                        PassStep{&context->ctrlTable[i], table + step.constrainingRow, step.options,
+                                 step.group, step.anyOption};
+                }
+            }
+        }
         for (SInt32 i = 0; i < ctrlCount; i++)
             index->mainSnapshot[i] = context->ctrlTable[i].mainIndex;
         for (SInt32 i = 0; i < otherCount; i++)
@@ -327,16 +374,18 @@ static constexpr SInt32 kWalkedGroup = 8;
 // list order: a rule of another option, or of any option while the row holds
 // its default or none, would do nothing.
 template <typename Controls>
-static void _MyApplySteps(Controls& controls, MyContextBlock* context,
-                          const PDEConstraintIndex* index, const SInt16* ruleData,
-                          PDECTRLTBL* constrained, PDECTRLTBL* table, const PairStep* steps,
-                          SInt32 count) {
-    for (SInt32 s = 0; s < count; s++) {
-        PDECTRLTBL* constraining = table + steps[s].constrainingRow;
+static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
+                            const PDEConstraintIndex* index) {
+    const SInt16* ruleData = context->constraints->rules;
+    const PassStep* end = index->passSteps + index->stepCount;
+    for (const PassStep* step = index->passSteps; step < end; step++) {
+        PDECTRLTBL* constraining = step->constraining;
         const SInt16 option = constraining->curOption;
         if (option == 0) continue;
-        const bool anyHolds = option != constraining->defOption;
-        const RuleGroup& group = index->groups[steps[s].group];
+        const bool anyHolds = option != constraining->defOption && step->anyOption;
+        if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
+        PDECTRLTBL* constrained = step->constrained;
+        const RuleGroup& group = index->groups[step->group];
         if (group.count <= kWalkedGroup) {
             for (SInt32 r = 0; r < group.count; r++) {
                 const SInt32 rule = index->rulePositions[group.first + r];
@@ -360,22 +409,6 @@ static void _MyApplySteps(Controls& controls, MyContextBlock* context,
             const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
             rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
         }
-    }
-}
-
-template <typename Controls>
-static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
-                            const PDEConstraintIndex* index) {
-    const SInt16* ruleData = context->constraints->rules;
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(controls, context, index, ruleData, &context->ctrlTable[i],
-                      context->otherCtrlTable, index->steps + plan.firstOutside, plan.outsideCount);
-    }
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(controls, context, index, ruleData, &context->ctrlTable[i],
-                      context->ctrlTable, index->steps + plan.firstInside, plan.insideCount);
     }
 }
 

@@ -35,6 +35,14 @@ struct DirectControls {
     bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
     void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
+    // How many of items 1 to last are enabled.
+    SInt32 enabledCount(PDECTRLTBL* row, SInt32 last) {
+        SInt32 enabled = 0;
+        for (SInt32 item = 1; item <= last; item++) {
+            if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(item))) enabled++;
+        }
+        return enabled;
+    }
 };
 
 // One row as a pass leaves it: its control and label enabled or not (the
@@ -92,6 +100,21 @@ struct PassControls {
         const PDERowRecord& r = of(row);
         if (item < 1 || item > r.count) return false;
         return item > kPDEMaxPositions || !(r.off[(item - 1) / 64] >> ((item - 1) % 64) & 1);
+    }
+    SInt32 enabledCount(PDECTRLTBL* row, SInt32 last) {
+        const PDERowRecord& r = of(row);
+        // Items past the menu's end are not there to be enabled; items past
+        // the recorded ones are enabled; the recorded ones are counted.
+        const SInt32 present = last < r.count ? last : r.count;
+        if (present <= 0) return 0;
+        SInt32 disabled = 0;
+        for (SInt32 w = 0; w < kPDEMaxPositions / 64 && w * 64 < present; w++) {
+            uint64_t bits = r.off[w];
+            const SInt32 inWord = present - w * 64;
+            if (inWord < 64) bits &= (uint64_t{1} << inWord) - 1;
+            disabled += __builtin_popcountll(bits);
+        }
+        return present - disabled;
     }
 
     void begin(SInt32 count) {

@@ -108,11 +108,7 @@ static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* 
         if (row->mainIndex == 0) continue;
         bool disable;
         if (row->menu) {
-            SInt32 enabled = 0;
-            for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (controls.enabled(row, static_cast<MenuItemIndex>(item))) enabled++;
-            }
-            disable = enabled < 2;
+            disable = controls.enabledCount(row, row->optionCount) < 2;
         } else {
             disable = !controls.rowEnabled(row);
         }
