@@ -7,6 +7,8 @@
 #ifndef PDE_CONSTRAINTS_RULE_ACTIONS_H
 #define PDE_CONSTRAINTS_RULE_ACTIONS_H
 
+#include "reason_log.h"
+
 #include <pde/constraints.h>
 #include <pde/reasons.h>
 
@@ -112,7 +114,8 @@ struct PassControls {
             uint64_t bits = r.off[w];
             const SInt32 inWord = present - w * 64;
             if (inWord < 64) bits &= (uint64_t{1} << inWord) - 1;
-            disabled += __builtin_popcountll(bits);
+            for (; bits != 0; bits &= bits - 1)
+                disabled++;
         }
         return present - disabled;
     }
@@ -197,7 +200,7 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
             menus.disableRow(row);
             checkboxDisabled = true;
         }
-        Common_NoteReason(context, row, k, kPDEReasonUnavailable, nullptr, -1);
+        Common_NoteReasonInline(context, row, k, kPDEReasonUnavailable, nullptr, -1);
     }
     if (!checkboxDisabled || count < 2) return;
     const SInt16 shown = GetControlValue(row->control);
@@ -222,16 +225,18 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
             if (constrained->optionCount < 1) return;
             if (constrained->menu) {
                 menus.disable(constrained, 1);
-                Common_NoteReason(context, constrained, 0, kPDEReasonRule, constraining, rule);
+                Common_NoteReasonInline(context, constrained, 0, kPDEReasonRule, constraining,
+                                        rule);
             } else {
                 menus.disableRow(constrained);
-                Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
+                Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining,
+                                        rule);
             }
             return;
         }
         const SInt16 k = findPosition(constrained, option2);
         if (k < 0) return;
-        Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
+        Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
         if (constrained->menu) {
             menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
             return;
@@ -250,12 +255,12 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
         } else {
             menus.disableRow(constrained);
         }
-        Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
+        Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining, rule);
         return;
     }
     const SInt16 k = findPosition(constrained, option2);
     if (k < 0) return;
-    Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
+    Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
     if (constrained->menu) {
         menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
         return;

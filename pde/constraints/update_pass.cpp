@@ -115,7 +115,8 @@ static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* 
         if (disable) {
             controls.disableRow(row);
             // A checkbox is only kept disabled here; it has its reasons.
-            if (row->menu) Common_NoteReason(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
+            if (row->menu)
+                Common_NoteReasonInline(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
         }
     }
 }
