@@ -134,17 +134,24 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     if (!index->rulePositions || !index->byOption || !index->groups) return false;
 
+    // Sorted as one number each, (mainKey2, mainKey1, position), the signed
+    // keys biased to keep their order: the sort then never looks back into
+    // the rules.
+    uint64_t* keys = _MyAllocate<uint64_t>(static_cast<size_t>(usable));
+    if (!keys) return false;
+    auto biased = [](SInt16 key) {
+        return static_cast<uint64_t>(static_cast<SInt32>(key) + 32768);
+    };
     SInt32 n = 0;
     for (SInt32 i = 0; i < total; i++) {
-        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) index->rulePositions[n++] = i;
+        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
+            keys[n++] = biased(ruleData[4 * i + 2]) << 48 | biased(ruleData[4 * i]) << 32 |
+                        static_cast<uint32_t>(i);
     }
-    std::sort(index->rulePositions, index->rulePositions + usable, [ruleData](SInt32 a, SInt32 b) {
-        const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
-        if (a2 != b2) return a2 < b2;
-        const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
-        if (a1 != b1) return a1 < b1;
-        return a < b;
-    });
+    std::sort(keys, keys + usable);
+    for (SInt32 i = 0; i < usable; i++)
+        index->rulePositions[i] = static_cast<SInt32>(keys[i] & 0xFFFFFFFFu);
+    std::free(keys);
 
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
