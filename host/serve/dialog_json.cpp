@@ -59,14 +59,18 @@ json controlJson(const ControlView& control) {
     return entry;
 }
 
-json dialogSettingsJson(const DialogSetup& setup) {
+json dialogSettingsJson(const PrintDialog& dialog) {
+    const DialogSetup& setup = dialog.dialogSetup();
     static const char* const kDuplex[] = {"none", "long-edge", "short-edge"};
     json duplex = nullptr;
     if (setup.duplex && *setup.duplex >= 1 && *setup.duplex <= 3)
         duplex = kDuplex[*setup.duplex - 1];
     json installed = json::array();
-    for (const auto& [keyword, option] : setup.installed)
-        installed.push_back({{"keyword", keyword}, {"option", option}});
+    for (const EquipmentUnit& unit : dialog.equipment())
+        installed.push_back({{"keyword", unit.keyword},
+                             {"option", unit.option},
+                             {"text", unit.translation},
+                             {"chosen", unit.chosen}});
     return json{{"paper", setup.paper ? json(*setup.paper) : json(nullptr)},
                 {"scaleToPaper", setup.scaleToPaper ? json(*setup.scaleToPaper) : json(nullptr)},
                 {"duplex", duplex},
@@ -131,7 +135,7 @@ json dialogState(const std::string& name, DialogSession& session,
                                 ? json(dialog.panes().at(static_cast<size_t>(current)).name)
                                 : json(nullptr)},
                 {"pane", current >= 0 ? paneJson(dialog.show()) : json(nullptr)},
-                {"settings", dialogSettingsJson(dialog.dialogSetup())},
+                {"settings", dialogSettingsJson(dialog)},
                 {"summary", std::move(summary)},
                 {"changes", std::move(changes)},
                 {"failures", dialog.failures()},

@@ -90,8 +90,11 @@ function renderSettings() {
   fact(list, "Two-sided", s.duplex ?? unset);
   fact(list, "Collate", s.collate === null ? unset : s.collate ? "on" : "off");
   fact(list, "Paper feed", s.feed ?? unset);
-  if (s.installed.length === 0) fact(list, "Installed", "as the PPD has it");
-  for (const unit of s.installed) fact(list, unit.keyword, `${unit.option} installed`);
+  if (s.installed.length === 0) fact(list, "Installed", "the PPD names no equipment");
+  for (const unit of s.installed) {
+    const option = unit.text && unit.text !== unit.option ? `${unit.option} (${unit.text})` : unit.option;
+    fact(list, unit.keyword, unit.chosen ? `${option}, as given` : `${option}, the PPD's default`);
+  }
   fact(list, "Print saves to", state.saveTo ?? "nowhere (no --settings FILE --save)");
 }
 

@@ -1,9 +1,10 @@
-// Dictionaries that keep their entries in insertion order. Keys are found by
-// hash first and then by the key callbacks' equality; tickets and Info.plist
-// files hold tens of entries, so a scan of stored hashes is fast enough and
-// keeps the order without a second structure.
+// Dictionaries that keep their entries in insertion order. The entries sit
+// in a vector in that order; beside it, once a dictionary outgrows a few
+// entries, an open-addressing index of their hashes finds a key in constant
+// time, so that reading a file of many settings stays linear.
 #include "object_runtime.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -36,7 +37,14 @@ struct __CFDictionary : px::ObjectHeader {
         const void* value;
         CFHashCode hash;
     };
+    // Up to this many entries a scan of the stored hashes is as fast as the
+    // index, which is then not kept.
+    static constexpr size_t kScanLimit = 8;
+
     std::vector<Entry> entries;
+    // Slots of entry positions plus one (0 = free); a power of two in size,
+    // at most half full. Empty while entries.size() <= kScanLimit.
+    std::vector<uint32_t> slots;
     CFDictionaryKeyCallBacks keyCallBacks{};
     CFDictionaryValueCallBacks valueCallBacks{};
     bool isMutable = false;
@@ -49,11 +57,40 @@ struct __CFDictionary : px::ObjectHeader {
     bool sameKey(const void* a, const void* b) const {
         return a == b || (keyCallBacks.equal && keyCallBacks.equal(a, b));
     }
+    // Hashes of numbers and pointers are not spread over their bits: the
+    // slot is taken from the high bits of a multiplicative mix.
+    size_t firstSlot(CFHashCode hash) const {
+        const uint64_t mixed = static_cast<uint64_t>(hash) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(mixed >> 32) & (slots.size() - 1);
+    }
     Entry* find(const void* key) {
         CFHashCode hash = hashOf(key);
-        for (Entry& entry : entries)
+        if (slots.empty()) {
+            for (Entry& entry : entries)
+                if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
+            return nullptr;
+        }
+        for (size_t i = firstSlot(hash);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == 0) return nullptr;
+            Entry& entry = entries[slots[i] - 1];
             if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
-        return nullptr;
+        }
+    }
+    void placeInIndex(size_t position) {
+        size_t i = firstSlot(entries[position].hash);
+        while (slots[i] != 0)
+            i = (i + 1) & (slots.size() - 1);
+        slots[i] = static_cast<uint32_t>(position + 1);
+    }
+    void rebuildIndex() {
+        slots.clear();
+        if (entries.size() <= kScanLimit) return;
+        size_t size = 16;
+        while (size < entries.size() * 2)
+            size *= 2;
+        slots.assign(size, 0);
+        for (size_t position = 0; position < entries.size(); ++position)
+            placeInIndex(position);
     }
     void releaseEntry(const Entry& entry) {
         if (keyCallBacks.release) keyCallBacks.release(kCFAllocatorDefault, entry.key);
@@ -67,8 +104,20 @@ struct __CFDictionary : px::ObjectHeader {
             if (valueCallBacks.release) valueCallBacks.release(kCFAllocatorDefault, old);
             return;
         }
-        // The place first: the pair is retained only once it is in the dictionary.
+        // The place first, index included: the pair is retained only once
+        // nothing more can fail.
         entries.push_back({key, value, hashOf(key)});
+        try {
+            if (entries.size() > kScanLimit && entries.size() * 2 > slots.size())
+                rebuildIndex();
+            else if (!slots.empty())
+                placeInIndex(entries.size() - 1);
+        } catch (...) {
+            // Without an index the dictionary scans, which is still correct.
+            entries.pop_back();
+            slots.clear();
+            throw;
+        }
         Entry& added = entries.back();
         if (keyCallBacks.retain) added.key = keyCallBacks.retain(kCFAllocatorDefault, key);
         added.value = retainedValue(value);
@@ -81,11 +130,19 @@ struct __CFDictionary : px::ObjectHeader {
         if (!entry) return;
         Entry removed = *entry;
         entries.erase(entries.begin() + (entry - entries.data()));
+        // Later entries moved down a place; removal is rare enough that the
+        // index is simply built again.
+        try {
+            rebuildIndex();
+        } catch (...) {
+            slots.clear();
+        }
         releaseEntry(removed);
     }
     void removeAll() {
         std::vector<Entry> old;
         old.swap(entries);
+        slots.clear();
         for (const Entry& entry : old)
             releaseEntry(entry);
     }

@@ -5,18 +5,20 @@
 
 #include <platform/core_objects.h>
 
+#include <string>
 #include <string_view>
 
 namespace px {
 
+// bytes as text that can always be shown: well-formed UTF-8 is kept, every
+// other byte is written as \xHH, so a file name or key that is not UTF-8
+// still appears in a message.
+std::string printableText(std::string_view bytes);
+
 // Stores message in *errorString as a new string the caller releases; does
-// nothing when errorString is null. Text that is not UTF-8 leaves it null.
-inline void setErrorString(CFStringRef* errorString, std::string_view message) {
-    if (errorString)
-        *errorString = CFStringCreateWithBytes(
-            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(message.data()),
-            static_cast<CFIndex>(message.size()), kCFStringEncodingUTF8, false);
-}
+// nothing when errorString is null. Bytes that are not UTF-8 are shown
+// escaped; only a lack of memory leaves *errorString null.
+void setErrorString(CFStringRef* errorString, std::string_view message);
 
 } // namespace px
 

@@ -1,5 +1,7 @@
-// Numbers (integers up to 64 bits and reals) and the two Boolean constants.
+// Numbers (integers from -2^63 to 2^64 - 1, and reals) and the two Boolean
+// constants.
 #include "hashing.h"
+#include "number_value.h"
 #include "object_runtime.h"
 
 #include <cmath>
@@ -8,6 +10,8 @@
 
 struct __CFNumber : px::ObjectHeader {
     bool isReal = false;
+    // integer holds the bits of a value of 2^63 or more, read as unsigned.
+    bool isUnsigned = false;
     SInt64 integer = 0;
     Float64 real = 0;
 };
@@ -55,13 +59,18 @@ size_t typeSize(CFNumberType type) {
     }
 }
 
+Float64 realValue(const __CFNumber* number) {
+    if (number->isReal) return number->real;
+    if (number->isUnsigned) return static_cast<Float64>(static_cast<uint64_t>(number->integer));
+    return static_cast<Float64>(number->integer);
+}
+
 bool numbersEqual(CFTypeRef a, CFTypeRef b) {
     auto x = static_cast<const __CFNumber*>(a);
     auto y = static_cast<const __CFNumber*>(b);
-    if (!x->isReal && !y->isReal) return x->integer == y->integer;
-    Float64 left = x->isReal ? x->real : static_cast<Float64>(x->integer);
-    Float64 right = y->isReal ? y->real : static_cast<Float64>(y->integer);
-    return left == right;
+    if (!x->isReal && !y->isReal) return x->integer == y->integer && x->isUnsigned == y->isUnsigned;
+    // An integer and a real compare by value, as reals.
+    return realValue(x) == realValue(y);
 }
 
 CFHashCode numberHash(CFTypeRef cf) {
@@ -182,12 +191,32 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr) 
     size_t size = typeSize(type);
     if (!self || !valuePtr || size == 0) return false;
     if (isRealType(type)) {
-        Float64 value = self->isReal ? self->real : static_cast<Float64>(self->integer);
-        bool exact = self->isReal || (std::fabs(value) < 9.2233720368547758e18 &&
-                                      static_cast<SInt64>(value) == self->integer);
+        Float64 value = realValue(self);
+        bool exact =
+            self->isReal || (!self->isUnsigned && std::fabs(value) < 9.2233720368547758e18 &&
+                             static_cast<SInt64>(value) == self->integer);
         return (size == 4 ? storeReal<float>(value, valuePtr)
                           : storeReal<double>(value, valuePtr)) &&
                exact;
+    }
+    if (self->isUnsigned) {
+        // Too large for every type the interface offers: the largest value it
+        // can hold, reported as inexact.
+        switch (size) {
+        case 1:
+            storeInteger<SInt8>(std::numeric_limits<SInt8>::max(), valuePtr);
+            break;
+        case 2:
+            storeInteger<SInt16>(std::numeric_limits<SInt16>::max(), valuePtr);
+            break;
+        case 4:
+            storeInteger<SInt32>(std::numeric_limits<SInt32>::max(), valuePtr);
+            break;
+        default:
+            storeInteger<SInt64>(std::numeric_limits<SInt64>::max(), valuePtr);
+            break;
+        }
+        return false;
     }
     SInt64 value = self->isReal ? realToInteger(self->real) : self->integer;
     bool exact = !self->isReal || static_cast<Float64>(value) == self->real;
@@ -212,3 +241,23 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr) 
 }
 
 } // extern "C"
+
+CFNumberRef px::createUnsignedNumber(uint64_t value) {
+    __CFNumber* number = px::create<__CFNumber>(px::kTypeNumber);
+    if (!number) return nullptr;
+    number->isUnsigned = value > static_cast<uint64_t>(std::numeric_limits<SInt64>::max());
+    number->integer = static_cast<SInt64>(value);
+    return number;
+}
+
+bool px::unsignedValueOf(CFNumberRef number, uint64_t* value) {
+    const __CFNumber* self = px::as<__CFNumber>(number, px::kTypeNumber);
+    if (!self || !self->isUnsigned) return false;
+    if (value) *value = static_cast<uint64_t>(self->integer);
+    return true;
+}
+
+bool px::isRealNumber(CFNumberRef number) {
+    const __CFNumber* self = px::as<__CFNumber>(number, px::kTypeNumber);
+    return self && self->isReal;
+}

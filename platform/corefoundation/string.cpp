@@ -1,6 +1,7 @@
 // Strings: UTF-8 text inside, any supported byte encoding at the edges.
 #include "hashing.h"
 #include "object_runtime.h"
+#include "string_text.h"
 #include "text_encoding.h"
 
 #include <cstring>
@@ -253,3 +254,8 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) try {
 }
 
 } // extern "C"
+
+std::string_view px::stringText(CFStringRef str) {
+    const __CFString* source = asString(str);
+    return source ? std::string_view(source->text) : std::string_view();
+}

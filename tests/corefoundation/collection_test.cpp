@@ -2,6 +2,9 @@
 #include "cf_refs.h"
 #include "leak_check.h"
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,80 @@ TEST_F(CollectionTest, MutableCopyIsIndependentAndEqual) {
     CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(original.get()), CFSTR("k3"),
                          CFSTR("v"));
     EXPECT_EQ(CFDictionaryGetCount(original.get()), 2);
+}
+
+// Keys whose hashes all collide still find their own entries.
+CFHashCode sameHashForAll(const void*) {
+    return 7;
+}
+
+TEST_F(CollectionTest, ManyEntriesKeepTheirOrderThroughGrowthAndRemoval) {
+    CFDictionaryKeyCallBacks colliding = kCFTypeDictionaryKeyCallBacks;
+    colliding.hash = sameHashForAll;
+    for (const CFDictionaryKeyCallBacks* callbacks :
+         {&kCFTypeDictionaryKeyCallBacks,
+          static_cast<const CFDictionaryKeyCallBacks*>(&colliding)}) {
+        Owned<CFMutableDictionaryRef> dict(
+            CFDictionaryCreateMutable(nullptr, 0, callbacks, &kCFTypeDictionaryValueCallBacks));
+        const int count = 600;
+        std::deque<Owned<CFStringRef>> keys;
+        for (int i = 0; i < count; ++i) {
+            keys.emplace_back(makeUTF8("key" + std::to_string(i)));
+            CFDictionarySetValue(dict.get(), keys.back().get(), keys.back().get());
+        }
+        // Every third key goes, and comes back at the end; every fifth gets
+        // a new value in place.
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            if (i % 3 == 0)
+                CFDictionaryRemoveValue(dict.get(), keys[i].get());
+            else
+                expected.push_back("key" + std::to_string(i));
+        }
+        for (int i = 0; i < count; i += 3) {
+            CFDictionarySetValue(dict.get(), keys[i].get(), keys[i].get());
+            expected.push_back("key" + std::to_string(i));
+        }
+        for (int i = 0; i < count; i += 5)
+            CFDictionarySetValue(dict.get(), keys[i].get(), CFSTR("replaced"));
+        EXPECT_EQ(keysOf(dict.get()), expected);
+        for (int i = 0; i < count; ++i) {
+            Owned<CFStringRef> probe(makeUTF8("key" + std::to_string(i)));
+            const void* value = CFDictionaryGetValue(dict.get(), probe.get());
+            ASSERT_NE(value, nullptr) << i;
+            EXPECT_EQ(utf8Of(value), i % 5 == 0 ? "replaced" : "key" + std::to_string(i));
+        }
+        Owned<CFStringRef> absent(makeUTF8("key" + std::to_string(count)));
+        EXPECT_FALSE(CFDictionaryContainsKey(dict.get(), absent.get()));
+    }
+}
+
+// The seconds that inserting count distinct keys takes, at best of three.
+double secondsToInsert(const std::deque<Owned<CFNumberRef>>& keys, size_t count) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
+            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < count; ++i)
+            CFDictionarySetValue(dict.get(), keys[i].get(), kCFBooleanTrue);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// A dictionary that scans its entries on every insertion takes 64 times as
+// long for 8 times the entries; one that indexes them, about 8 times.
+TEST_F(CollectionTest, InsertingGrowsLinearlyWithTheEntries) {
+    const size_t small = 10000, large = 80000;
+    std::deque<Owned<CFNumberRef>> keys;
+    for (size_t i = 0; i < large; ++i) {
+        SInt64 value = static_cast<SInt64>(i) * 7919;
+        keys.emplace_back(CFNumberCreate(nullptr, kCFNumberSInt64Type, &value));
+    }
+    const double ratio = secondsToInsert(keys, large) / secondsToInsert(keys, small);
+    EXPECT_LT(ratio, 24.0) << "8 times the entries took " << ratio << " times as long";
 }
 
 } // namespace

@@ -293,13 +293,19 @@ class Presets(unittest.TestCase):
     def test_a_preset_loaded_warns_of_the_choices_it_cannot_keep(self):
         with DialogServer(PDEHOST, "--installed", "HolePunchUnit=2_3Hole") as server:
             name = server.open_dialog()["dialog"]
-            server.on_dialog(name, "choose", {"label": "Punch", "item": "3 Holes"})
+            state = server.on_dialog(name, "choose", {"label": "Punch", "item": "3 Holes"})
+            units = {u["keyword"]: (u["option"], u["chosen"]) for u in state["settings"]["installed"]}
+            self.assertEqual(units["HolePunchUnit"], ("2_3Hole", True))
             server.on_dialog(name, "presets/save", {"name": "Three holes"})
             server.stop_cleanly(self)
             # The press as delivered punches 2 or 4 holes.
             with DialogServer(PDEHOST, config_home=server.config_home) as delivered:
                 other = delivered.open_dialog()["dialog"]
                 state = delivered.on_dialog(other, "presets/load", {"name": "Three holes"})
+                units = {u["keyword"]: (u["option"], u["chosen"]) for u in state["settings"]["installed"]}
+                # Every unit is listed, the ones not given as the PPD has them.
+                self.assertEqual(units["HolePunchUnit"], ("2_4Hole", False))
+                self.assertGreater(len(units), 1)
                 self.assertEqual(
                     [(c["pane"], c["keyword"], c["from"], c["to"]) for c in state["changes"]],
                     [("Finishing", "Punch", "3Hole", "None")],

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -120,6 +122,8 @@ TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
          "com.r4400.test.List is an array"},
         {"date as an item", "<key>com.r4400.test.When</key><date>2024-01-01T00:00:00Z</date>", "",
          "type date"},
+        {"integer that is no number", "<key>com.r4400.test.Count</key><integer>abc</integer>", "",
+         "at /com.r4400.test.Count: \"abc\" is not an integer"},
     };
     for (const Case& c : cases) {
         std::string path = dir.file("bad.plist");
@@ -136,6 +140,42 @@ TEST_F(TicketFileTest, RefusedFilesNameThemselvesAndChangeNothing) {
     }
 }
 
+// Items of other parts of the system ride along in the file; a load and a
+// save must not change them.
+TEST_F(TicketFileTest, ItemsTheDialogDoesNotOwnComeBackExactly) {
+    const char* const kept[] = {"<integer>18446744073709551615</integer>",
+                                "<integer>9223372036854775808</integer>",
+                                "<integer>-9223372036854775808</integer>",
+                                "<real>0.10000000000000001</real>", "<real>3</real>"};
+    std::string items;
+    for (size_t i = 0; i < std::size(kept); ++i)
+        items += "<key>com.other.Item" + std::to_string(i) + "</key>" + kept[i];
+    const std::string path = dir.file("other.plist");
+    writeSettings(path, items, "");
+    CFStringRef error = nullptr;
+    ASSERT_EQ(PXTicketReadFromFile(ticket, path.c_str(), &error), kPMNoError) << utf8Of(error);
+    const std::string saved = dir.file("saved.plist");
+    ASSERT_EQ(PXTicketWriteToFile(ticket, saved.c_str(), &error), kPMNoError) << utf8Of(error);
+    const std::string text = readFile(saved);
+    for (size_t i = 0; i < std::size(kept); ++i)
+        EXPECT_NE(text.find("<key>com.other.Item" + std::to_string(i) + "</key>\n\t" + kept[i]),
+                  std::string::npos)
+            << kept[i] << " in\n"
+            << text;
+}
+
+TEST_F(TicketFileTest, ADamagedFileNamedInLatin1KeepsItsReason) {
+    const std::string path = dir.file("R\xE9glages.plist");
+    writeFile(path, "<plist version=\"1.0\">\n<dict>\n<key>A</key><true/>\n");
+    CFStringRef error = nullptr;
+    EXPECT_EQ(PXTicketReadFromFile(ticket, path.c_str(), &error), kPMInvalidValue);
+    Owned<CFStringRef> owned(error);
+    EXPECT_EQ(utf8Of(error),
+              dir.file("R\\xE9glages.plist") +
+                  ": not a well-formed XML property list: line 4: <dict> is not closed");
+    expectUntouched(ticket);
+}
+
 TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
     fillSettings(ticket);
     std::string good = dir.file("good.plist");
@@ -148,7 +188,8 @@ TEST_F(TicketFileTest, DamagedOrMissingFileIsRefused) {
     CFStringRef error = nullptr;
     EXPECT_EQ(PXTicketReadFromFile(fresh, damaged.c_str(), &error), kPMInvalidValue);
     Owned<CFStringRef> owned(error);
-    EXPECT_EQ(utf8Of(error), damaged + ": not a well-formed XML property list");
+    EXPECT_EQ(utf8Of(error).rfind(damaged + ": not a well-formed XML property list: line ", 0), 0u)
+        << utf8Of(error);
     EXPECT_EQ(readFile(damaged), text.substr(0, text.size() / 2));
     expectUntouched(fresh);
 

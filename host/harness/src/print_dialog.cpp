@@ -630,6 +630,21 @@ void PrintDialog::saveSettings(const std::string& path) const {
     }
 }
 
+std::vector<EquipmentUnit> PrintDialog::equipment() const {
+    std::vector<EquipmentUnit> units;
+    if (!ppd_) return units;
+    for (const std::string& keyword : ppd_->installable()) {
+        EquipmentUnit unit;
+        unit.keyword = keyword;
+        const auto given = setup_.installed.find(keyword);
+        unit.chosen = given != setup_.installed.end();
+        unit.option = unit.chosen ? given->second : ppd_->defaultOf(keyword);
+        unit.translation = ppd_->translationOf(keyword, unit.option);
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
 std::map<std::string, std::string> PrintDialog::ppdDictionary() const {
     std::map<std::string, std::string> entries;
     CFMutableDictionaryRef dict = nullptr;

@@ -481,11 +481,15 @@ PLATFORM_API void PXStagedFileDispose(PXStagedFileRef staged);
 
 /* ---- Property lists ---------------------------------------------------- */
 
-/* XML property lists, read and written with libplist. Strings, numbers
+/* XML property lists, read and written by the platform library. Strings, numbers
  * (integers and reals), Booleans, arrays and dictionaries map to the objects
- * above; dates and data are refused. */
+ * above; dates and data are refused. Integers keep their exact value from
+ * -2^63 to 2^64 - 1; an integer beyond that, or one that is no number, is
+ * refused. Nesting deeper than 256 arrays or dictionaries is refused. */
 /* NULL on failure, with *errorString (if given) a one-line reason that
- * names the file; the caller releases whichever it gets. */
+ * names the file, the line and the key; bytes that are not UTF-8 are shown
+ * as \xHH. Anything but a regular file is refused without blocking. The
+ * caller releases whichever it gets. */
 PLATFORM_API CFPropertyListRef PXPropertyListCreateFromFile(const char* path,
                                                             CFStringRef* errorString);
 /* The same for length bytes of XML text in memory; the reason names

@@ -164,6 +164,14 @@ struct PaneInfo {
     OSStatus initStatus = noErr;
 };
 
+// One installable unit of the printer as the dialog runs with it.
+struct EquipmentUnit {
+    std::string keyword;     // the InstallableOptions keyword
+    std::string option;      // the option in force ("" when the PPD names no default)
+    std::string translation; // the option's text in the PPD; "" when it has none
+    bool chosen = false;     // given with --installed; else the PPD's default
+};
+
 class PanePlugIn;
 class PPDOffer;
 class EquipmentProbe;
@@ -242,6 +250,9 @@ class PrintDialog {
     std::map<std::string, std::string> ppdDictionary() const;
     // The dialog's own settings as the PPD spells them.
     const DialogSetup& dialogSetup() const { return setup_; }
+    // Every installable unit of the PPD, in the PPD's order, with the option
+    // the dialog runs with. Cannot fail.
+    std::vector<EquipmentUnit> equipment() const;
 
     // The dialog's own objects, for tests that look behind the panes; valid
     // until the dialog is closed.
