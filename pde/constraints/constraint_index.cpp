@@ -134,24 +134,49 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     if (!index->rulePositions || !index->byOption || !index->groups) return false;
 
-    // Sorted as one number each, (mainKey2, mainKey1, position), the signed
-    // keys biased to keep their order: the sort then never looks back into
-    // the rules.
-    uint64_t* keys = _MyAllocate<uint64_t>(static_cast<size_t>(usable));
-    if (!keys) return false;
-    auto biased = [](SInt16 key) {
-        return static_cast<uint64_t>(static_cast<SInt32>(key) + 32768);
-    };
-    SInt32 n = 0;
+    // Sorted by (mainKey2, mainKey1, position): two stable counting passes,
+    // by mainKey1 and then by mainKey2, over the rules in list order. A PPD
+    // has a few hundred main keywords at most; a negative index (which no
+    // compiled PPD gives) falls back to a comparison sort.
+    SInt32 n = 0, highest = 0;
+    bool negative = false;
     for (SInt32 i = 0; i < total; i++) {
-        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0)
-            keys[n++] = biased(ruleData[4 * i + 2]) << 48 | biased(ruleData[4 * i]) << 32 |
-                        static_cast<uint32_t>(i);
+        const SInt16 key1 = ruleData[4 * i], key2 = ruleData[4 * i + 2];
+        if (key1 == 0 || key2 == 0) continue;
+        index->rulePositions[n++] = i;
+        negative = negative || key1 < 0 || key2 < 0;
+        highest = std::max<SInt32>(highest, std::max(key1, key2));
     }
-    std::sort(keys, keys + usable);
-    for (SInt32 i = 0; i < usable; i++)
-        index->rulePositions[i] = static_cast<SInt32>(keys[i] & 0xFFFFFFFFu);
-    std::free(keys);
+    SInt32* counts = negative ? nullptr : _MyAllocate<SInt32>(static_cast<size_t>(highest) + 1);
+    SInt32* spare = negative ? nullptr : _MyAllocate<SInt32>(static_cast<size_t>(usable));
+    if (counts && spare) {
+        auto pass = [&](const SInt32* from, SInt32* to, int key) {
+            std::fill(counts, counts + highest + 1, 0);
+            for (SInt32 i = 0; i < usable; i++)
+                counts[ruleData[4 * from[i] + key]]++;
+            SInt32 sum = 0;
+            for (SInt32 k = 0; k <= highest; k++) {
+                const SInt32 c = counts[k];
+                counts[k] = sum;
+                sum += c;
+            }
+            for (SInt32 i = 0; i < usable; i++)
+                to[counts[ruleData[4 * from[i] + key]]++] = from[i];
+        };
+        pass(index->rulePositions, spare, 0);
+        pass(spare, index->rulePositions, 2);
+    } else {
+        std::sort(index->rulePositions, index->rulePositions + usable,
+                  [ruleData](SInt32 a, SInt32 b) {
+                      const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
+                      if (a2 != b2) return a2 < b2;
+                      const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
+                      if (a1 != b1) return a1 < b1;
+                      return a < b;
+                  });
+    }
+    std::free(counts);
+    std::free(spare);
 
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
