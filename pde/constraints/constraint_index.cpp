@@ -134,22 +134,25 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     if (!index->rulePositions || !index->byOption || !index->groups) return false;
 
-    // Sorted by (mainKey2, mainKey1, position): two stable counting passes,
-    // by mainKey1 and then by mainKey2, over the rules in list order. A PPD
-    // has a few hundred main keywords at most; a negative index (which no
-    // compiled PPD gives) falls back to a comparison sort.
+    // Sorted by (mainKey2, mainKey1, position), and for the search by option
+    // by (mainKey2, mainKey1, option1, position): stable counting passes over
+    // the rules in list order, one per number, the last one first. A PPD's
+    // main keywords and options number in the thousands at most; a negative
+    // index (which no compiled PPD gives) falls back to comparison sorts.
     SInt32 n = 0, highest = 0;
     bool negative = false;
     for (SInt32 i = 0; i < total; i++) {
-        const SInt16 key1 = ruleData[4 * i], key2 = ruleData[4 * i + 2];
+        const SInt16 key1 = ruleData[4 * i], option1 = ruleData[4 * i + 1],
+                     key2 = ruleData[4 * i + 2];
         if (key1 == 0 || key2 == 0) continue;
         index->rulePositions[n++] = i;
-        negative = negative || key1 < 0 || key2 < 0;
-        highest = std::max<SInt32>(highest, std::max(key1, key2));
+        negative = negative || key1 < 0 || key2 < 0 || option1 < 0;
+        highest = std::max<SInt32>(highest, std::max(std::max(key1, key2), option1));
     }
     SInt32* counts = negative ? nullptr : _MyAllocate<SInt32>(static_cast<size_t>(highest) + 1);
-    SInt32* spare = negative ? nullptr : _MyAllocate<SInt32>(static_cast<size_t>(usable));
-    if (counts && spare) {
+    SInt32* spare = negative ? nullptr : _MyAllocate<SInt32>(2 * static_cast<size_t>(usable));
+    const bool counted = counts && spare;
+    if (counted) {
         auto pass = [&](const SInt32* from, SInt32* to, int key) {
             std::fill(counts, counts + highest + 1, 0);
             for (SInt32 i = 0; i < usable; i++)
@@ -163,8 +166,17 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
             for (SInt32 i = 0; i < usable; i++)
                 to[counts[ruleData[4 * from[i] + key]]++] = from[i];
         };
-        pass(index->rulePositions, spare, 0);
-        pass(spare, index->rulePositions, 2);
+        SInt32* a = spare;
+        SInt32* b = spare + usable;
+        // By (mainKey2, mainKey1, option1, position): the rules of a group
+        // by their constraining option.
+        pass(index->rulePositions, a, 1);
+        pass(a, b, 0);
+        pass(b, a, 2);
+        for (SInt32 i = 0; i < usable; i++)
+            index->byOption[i] = RuleByOption{ruleData[4 * a[i] + 1], a[i]};
+        pass(index->rulePositions, b, 0);
+        pass(b, index->rulePositions, 2);
     } else {
         std::sort(index->rulePositions, index->rulePositions + usable,
                   [ruleData](SInt32 a, SInt32 b) {
@@ -192,9 +204,11 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     // Within a group only the rules of the constraining row's option (and,
     // off its default, those of any option) can hold: by option they are
     // found without looking at the others.
-    for (SInt32 i = 0; i < usable; i++) {
-        const SInt32 rule = index->rulePositions[i];
-        index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+    if (!counted) {
+        for (SInt32 i = 0; i < usable; i++) {
+            const SInt32 rule = index->rulePositions[i];
+            index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+        }
     }
     for (SInt32 g = 0; g < index->groupCount; g++) {
         RuleGroup& group = index->groups[g];
@@ -203,6 +217,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
             group.options |= uint64_t{1} << (static_cast<UInt16>(option1) % 64);
             group.anyOption = group.anyOption || option1 == 0;
         }
+        if (counted) continue;
         RuleByOption* first = index->byOption + index->groups[g].first;
         std::sort(first, first + index->groups[g].count,
                   [](const RuleByOption& a, const RuleByOption& b) {
