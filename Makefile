@@ -83,7 +83,7 @@ test-asan: deps
 BENCH_BIN = build/default/stage/bin
 bench: deps
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target update_pass_bench process_bench ppdlib_bench
+	cmake --build --preset default -j $(JOBS) --target bench-programs
 	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/process_bench \
 	  $(BENCH_BIN)/ppdlib_bench
 
