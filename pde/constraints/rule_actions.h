@@ -209,6 +209,22 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
         moveCheckboxTo(row, static_cast<SInt16>(1 - shown));
 }
 
+// The rule forbids one option of the constrained row: its item is disabled,
+// or a checkbox on it takes its other option and the row is disabled.
+template <typename Menus>
+void disableOption(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained, SInt16 option,
+                   PDECTRLTBL* constraining, SInt32 rule) {
+    const SInt16 k = findPosition(constrained, option);
+    if (k < 0) return;
+    Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
+    if (constrained->menu) {
+        menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
+        return;
+    }
+    forceCheckboxOff(constrained, option);
+    menus.disableRow(constrained);
+}
+
 template <typename Menus>
 void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
                PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
@@ -234,15 +250,7 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
             }
             return;
         }
-        const SInt16 k = findPosition(constrained, option2);
-        if (k < 0) return;
-        Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
-        if (constrained->menu) {
-            menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
-            return;
-        }
-        forceCheckboxOff(constrained, option2);
-        menus.disableRow(constrained);
+        disableOption(menus, context, constrained, option2, constraining, rule);
         return;
     }
 
@@ -258,15 +266,7 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
         Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining, rule);
         return;
     }
-    const SInt16 k = findPosition(constrained, option2);
-    if (k < 0) return;
-    Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
-    if (constrained->menu) {
-        menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
-        return;
-    }
-    forceCheckboxOff(constrained, option2);
-    menus.disableRow(constrained);
+    disableOption(menus, context, constrained, option2, constraining, rule);
 }
 
 } // namespace rule_actions
