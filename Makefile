@@ -78,9 +78,14 @@ test-asan: deps
 	$(MAKE) --no-print-directory build PRESET=asan
 	ctest --preset asan -j $(JOBS)
 
+# One table of every figure beside libcups: the update pass, whole processes
+# and the PPD library's opens (when its benchmark prints its figures).
+BENCH_BIN = build/default/stage/bin
 bench: deps
-	$(MAKE) --no-print-directory build PRESET=default
-	cmake --build --preset default --target bench-all
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target bench-programs
+	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/process_bench \
+	  $(BENCH_BIN)/ppdlib_bench
 
 # Cold and cached opens of every corpus PPD beside the reference parser's
 # open of the same file; SWEEP_ARGS="--every 10 --iterations 3" for a quicker look.

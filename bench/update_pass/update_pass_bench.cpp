@@ -1,20 +1,30 @@
-// The update pass at a click (flag 0) and at a synchronisation (flag 1), on
-// the press's PPD and on the corpus PPD with the most constraints, beside
-// what libcups spends to grey the same pane's choices: for every choice of
-// the pane's keywords, the conflicts with the options marked now. What the
-// reasons cost a click is measured both ways: the click without them
-// beside the one with them, and the two in alternating blocks of one
-// benchmark, which reports their ratio.
+// The update pass at a click beside what libcups spends for the same click,
+// on the press's PPD and on the corpus PPD with the most constraints, each
+// as the pane lays it out and with every UI keyword of the PPD as a row.
+//
+//   click: the pass after a click, beside a dialog built on libcups marking
+//          the clicked choice and asking for the conflicts (ppdMarkOption,
+//          ppdConflicts);
+//   grey:  the same pass, beside such a dialog greying its menus: every
+//          choice of the pane's keywords marked, the conflicts asked for,
+//          the choice unmarked again;
+//   sync:  the full pass at a synchronisation, beside libcups marking the
+//          defaults and the options chosen now, then greying as above;
+//   reasons: the click with the reasons recorded beside the click without.
+//
+// Every figure times ours and the peer's in turns (bench/common/paired.h)
+// and prints a JSON line.
 #include "test_pane.h"
+
+#include "../common/paired.h"
 
 #include <pde/reasons.h>
 
-#include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
-#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,175 +56,167 @@ PDECTRLTBL* ClickedRow(MyContextBlock* context) {
         if (row->menu && row->optionCount >= 2) return row;
     }
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        if (context->ctrlTable[i].control) return &context->ctrlTable[i];
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->control && row->optionCount >= 2) return row;
     }
     return nullptr;
 }
 
-using PassFunction = OSStatus (*)(MyContextBlock*, QZUpdateFlag);
-
-void Pass(benchmark::State& state, const Subject& subject, QZUpdateFlag flag, PassFunction pass,
-          bool reasons) {
-    TestPane pane(subject.ppd, subject.layout());
-    if (!pane.ok()) {
-        state.SkipWithError(pane.error().c_str());
-        return;
-    }
-    MyContextBlock* context = pane.context();
-    PDECTRLTBL* row = ClickedRow(context);
-    if (!row) {
-        state.SkipWithError("the pane has no controls here");
-        return;
-    }
-    Common_SetReasonRecording(context, reasons);
-    Common_UpdateControls(context, kQZUpdateFromTicket);
-    SInt16 position = 0;
-    for (auto _ : state) {
-        // A click: the new value is stored, then the pass runs.
-        position = SInt16((position + 1) % 2);
-        SetControlValue(row->control, row->menu ? SInt16(position + 1) : position);
-        row->curOption = row->optionIndex[position];
-        benchmark::DoNotOptimize(pass(context, flag));
-    }
-    state.counters["rows"] = double(context->ctrlCount);
-    state.counters["rules"] = double(context->constraints ? context->constraints->count : 0);
-}
-
-// Clicks with the reasons recorded and without, in blocks that take turns
-// (which goes first turns too), so that both meet the same machine: the
-// counters give each click's time and the ratio of the two.
-void ReasonsCost(benchmark::State& state, const Subject& subject) {
-    TestPane pane(subject.ppd, subject.layout());
-    if (!pane.ok()) {
-        state.SkipWithError(pane.error().c_str());
-        return;
-    }
-    MyContextBlock* context = pane.context();
-    PDECTRLTBL* row = ClickedRow(context);
-    if (!row) {
-        state.SkipWithError("the pane has no controls here");
-        return;
-    }
-    Common_UpdateControls(context, kQZUpdateFromTicket);
-    constexpr int kBlock = 200;
-    SInt16 position = 0;
-    auto block = [&](bool reasons) {
-        Common_SetReasonRecording(context, reasons);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBlock; i++) {
-            position = SInt16((position + 1) % 2);
-            SetControlValue(row->control, row->menu ? SInt16(position + 1) : position);
-            row->curOption = row->optionIndex[position];
-            benchmark::DoNotOptimize(Common_UpdateControls(context, kQZUpdateControlsOnly));
-        }
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count();
-    };
-    double with = 0, without = 0;
-    bool withFirst = true;
-    for (auto _ : state) {
-        if (withFirst) {
-            with += block(true);
-            without += block(false);
-        } else {
-            without += block(false);
-            with += block(true);
-        }
-        withFirst = !withFirst;
-    }
-    const double clicks = double(state.iterations()) * kBlock;
-    state.counters["with_us"] = with / clicks;
-    state.counters["without_us"] = without / clicks;
-    state.counters["ratio"] = without > 0 ? with / without : 0;
-}
-
-// The same pane's state, in libcups's terms.
-struct CupsPane {
-    ppd_file_t* ppd = nullptr;
-    std::vector<std::string> keywords;
-    ~CupsPane() {
-        if (ppd) ppdClose(ppd);
-    }
-};
-
-void Libcups(benchmark::State& state, const Subject& subject) {
-    TestPane pane(subject.ppd, subject.layout());
-    if (!pane.ok()) {
-        state.SkipWithError(pane.error().c_str());
-        return;
-    }
-    MyContextBlock* context = pane.context();
-    Common_UpdateControls(context, kQZUpdateFromTicket);
-
-    CupsPane cups;
-    cups.ppd = ppdOpenFile(subject.ppd.c_str());
-    if (!cups.ppd) {
-        state.SkipWithError("libcups cannot open the PPD");
-        return;
-    }
-    // The options chosen now, of the pane and of the rows it consults.
-    int optionCount = 0;
-    cups_option_t* options = nullptr;
-    auto add = [&](const std::string& keyword, const PDECTRLTBL& row) {
-        if (row.mainIndex == 0 || row.curOption == 0) return;
-        optionCount = cupsAddOption(keyword.c_str(), pane.optionName(row, row.curOption).c_str(),
-                                    optionCount, &options);
-    };
-    for (const std::string& keyword : pane.ownKeywords()) {
-        add(keyword, pane.own(keyword));
-        if (pane.own(keyword).mainIndex != 0) cups.keywords.push_back(keyword);
-    }
-    for (const std::string& keyword : pane.otherKeywords())
-        add(keyword, pane.other(keyword));
-
-    for (auto _ : state) {
-        ppdMarkDefaults(cups.ppd);
-        cupsMarkOptions(cups.ppd, optionCount, options);
-        int conflicts = 0;
-        for (const std::string& keyword : cups.keywords) {
-            ppd_option_t* option = ppdFindOption(cups.ppd, keyword.c_str());
-            if (!option) continue;
-            for (int c = 0; c < option->num_choices; c++) {
-                cups_option_t* conflicting = nullptr;
-                const int n = cupsGetConflicts(cups.ppd, keyword.c_str(), option->choices[c].choice,
-                                               &conflicting);
-                cupsFreeOptions(n, conflicting);
-                conflicts += n > 0;
+// The pane's state in libcups's terms: the same PPD with the options chosen
+// now marked, outside any timed region, as a dialog holds it between clicks.
+class CupsDialog {
+  public:
+    CupsDialog(const std::string& path, TestPane& pane, const PDECTRLTBL* clicked) {
+        ppd_ = ppdOpenFile(path.c_str());
+        if (!ppd_) return;
+        for (const std::string& keyword : pane.ownKeywords()) {
+            const PDECTRLTBL& row = pane.own(keyword);
+            add(pane, keyword, row);
+            if (row.mainIndex != 0) keywords_.push_back(keyword);
+            if (&row == clicked) {
+                clickedKeyword_ = keyword;
+                for (int k = 0; k < 2; k++)
+                    clickedChoices_[k] = pane.optionName(row, row.optionIndex[k]);
             }
         }
-        benchmark::DoNotOptimize(conflicts);
+        for (const std::string& keyword : pane.otherKeywords())
+            add(pane, keyword, pane.other(keyword));
+        markChosen();
     }
-    cupsFreeOptions(optionCount, options);
-    state.counters["keywords"] = double(cups.keywords.size());
-}
+    ~CupsDialog() {
+        cupsFreeOptions(optionCount_, options_);
+        if (ppd_) ppdClose(ppd_);
+    }
+    CupsDialog(const CupsDialog&) = delete;
+    CupsDialog& operator=(const CupsDialog&) = delete;
 
-bool RegisterAll() {
-    for (const Subject& subject : kSubjects) {
-        if (!std::ifstream(subject.ppd)) continue;
-        const std::string name = subject.name;
-        benchmark::RegisterBenchmark(("pass/click/" + name).c_str(), Pass, subject,
-                                     kQZUpdateControlsOnly, Common_UpdateControls, true)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("pass/click-without-reasons/" + name).c_str(), Pass, subject,
-                                     kQZUpdateControlsOnly, Common_UpdateControls, false)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("reasons/click-ratio/" + name).c_str(), ReasonsCost, subject)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("pass/sync/" + name).c_str(), Pass, subject,
-                                     kQZUpdateFromTicket, Common_UpdateControls, true)
-            ->Unit(benchmark::kMicrosecond);
-        // What the index saves: the same click with every pair and rule walked.
-        benchmark::RegisterBenchmark(("full-walk/click/" + name).c_str(), Pass, subject,
-                                     kQZUpdateControlsOnly, Common_UpdateControlsByPairs, true)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("libcups/grey/" + name).c_str(), Libcups, subject)
-            ->Unit(benchmark::kMicrosecond);
+    bool ok() const { return ppd_ != nullptr && !clickedKeyword_.empty(); }
+    size_t keywordCount() const { return keywords_.size(); }
+
+    // The clicked keyword takes its other choice and the conflicts are asked for.
+    int click() {
+        position_ = 1 - position_;
+        ppdMarkOption(ppd_, clickedKeyword_.c_str(), clickedChoices_[position_].c_str());
+        return ppdConflicts(ppd_);
     }
+
+    // Every choice of the pane's keywords tried in turn against what is
+    // marked now, as greying the menus takes.
+    int grey() {
+        int conflicting = 0;
+        for (const std::string& keyword : keywords_) {
+            ppd_option_t* option = ppdFindOption(ppd_, keyword.c_str());
+            if (!option) continue;
+            ppd_choice_t* marked = ppdFindMarkedChoice(ppd_, keyword.c_str());
+            const std::string was = marked ? marked->choice : "";
+            for (int c = 0; c < option->num_choices; c++) {
+                ppdMarkOption(ppd_, keyword.c_str(), option->choices[c].choice);
+                conflicting += ppdConflicts(ppd_) > 0;
+            }
+            if (!was.empty())
+                ppdMarkOption(ppd_, keyword.c_str(), was.c_str());
+            else
+                ppdMarkDefaults(ppd_); // no choice was marked: back to none but the defaults
+        }
+        return conflicting;
+    }
+
+    void markChosen() {
+        ppdMarkDefaults(ppd_);
+        cupsMarkOptions(ppd_, optionCount_, options_);
+    }
+
+  private:
+    void add(TestPane& pane, const std::string& keyword, const PDECTRLTBL& row) {
+        if (row.mainIndex == 0 || row.curOption == 0) return;
+        optionCount_ = cupsAddOption(keyword.c_str(), pane.optionName(row, row.curOption).c_str(),
+                                     optionCount_, &options_);
+    }
+
+    ppd_file_t* ppd_ = nullptr;
+    int optionCount_ = 0;
+    cups_option_t* options_ = nullptr;
+    std::vector<std::string> keywords_;
+    std::string clickedKeyword_;
+    std::string clickedChoices_[2];
+    int position_ = 0;
+};
+
+volatile int gSink = 0;
+
+bool Run(const Subject& subject) {
+    TestPane pane(subject.ppd, subject.layout());
+    if (!pane.ok()) {
+        std::fprintf(stderr, "%s: %s\n", subject.name, pane.error().c_str());
+        return false;
+    }
+    MyContextBlock* context = pane.context();
+    PDECTRLTBL* row = ClickedRow(context);
+    if (!row) {
+        std::fprintf(stderr, "%s: the pane has no control with two options\n", subject.name);
+        return false;
+    }
+    CupsDialog cups(subject.ppd, pane, row);
+    if (!cups.ok()) {
+        std::fprintf(stderr, "%s: libcups cannot open the PPD\n", subject.name);
+        return false;
+    }
+    Common_SetReasonRecording(context, true);
+    Common_UpdateControls(context, kQZUpdateFromTicket);
+
+    // A click: the new value is stored, as the control-hit handler does,
+    // then the pass runs.
+    SInt16 position = 0;
+    auto click = [&] {
+        position = SInt16(1 - position);
+        SetControlValue(row->control, row->menu ? SInt16(position + 1) : position);
+        row->curOption = row->optionIndex[position];
+        gSink = Common_UpdateControls(context, kQZUpdateControlsOnly);
+    };
+    const std::string name = subject.name;
+    bench::printFigure("click " + name, bench::alternate(click, [&] { gSink = cups.click(); }));
+    bench::printFigure("grey " + name, bench::alternate(click, [&] {
+                           cups.click();
+                           gSink = cups.grey();
+                       }));
+    bench::printFigure(
+        "sync " + name,
+        bench::alternate([&] { gSink = Common_UpdateControls(context, kQZUpdateFromTicket); },
+                         [&] {
+                             cups.markChosen();
+                             gSink = cups.grey();
+                         }));
+    bool reasons = false;
+    bench::Pair cost = bench::alternate(
+        [&] {
+            if (!reasons) Common_SetReasonRecording(context, reasons = true);
+            click();
+        },
+        [&] {
+            if (reasons) Common_SetReasonRecording(context, reasons = false);
+            click();
+        });
+    Common_SetReasonRecording(context, true);
+    bench::printFigure("reasons " + name, cost, "the click without reasons");
+    std::fprintf(stderr, "%s: %d rows, %d rules, %zu keywords for libcups\n", subject.name,
+                 int(context->ctrlCount),
+                 int(context->constraints ? context->constraints->count : 0), cups.keywordCount());
     return true;
 }
 
-const bool registered = RegisterAll();
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const char* only = argc > 1 ? argv[1] : nullptr;
+    std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
+    bool all = true;
+    for (const Subject& subject : kSubjects) {
+        if (only && !std::strstr(subject.name, only)) continue;
+        if (!std::ifstream(subject.ppd)) {
+            std::fprintf(stderr, "%s: %s is missing\n", subject.name, subject.ppd.c_str());
+            continue;
+        }
+        all = Run(subject) && all;
+    }
+    return all ? 0 : 1;
+}

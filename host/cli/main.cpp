@@ -127,7 +127,8 @@ class Run {
     }
 
     void showCurrent() {
-        PaneView view = dialog_->show();
+        // The text shows reasons only with --why.
+        PaneView view = dialog_->show(invocation_.json || invocation_.why);
         std::cout << (invocation_.json ? paneJson(view) + "\n"
                                        : paneText(view, invocation_.listItems, invocation_.why));
     }

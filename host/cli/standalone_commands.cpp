@@ -3,14 +3,14 @@
 
 #include "install_layout.h"
 
-#include "../serve/serve.h"
-
 #include <pane_harness/presets.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <iostream>
+
+#include <dlfcn.h>
 
 namespace pane_harness::pdehost {
 
@@ -33,28 +33,30 @@ int presetsCommand(const Invocation& invocation) {
 }
 
 int serveCommand(const Invocation& invocation) {
-    serve::ServeOptions options;
-    try {
-        serve::ListenAddress address = serve::parseListenAddress(invocation.listen);
-        options.host = address.host;
-        options.port = address.port;
-    } catch (const std::invalid_argument& e) {
-        std::cerr << "pdehost: --listen " << invocation.listen << ": " << e.what() << "\n";
-        return 2;
-    }
+    // The web server and the libraries it needs (TLS, compression) are
+    // loaded only here: every other run of pdehost starts without them.
     const std::string prefix = installPrefix();
-    if (prefix.empty()) {
-        std::cerr << "pdehost: serve: cannot tell where pdehost is installed, nor find its page\n";
+    const std::string module = prefix.empty()
+                                   ? std::string()
+                                   : (std::filesystem::path(prefix) / R4400_SERVE_MODULE).string();
+    void* handle = module.empty() ? nullptr : dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        std::cerr << "pdehost: serve: cannot load the web server"
+                  << (module.empty() ? "" : " " + module) << ": "
+                  << (why != nullptr ? why : "pdehost cannot tell where it is installed") << "\n";
         return 2;
     }
-    options.webFolder = (std::filesystem::path(prefix) / R4400_WEB_SUBDIR).string();
-    options.setup = invocation.setup;
-    options.maxDialogs = invocation.maxDialogs;
-    options.idleTimeout = std::chrono::seconds(invocation.idleTimeout);
-    if (invocation.save) options.saveTo = invocation.setup.settingsFile;
-    options.strict = invocation.strict;
-    options.checkLeaks = invocation.checkLeaks;
-    return serve::serveDialog(options);
+    using Serve = int (*)(const Invocation*);
+    auto serve = reinterpret_cast<Serve>(dlsym(handle, "PXHostServe"));
+    if (serve == nullptr) {
+        std::cerr << "pdehost: serve: " << module << " has no web server in it\n";
+        dlclose(handle);
+        return 2;
+    }
+    const int status = serve(&invocation);
+    // The module stays loaded: objects it made may still be released at exit.
+    return status;
 }
 
 } // namespace pane_harness::pdehost

@@ -6,9 +6,12 @@
 // Evaluating exactly those pairs, in the same order and each with its rules
 // in list order, has the effects of the full walk: a skipped pair or rule
 // is one whose keywords cannot match, so it would have done nothing.
+#include "rule_actions.h"
+
 #include <pde/constraints.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,11 +22,33 @@ struct RuleGroup {
     SInt16 constrainingKey; // mainKey1
     SInt32 first;           // into rulePositions
     SInt32 count;
+    // The constraining options of its rules, each as bit (option1 % 64),
+    // and whether one is for any option: a step whose row holds none of
+    // them is passed over at a glance.
+    uint64_t options;
+    bool anyOption;
+};
+
+// A rule of a group by the constraining option that triggers it.
+struct RuleByOption {
+    SInt16 option1;
+    SInt32 rule;
 };
 
 struct PairStep {
     SInt32 constrainingRow;
     SInt32 group;
+    uint64_t options; // the group's
+    bool anyOption;
+};
+
+// A step as the pass takes it: the pair of rows itself, in pass order.
+struct PassStep {
+    PDECTRLTBL* constrained;
+    PDECTRLTBL* constraining;
+    uint64_t options;
+    SInt32 group;
+    bool anyOption;
 };
 
 struct RowPlan {
@@ -46,8 +71,9 @@ struct PDEConstraintIndex {
     // What the rule part was built from.
     const UIConstraintList* source;
     SInt16 sourceCount;
-    SInt32* rulePositions; // usable rules, grouped, list order within a group
-    RuleGroup* groups;     // sorted by (constrainedKey, constrainingKey)
+    SInt32* rulePositions;  // usable rules, grouped, list order within a group
+    RuleByOption* byOption; // the same, by (option1, list order) within a group
+    RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
     // The row part, valid while the tables look as they did when it was made.
@@ -60,12 +86,23 @@ struct PDEConstraintIndex {
     RowPlan* plans;       // one per pane row
     PairStep* steps;
     SInt32 stepCount;
+    PassStep* passSteps; // stepCount, every pane row's outside steps first
+
+    // The update pass's record of the pane's rows: this pass's, and what
+    // the last pass left on screen (valid while shownValid, and while no
+    // public operation changed controls since shownChanges).
+    PDERowRecord* records; // 2 * recordCapacity
+    SInt32 recordCapacity;
+    bool shownValid;
+    unsigned shownChanges;
 };
 
 static void _MyFreePlan(PDEConstraintIndex* index) {
     std::free(index->mainSnapshot);
     std::free(index->plans);
     std::free(index->steps);
+    std::free(index->passSteps);
+    index->passSteps = nullptr;
     index->mainSnapshot = nullptr;
     index->plans = nullptr;
     index->steps = nullptr;
@@ -77,7 +114,9 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     if (!index) return;
     _MyFreePlan(index);
     std::free(index->rulePositions);
+    std::free(index->byOption);
     std::free(index->groups);
+    std::free(index->records);
     std::free(index);
 }
 
@@ -91,20 +130,65 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) usable++;
     }
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
+    index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
-    if (!index->rulePositions || !index->groups) return false;
+    if (!index->rulePositions || !index->byOption || !index->groups) return false;
 
-    SInt32 n = 0;
+    // Sorted by (mainKey2, mainKey1, position), and for the search by option
+    // by (mainKey2, mainKey1, option1, position): stable counting passes over
+    // the rules in list order, one per number, the last one first. A PPD's
+    // main keywords and options number in the thousands at most; a negative
+    // index (which no compiled PPD gives) falls back to comparison sorts.
+    SInt32 n = 0, highest = 0;
+    bool negative = false;
     for (SInt32 i = 0; i < total; i++) {
-        if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) index->rulePositions[n++] = i;
+        const SInt16 key1 = ruleData[4 * i], option1 = ruleData[4 * i + 1],
+                     key2 = ruleData[4 * i + 2];
+        if (key1 == 0 || key2 == 0) continue;
+        index->rulePositions[n++] = i;
+        negative = negative || key1 < 0 || key2 < 0 || option1 < 0;
+        highest = std::max<SInt32>(highest, std::max(std::max(key1, key2), option1));
     }
-    std::sort(index->rulePositions, index->rulePositions + usable, [ruleData](SInt32 a, SInt32 b) {
-        const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
-        if (a2 != b2) return a2 < b2;
-        const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
-        if (a1 != b1) return a1 < b1;
-        return a < b;
-    });
+    SInt32* counts = negative ? nullptr : _MyAllocate<SInt32>(static_cast<size_t>(highest) + 1);
+    SInt32* spare = negative ? nullptr : _MyAllocate<SInt32>(2 * static_cast<size_t>(usable));
+    const bool counted = counts && spare;
+    if (counted) {
+        auto pass = [&](const SInt32* from, SInt32* to, int key) {
+            std::fill(counts, counts + highest + 1, 0);
+            for (SInt32 i = 0; i < usable; i++)
+                counts[ruleData[4 * from[i] + key]]++;
+            SInt32 sum = 0;
+            for (SInt32 k = 0; k <= highest; k++) {
+                const SInt32 c = counts[k];
+                counts[k] = sum;
+                sum += c;
+            }
+            for (SInt32 i = 0; i < usable; i++)
+                to[counts[ruleData[4 * from[i] + key]]++] = from[i];
+        };
+        SInt32* a = spare;
+        SInt32* b = spare + usable;
+        // By (mainKey2, mainKey1, option1, position): the rules of a group
+        // by their constraining option.
+        pass(index->rulePositions, a, 1);
+        pass(a, b, 0);
+        pass(b, a, 2);
+        for (SInt32 i = 0; i < usable; i++)
+            index->byOption[i] = RuleByOption{ruleData[4 * a[i] + 1], a[i]};
+        pass(index->rulePositions, b, 0);
+        pass(b, index->rulePositions, 2);
+    } else {
+        std::sort(index->rulePositions, index->rulePositions + usable,
+                  [ruleData](SInt32 a, SInt32 b) {
+                      const SInt16 a2 = ruleData[4 * a + 2], b2 = ruleData[4 * b + 2];
+                      if (a2 != b2) return a2 < b2;
+                      const SInt16 a1 = ruleData[4 * a], b1 = ruleData[4 * b];
+                      if (a1 != b1) return a1 < b1;
+                      return a < b;
+                  });
+    }
+    std::free(counts);
+    std::free(spare);
 
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
@@ -114,8 +198,31 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
             last->count++;
         } else {
-            index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1};
+            index->groups[index->groupCount++] = RuleGroup{key2, key1, i, 1, 0, false};
         }
+    }
+    // Within a group only the rules of the constraining row's option (and,
+    // off its default, those of any option) can hold: by option they are
+    // found without looking at the others.
+    if (!counted) {
+        for (SInt32 i = 0; i < usable; i++) {
+            const SInt32 rule = index->rulePositions[i];
+            index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+        }
+    }
+    for (SInt32 g = 0; g < index->groupCount; g++) {
+        RuleGroup& group = index->groups[g];
+        for (SInt32 r = 0; r < group.count; r++) {
+            const SInt16 option1 = ruleData[4 * index->rulePositions[group.first + r] + 1];
+            group.options |= uint64_t{1} << (static_cast<UInt16>(option1) % 64);
+            group.anyOption = group.anyOption || option1 == 0;
+        }
+        if (counted) continue;
+        RuleByOption* first = index->byOption + index->groups[g].first;
+        std::sort(first, first + index->groups[g].count,
+                  [](const RuleByOption& a, const RuleByOption& b) {
+                      return a.option1 != b.option1 ? a.option1 < b.option1 : a.rule < b.rule;
+                  });
     }
     return true;
 }
@@ -181,7 +288,9 @@ static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* cons
                              [](const RowKey& k, SInt16 key) { return k.mainIndex < key; });
         for (const RowKey* k = lo; k < keys + keyCount && k->mainIndex == key1; k++) {
             if (table + k->row == constrained) continue; // a row never constrains itself
-            if (steps) steps[n] = PairStep{k->row, g};
+            if (steps)
+                steps[n] =
+                    PairStep{k->row, g, index->groups[g].options, index->groups[g].anyOption};
             n++;
         }
     }
@@ -196,6 +305,7 @@ static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* cons
 
 static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     _MyFreePlan(index);
+    index->shownValid = false;
     const SInt32 ctrlCount = context->ctrlCount > 0 ? context->ctrlCount : 0;
     const SInt32 otherCount = context->otherCtrlCount > 0 ? context->otherCtrlCount : 0;
     index->ctrlTable = context->ctrlTable;
@@ -237,6 +347,25 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
             n += plan.insideCount;
         }
         index->stepCount = n;
+        index->passSteps = _MyAllocate<PassStep>(static_cast<size_t>(n));
+        built = index->passSteps != nullptr;
+    }
+    if (built) {
+        SInt32 n = 0;
+        for (int inside = 0; inside < 2; inside++) {
+            PDECTRLTBL* table = inside ? context->ctrlTable : context->otherCtrlTable;
+            for (SInt32 i = 0; i < ctrlCount; i++) {
+                const RowPlan& plan = index->plans[i];
+                const SInt32 first = inside ? plan.firstInside : plan.firstOutside;
+                const SInt32 count = inside ? plan.insideCount : plan.outsideCount;
+                for (SInt32 k = first; k < first + count; k++) {
+                    const PairStep& step = index->steps[k];
+                    index->passSteps[n++] =
+                        PassStep{&context->ctrlTable[i], table + step.constrainingRow, step.options,
+                                 step.group, step.anyOption};
+                }
+            }
+        }
         for (SInt32 i = 0; i < ctrlCount; i++)
             index->mainSnapshot[i] = context->ctrlTable[i].mainIndex;
         for (SInt32 i = 0; i < otherCount; i++)
@@ -272,49 +401,140 @@ static PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
     return index;
 }
 
-static void _MyApplySteps(MyContextBlock* context, const PDEConstraintIndex* index,
-                          const SInt16* ruleData, PDECTRLTBL* constrained, PDECTRLTBL* table,
-                          const PairStep* steps, SInt32 count) {
-    for (SInt32 s = 0; s < count; s++) {
-        PDECTRLTBL* constraining = table + steps[s].constrainingRow;
-        const RuleGroup& group = index->groups[steps[s].group];
-        for (SInt32 r = 0; r < group.count; r++)
-            Common_ApplyRuleToPair(context, constrained, constraining, ruleData,
-                                   index->rulePositions[group.first + r]);
+// The rules of one group whose constraining option is `option`, in list order.
+static const RuleByOption* _MyRulesOf(const RuleByOption* first, const RuleByOption* last,
+                                      SInt16 option, const RuleByOption** end) {
+    const RuleByOption* lo = std::lower_bound(
+        first, last, option, [](const RuleByOption& r, SInt16 o) { return r.option1 < o; });
+    const RuleByOption* hi = lo;
+    while (hi < last && hi->option1 == option)
+        hi++;
+    *end = hi;
+    return lo;
+}
+
+// Groups this small are walked whole: a look at each rule costs less than
+// the search by option.
+static constexpr SInt32 kWalkedGroup = 8;
+
+// Each step's rules that hold for the constraining row's current option, in
+// list order: a rule of another option, or of any option while the row holds
+// its default or none, would do nothing.
+template <typename Controls>
+static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
+                            const PDEConstraintIndex* index) {
+    const SInt16* ruleData = context->constraints->rules;
+    const PassStep* end = index->passSteps + index->stepCount;
+    for (const PassStep* step = index->passSteps; step < end; step++) {
+        PDECTRLTBL* constraining = step->constraining;
+        const SInt16 option = constraining->curOption;
+        if (option == 0) continue;
+        const bool anyHolds = option != constraining->defOption && step->anyOption;
+        if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
+        PDECTRLTBL* constrained = step->constrained;
+        const RuleGroup& group = index->groups[step->group];
+        if (group.count <= kWalkedGroup) {
+            for (SInt32 r = 0; r < group.count; r++) {
+                const SInt32 rule = index->rulePositions[group.first + r];
+                const SInt16 option1 = ruleData[4 * rule + 1];
+                if (option1 == option || (option1 == 0 && anyHolds))
+                    rule_actions::applyRule(controls, context, constrained, constraining, ruleData,
+                                            rule);
+            }
+            continue;
+        }
+        const RuleByOption* first = index->byOption + group.first;
+        const RuleByOption* last = first + group.count;
+        const RuleByOption *anyEnd = first, *anyRule = first;
+        if (anyHolds) anyRule = _MyRulesOf(first, last, 0, &anyEnd);
+        const RuleByOption* ownEnd;
+        const RuleByOption* ownRule = _MyRulesOf(first, last, option, &ownEnd);
+        // The two runs merged back into list order.
+        while (anyRule < anyEnd || ownRule < ownEnd) {
+            const bool takeAny =
+                ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
+            const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
+            rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
+        }
+    }
+}
+
+// Every pair, each with every rule: the reference walk.
+static void _MyWalkAllPairs(MyContextBlock* context) {
+    DirectControls controls;
+    const SInt16* ruleData = context->constraints->rules;
+    const SInt16 ruleCount = context->constraints->count;
+    auto pair = [&](PDECTRLTBL* constrained, PDECTRLTBL* constraining) {
+        if (constrained->mainIndex == 0 || constraining->mainIndex == 0 ||
+            constrained == constraining)
+            return;
+        for (SInt16 r = 0; r < ruleCount; r++)
+            rule_actions::applyRule(controls, context, constrained, constraining, ruleData, r);
+    };
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
+            pair(&context->ctrlTable[i], &context->otherCtrlTable[j]);
+    }
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        for (SInt32 j = 0; j < context->ctrlCount; j++)
+            pair(&context->ctrlTable[i], &context->ctrlTable[j]);
     }
 }
 
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context) {
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        for (SInt32 j = 0; j < context->otherCtrlCount; j++)
-            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
-                                        &context->otherCtrlTable[j]);
+    gPDEOutsideChanges++;
+    if (context->constraints) _MyWalkAllPairs(context);
+}
+
+void Common_ApplyConstraintsDirectly(MyContextBlock* context, bool indexed) {
+    if (!context->constraints) return;
+    Common_ForgetPassRecords(context);
+    const PDEConstraintIndex* index = indexed ? _MyCurrentIndex(context) : nullptr;
+    if (!index) {
+        _MyWalkAllPairs(context);
+        return;
     }
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        for (SInt32 j = 0; j < context->ctrlCount; j++)
-            Common_SetControlConstraint(context, context->constraints, &context->ctrlTable[i],
-                                        &context->ctrlTable[j]);
-    }
+    DirectControls controls;
+    _MyApplyIndexed(controls, context, index);
 }
 
 void Common_ApplyUIConstraints(MyContextBlock* context) {
-    if (!context->constraints) return;
+    gPDEOutsideChanges++;
+    Common_ApplyConstraintsDirectly(context, true);
+}
+
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls) {
+    if (!context->constraints) return false;
     const PDEConstraintIndex* index = _MyCurrentIndex(context);
-    if (!index) {
-        Common_ApplyUIConstraintsByPairs(context);
-        return;
+    if (!index) return false;
+    _MyApplyIndexed(controls, context, index);
+    return true;
+}
+
+bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* controls) {
+    if (!context->constraints || context->ctrlCount <= 0) return false;
+    PDEConstraintIndex* index = _MyCurrentIndex(context);
+    if (!index) return false;
+    if (index->recordCapacity < context->ctrlCount) {
+        std::free(index->records);
+        index->records = static_cast<PDERowRecord*>(
+            std::calloc(2 * static_cast<size_t>(context->ctrlCount), sizeof(PDERowRecord)));
+        index->recordCapacity = index->records ? context->ctrlCount : 0;
+        index->shownValid = false;
+        if (!index->records) return false;
     }
-    const SInt16* ruleData = context->constraints->rules;
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->otherCtrlTable,
-                      index->steps + plan.firstOutside, plan.outsideCount);
-    }
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        const RowPlan& plan = index->plans[i];
-        _MyApplySteps(context, index, ruleData, &context->ctrlTable[i], context->ctrlTable,
-                      index->steps + plan.firstInside, plan.insideCount);
-    }
+    controls->table = context->ctrlTable;
+    controls->now = index->records;
+    controls->shown = index->records + index->recordCapacity;
+    controls->trusted = !fresh && index->shownValid && index->shownChanges == gPDEOutsideChanges;
+    // Whatever happens from here on, the record is what this pass hands over.
+    index->shownValid = true;
+    index->shownChanges = gPDEOutsideChanges;
+    return true;
+}
+
+void Common_ForgetPassRecords(MyContextBlock* context) {
+    if (context->constraintIndex) context->constraintIndex->shownValid = false;
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {

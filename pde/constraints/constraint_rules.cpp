@@ -1,116 +1,27 @@
 // The UI constraint rules and the fixed restrictions of each row, turned into
 // disabled menu items and checkboxes.
+#include "rule_actions.h"
+
 #include <pde/constraints.h>
 #include <pde/reasons.h>
 
-static SInt16 _MyFindPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
-    const SInt16 count = Common_UsablePositions(row);
-    for (SInt16 k = 0; k < count; k++) {
-        if (row->optionIndex[k] == optionIndex) return k;
-    }
-    return -1;
-}
-
-static void _MyDisableCheckbox(PDECTRLTBL* row) {
-    DisableControl(row->control);
-    DisableControl(row->label);
-}
-
-// A disabled checkbox cannot be unticked by the user, so a checkbox left on
-// a forbidden option would print it: it is moved to its other option, which
-// rows evaluated later then see.
-static void _MyMoveCheckboxTo(PDECTRLTBL* row, SInt16 position) {
-    SetControlValue(row->control, position);
-    row->curOption = row->optionIndex[position];
-}
+unsigned gPDEOutsideChanges = 0;
 
 void Common_ApplyFixedConstraints(MyContextBlock* context, PDECTRLTBL* row) {
-    if (row->mainIndex == 0) return;
-    const SInt16 count = Common_UsablePositions(row);
-    bool checkboxDisabled = false;
-    for (SInt16 k = 0; k < count; k++) {
-        if (row->optionState[k] != 1) continue;
-        if (row->menu) {
-            DisableMenuItem(row->menu, static_cast<MenuItemIndex>(k + 1));
-        } else {
-            _MyDisableCheckbox(row);
-            checkboxDisabled = true;
-        }
-        Common_NoteReason(context, row, k, kPDEReasonUnavailable, nullptr, -1);
-    }
-    if (!checkboxDisabled || count < 2) return;
-    const SInt16 shown = GetControlValue(row->control);
-    if ((shown == 0 || shown == 1) && row->optionState[shown] == 1 &&
-        row->optionState[1 - shown] != 1)
-        _MyMoveCheckboxTo(row, static_cast<SInt16>(1 - shown));
+    gPDEOutsideChanges++;
+    DirectControls controls;
+    rule_actions::applyFixed(controls, context, row);
 }
 
 void _MyApplyFixedConstraints(PDECTRLTBL* row) {
     Common_ApplyFixedConstraints(nullptr, row);
 }
 
-// The checkbox's current option is the forbidden one: it takes the other.
-static void _MyForceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
-    if (row->curOption != forbiddenOption) return;
-    const SInt16 value = GetControlValue(row->control);
-    _MyMoveCheckboxTo(row, value == 1 ? 0 : 1);
-}
-
 void Common_ApplyRuleToPair(MyContextBlock* context, PDECTRLTBL* constrained,
                             PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
-    const SInt16* numbers = ruleData + 4 * rule;
-    const SInt16 mainKey1 = numbers[0], option1 = numbers[1], mainKey2 = numbers[2],
-                 option2 = numbers[3];
-    if (mainKey1 != constraining->mainIndex) return;
-
-    if (option1 == 0 && mainKey2 == constrained->mainIndex) {
-        // Any option but the default (and not none) triggers the rule.
-        if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
-            return;
-        if (option2 == 0) {
-            if (constrained->optionCount < 1) return;
-            if (constrained->menu) {
-                DisableMenuItem(constrained->menu, 1);
-                Common_NoteReason(context, constrained, 0, kPDEReasonRule, constraining, rule);
-            } else {
-                _MyDisableCheckbox(constrained);
-                Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
-            }
-            return;
-        }
-        const SInt16 k = _MyFindPosition(constrained, option2);
-        if (k < 0) return;
-        Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
-        if (constrained->menu) {
-            DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
-            return;
-        }
-        _MyForceCheckboxOff(constrained, option2);
-        _MyDisableCheckbox(constrained);
-        return;
-    }
-
-    if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex) return;
-    if (option2 == 0) {
-        if (constrained->menu) {
-            const SInt16 count = Common_UsablePositions(constrained);
-            for (SInt16 k = 0; k < count; k++)
-                DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
-        } else {
-            _MyDisableCheckbox(constrained);
-        }
-        Common_NoteReason(context, constrained, -1, kPDEReasonRule, constraining, rule);
-        return;
-    }
-    const SInt16 k = _MyFindPosition(constrained, option2);
-    if (k < 0) return;
-    Common_NoteReason(context, constrained, k, kPDEReasonRule, constraining, rule);
-    if (constrained->menu) {
-        DisableMenuItem(constrained->menu, static_cast<MenuItemIndex>(k + 1));
-        return;
-    }
-    _MyForceCheckboxOff(constrained, option2);
-    _MyDisableCheckbox(constrained);
+    gPDEOutsideChanges++;
+    DirectControls controls;
+    rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
 }
 
 SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
@@ -129,6 +40,7 @@ SInt32 Common_SetControlConstraint(MyContextBlock* context, UIConstraintList* ru
 void Common_ResetControlConstraint(MyContextBlock* context, UIConstraintList* rules,
                                    PPDContextViel* ppd, PDECTRLTBL* changed, PDECTRLTBL* firstRow) {
     (void)ppd;
+    gPDEOutsideChanges++;
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = firstRow + i;
         if (row == changed || row->mainIndex == 0) continue;

@@ -1,19 +1,11 @@
 // The records the update pass keeps of what it disabled and why, and which
 // of the other panes' options it assumed.
+#include "reason_log.h"
+
 #include <pde/constraints.h>
 #include <pde/reasons.h>
 
 #include <cstdlib>
-
-struct PDEReasonLog {
-    PDEReasonRecord* records;
-    SInt32 count;
-    SInt32 capacity;
-    UInt8* assumed; // one byte per row of otherCtrlTable: 1 = assumed
-    SInt32 assumedCount;
-    Boolean off;
-    Boolean lost; // a record of this pass found no memory
-};
 
 static PDEReasonLog* _MyLog(MyContextBlock* context) {
     if (context->reasons == nullptr)
@@ -31,7 +23,7 @@ void Common_BeginReasons(MyContextBlock* context) {
 
 // Out of line and rarely taken, so that noting a reason stays a few
 // instructions at every disabled item.
-static bool _MyGrow(PDEReasonLog* log) {
+bool Common_GrowReasons(PDEReasonLog* log) {
     const SInt32 capacity = log->capacity > 0 ? 2 * log->capacity : 64;
     void* grown =
         std::realloc(log->records, sizeof(PDEReasonRecord) * static_cast<size_t>(capacity));
@@ -43,20 +35,7 @@ static bool _MyGrow(PDEReasonLog* log) {
 
 void Common_NoteReason(MyContextBlock* context, const PDECTRLTBL* constrained, SInt16 position,
                        UInt8 kind, const PDECTRLTBL* constraining, SInt32 rule) {
-    if (context == nullptr) return;
-    PDEReasonLog* log = context->reasons;
-    if (log == nullptr || log->off) return;
-    if (log->count == log->capacity && !_MyGrow(log)) {
-        log->lost = true;
-        return;
-    }
-    PDEReasonRecord& record = log->records[log->count++];
-    record.constrained = constrained;
-    record.constraining = constraining;
-    record.rule = rule;
-    record.position = position;
-    record.constrainingOption = constraining != nullptr ? constraining->curOption : SInt16{0};
-    record.kind = kind;
+    Common_NoteReasonInline(context, constrained, position, kind, constraining, rule);
 }
 
 void Common_NoteAssumedRows(MyContextBlock* context, const KEYTABLE_PPD* keyTable,

@@ -2,6 +2,8 @@
 // restricts them. Each step runs once, in this order; nothing is repeated
 // until stable, so a popup moved by the repair constrains others only from
 // the next pass on.
+#include "rule_actions.h"
+
 #include <pde/constraints.h>
 #include <pde/option_model.h>
 #include <pde/reasons.h>
@@ -39,17 +41,13 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     return status;
 }
 
-static void _MyEnableRows(MyContextBlock* context) {
+template <typename Controls>
+static void _MyEnableRows(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
-        EnableControl(row->control);
-        EnableControl(row->label);
-        if (row->menu)
-            EnableAllMenuItems(row->menu);
-        else
-            EnableControl(row->control);
-        Common_ApplyFixedConstraints(context, row);
+        controls.enableRow(row);
+        rule_actions::applyFixed(controls, context, row);
     }
 }
 
@@ -70,12 +68,21 @@ static void _MyReadOtherPanes(MyContextBlock* context) {
     Common_NoteAssumedRows(context, kOtherPPDKeyTables[1], kPDEFirstOtherPaneRow + firstSize);
 }
 
-static void _MyRepairSelections(MyContextBlock* context) {
+// Steps that read the dialog's and the other panes' settings, in a full pass.
+static void _MyReadInputs(MyContextBlock* context, bool fromTicket) {
+    if (!fromTicket) return;
+    if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
+        Common_ReadCommonKeywords(context);
+    _MyReadOtherPanes(context);
+}
+
+template <typename Controls>
+static void _MyRepairSelections(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0 || !row->menu) continue;
         const SInt16 value = GetControlValue(row->control);
-        if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(value))) continue;
+        if (controls.enabled(row, static_cast<MenuItemIndex>(value))) continue;
         if (value != row->defValue) {
             // The default goes back in even when it is disabled too: the
             // next step greys the popup if nothing is left to choose.
@@ -85,7 +92,7 @@ static void _MyRepairSelections(MyContextBlock* context) {
         }
         const SInt16 count = Common_UsablePositions(row);
         for (SInt16 k = 0; k < count; k++) {
-            if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(k + 1))) {
+            if (controls.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
                 SetControlValue(row->control, static_cast<SInt16>(k + 1));
                 row->curOption = row->optionIndex[k];
                 break;
@@ -94,31 +101,27 @@ static void _MyRepairSelections(MyContextBlock* context) {
     }
 }
 
-static void _MyDisableControlsWithoutChoice(MyContextBlock* context) {
+template <typename Controls>
+static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex == 0) continue;
         bool disable;
         if (row->menu) {
-            SInt32 enabled = 0;
-            for (SInt32 item = 1; item <= row->optionCount; item++) {
-                if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(item))) enabled++;
-            }
-            disable = enabled < 2;
+            disable = controls.enabledCount(row, row->optionCount) < 2;
         } else {
-            disable = !IsControlEnabled(row->control);
+            disable = !controls.rowEnabled(row);
         }
         if (disable) {
-            DisableControl(row->control);
-            DisableControl(row->label);
+            controls.disableRow(row);
             // A checkbox is only kept disabled here; it has its reasons.
-            if (row->menu) Common_NoteReason(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
+            if (row->menu)
+                Common_NoteReasonInline(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
         }
     }
 }
 
-static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
-                                  void (*applyUIConstraints)(MyContextBlock*)) {
+static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bool indexed) {
     if (!context) return kPDEErrNoContext;
     // A pane whose initialisation ran out of memory for its tables keeps
     // their counts but has no rows to bring in line.
@@ -127,25 +130,47 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag,
     Common_BeginReasons(context);
     OSStatus status = noErr;
     if (fromTicket) status = _MyRefreshPaperStates(context);
-    _MyEnableRows(context);
-    if (fromTicket) {
-        if (context->otherCtrlTable && context->otherCtrlCount >= kPDECommonRowCount)
-            Common_ReadCommonKeywords(context);
-        _MyReadOtherPanes(context);
+    // With the rule index the pass keeps the pane's controls to itself while
+    // it runs and hands them over once at its end: each item is asked for and
+    // set at most once, and after a click only what changed since the last
+    // pass. A full pass hands over everything.
+    PassControls controls;
+    if (!indexed || !Common_PassRecords(context, fromTicket, &controls)) {
+        if (context->constraints) Common_ForgetPassRecords(context);
+        DirectControls direct;
+        _MyEnableRows(direct, context);
+        _MyReadInputs(context, fromTicket);
+        if (!context->constraints) return status;
+        Common_ApplyConstraintsDirectly(context, indexed);
+        _MyRepairSelections(direct, context);
+        _MyDisableControlsWithoutChoice(direct, context);
+        return status;
     }
-    if (!context->constraints) return status;
-    applyUIConstraints(context);
-    _MyRepairSelections(context);
-    _MyDisableControlsWithoutChoice(context);
+    controls.begin(context->ctrlCount);
+    _MyEnableRows(controls, context);
+    _MyReadInputs(context, fromTicket);
+    if (!Common_ApplyIndexedConstraints(context, controls)) {
+        // The index was there a moment ago; it cannot be gone, but the
+        // controls must be right all the same.
+        controls.commit(context->ctrlCount);
+        Common_ApplyConstraintsDirectly(context, false);
+        DirectControls direct;
+        _MyRepairSelections(direct, context);
+        _MyDisableControlsWithoutChoice(direct, context);
+        return status;
+    }
+    _MyRepairSelections(controls, context);
+    _MyDisableControlsWithoutChoice(controls, context);
+    controls.commit(context->ctrlCount);
     return status;
 }
 
 OSStatus Common_UpdateControls(MyContextBlock* context, QZUpdateFlag flag) {
-    return _MyUpdateControls(context, flag, Common_ApplyUIConstraints);
+    return _MyUpdateControls(context, flag, true);
 }
 
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag) {
-    return _MyUpdateControls(context, flag, Common_ApplyUIConstraintsByPairs);
+    return _MyUpdateControls(context, flag, false);
 }
 
 // The pane's update hook; the control-hit handler runs the pass through it.

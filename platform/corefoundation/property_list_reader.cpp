@@ -3,6 +3,7 @@
 // process's stack, and stops at the first fault with its line.
 #include "number_value.h"
 #include "property_list_format.h"
+#include "text_encoding.h"
 
 #include <charconv>
 #include <cstdint>
@@ -27,24 +28,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-void appendUTF8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // A fault found while reading: where in the text, and what.
@@ -253,7 +236,7 @@ class Reader {
             if (digits.empty() || error != std::errc() || next != digits.data() + digits.size() ||
                 code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 return malformed(start, "&" + std::string(entity) + "; is no character");
-            appendUTF8(out, code);
+            px::appendUTF8(out, static_cast<char32_t>(code));
         } else {
             return malformed(start, "unknown entity &" + std::string(entity) + ";");
         }

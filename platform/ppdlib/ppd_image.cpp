@@ -3,6 +3,7 @@
 #include "ppd_image.h"
 
 #include "corefoundation/hashing.h"
+#include "corefoundation/text_encoding.h"
 #include "ppd_build_id.h"
 #include "ppd_model.h"
 
@@ -85,37 +86,6 @@ std::span<const T> sectionSpan(std::span<const uint8_t> bytes, const Section& s)
     return std::span<const T>(reinterpret_cast<const T*>(bytes.data() + s.offset), s.count);
 }
 
-bool validUTF8(std::string_view s) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = b(i);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            n = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 4, cp = c & 0x07;
-        else
-            return false;
-        if (i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            if ((b(i + k) & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b(i + k) & 0x3F);
-        }
-        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 template <typename T> bool zero(const T& reserved) {
     const auto* p = reinterpret_cast<const uint8_t*>(&reserved);
     return std::all_of(p, p + sizeof reserved, [](uint8_t b) { return b == 0; });
@@ -186,7 +156,7 @@ bool ImageView::recordsOk(std::string& why) const {
     auto present = [&](StrRef r, size_t most) {
         return r.offset != kNoString && strOk(r) && r.length <= most;
     };
-    auto text = [&](StrRef r) { return present(r, 255) && validUTF8(str(r)); };
+    auto text = [&](StrRef r) { return present(r, 255) && px::isValidUTF8(str(r)); };
     const size_t mainCount = mains_.size(), optionCount = options_.size();
     if (mainCount > kMaxIndexes || optionCount > kMaxIndexes)
         return why = "image index count too large", false;

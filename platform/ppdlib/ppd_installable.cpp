@@ -19,22 +19,20 @@ struct Term {
     int option = 0; // 0 = any option but None, False and Off
 };
 
-// Every rule of the image as terms, pairwise ones first, in the numbering
-// that ruledOutOptions reports.
-std::vector<std::vector<Term>> rulesOf(const ImageView& view) {
-    std::vector<std::vector<Term>> all;
-    const int16_t* list = view.constraintList();
-    for (int r = 0; r < view.constraintCount(); ++r) {
-        const int16_t* rule = list + 1 + 4 * r;
-        all.push_back({{rule[0], rule[1]}, {rule[2], rule[3]}});
+// Rule r of the image as terms, pairwise ones first, in the numbering that
+// ruledOutOptions reports; into a vector the caller reuses, since a press's
+// PPD has thousands of rules and the dialog asks at every open.
+void termsOf(const ImageView& view, size_t r, std::vector<Term>& terms) {
+    terms.clear();
+    const size_t pairwise = static_cast<size_t>(view.constraintCount());
+    if (r < pairwise) {
+        const int16_t* rule = view.constraintList() + 1 + 4 * r;
+        terms.push_back({rule[0], rule[1]});
+        terms.push_back({rule[2], rule[3]});
+        return;
     }
-    for (const auto& multi : view.multiConstraints()) {
-        std::vector<Term> terms;
-        for (const auto& t : view.terms(multi))
-            terms.push_back({t.mainIndex, t.option});
-        all.push_back(std::move(terms));
-    }
-    return all;
+    for (const auto& t : view.terms(view.multiConstraints()[r - pairwise]))
+        terms.push_back({t.mainIndex, t.option});
 }
 
 } // namespace
@@ -68,9 +66,11 @@ std::vector<uint8_t> ruledOutOptions(const ImageView& view, const Equipment& ins
     // listed behind an option only when no rule read forwards is: PPDs
     // write most rules both ways, and one reason is enough.
     std::vector<std::vector<int32_t>> backwards(rules ? view.totalUIOptions() : 0);
-    const auto all = rulesOf(view);
-    for (size_t r = 0; r < all.size(); ++r) {
-        const auto& terms = all[r];
+    const size_t ruleCount =
+        static_cast<size_t>(view.constraintCount()) + view.multiConstraints().size();
+    std::vector<Term> terms;
+    for (size_t r = 0; r < ruleCount; ++r) {
+        termsOf(view, r, terms);
         bool installable = false;
         for (const Term& t : terms)
             installable = installable || (view.main(t.main).flags & kMainInstallable);

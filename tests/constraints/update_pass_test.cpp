@@ -288,3 +288,75 @@ TEST_F(LeakCheckedTest, APaneWithoutItsTablesHasNothingToUpdate) {
 }
 
 } // namespace
+
+namespace {
+
+// A click sets only what changed since the last pass; what the engine's own
+// operations disabled in between is enabled again all the same.
+struct OutsideChange {
+    const char* name;
+    std::function<void(TestPane&)> change; // run while MediaType holds Heavy
+};
+
+void PrintTo(const OutsideChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutsideChangeTest : public LeakCheckedTest,
+                          public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(OutsideChangeTest, TheNextClickUndoesWhatTheEngineDidOutsideAPass) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup},
+                   {"Punch", RowKind::Popup},
+                   {"Fold", RowKind::Popup},
+                   {"Offset", RowKind::Checkbox}};
+    options.other = {"MediaType"};
+    TestPane touched(FixturePPD("rule_kinds.ppd"), options);
+    TestPane untouched(FixturePPD("rule_kinds.ppd"), options);
+    ASSERT_TRUE(touched.ok()) << touched.error();
+    ASSERT_TRUE(untouched.ok()) << untouched.error();
+    for (TestPane* pane : {&touched, &untouched}) {
+        pane->set("MediaType", "Plain");
+        Common_UpdateControls(pane->context(), kQZUpdateControlsOnly);
+    }
+    touched.set("MediaType", "Heavy");
+    GetParam().change(touched);
+    touched.set("MediaType", "Plain");
+    ASSERT_NE(DisabledItems(touched), DisabledItems(untouched)) << "the change did nothing";
+
+    for (TestPane* pane : {&touched, &untouched}) {
+        pane->choose("Fold", "HalfFold");
+        Common_UpdateControls(pane->context(), kQZUpdateControlsOnly);
+    }
+    EXPECT_EQ(PaneSnapshot(touched.context()), PaneSnapshot(untouched.context()));
+    EXPECT_EQ(DisabledItems(touched), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OutsideChangeTest,
+    ::testing::Values(
+        OutsideChange{"PairRules",
+                      [](TestPane& pane) {
+                          MyContextBlock* context = pane.context();
+                          Common_SetControlConstraint(context, context->constraints,
+                                                      &pane.own("Staple"),
+                                                      &pane.other("MediaType"));
+                      }},
+        OutsideChange{"IndexedRules",
+                      [](TestPane& pane) { Common_ApplyUIConstraints(pane.context()); }},
+        OutsideChange{"EveryPair",
+                      [](TestPane& pane) { Common_ApplyUIConstraintsByPairs(pane.context()); }},
+        OutsideChange{"FixedRestrictions",
+                      [](TestPane& pane) {
+                          PDECTRLTBL& staple = pane.own("Staple");
+                          const UInt8 was = staple.optionState[2];
+                          staple.optionState[2] = 1;
+                          _MyApplyFixedConstraints(&staple);
+                          staple.optionState[2] = was;
+                      }}),
+    [](const ::testing::TestParamInfo<OutsideChange>& info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace

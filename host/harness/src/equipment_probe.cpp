@@ -9,27 +9,21 @@
 #include <algorithm>
 
 namespace pane_harness {
-namespace {
-
-void toPascal(const std::string& text, Str255 out) {
-    size_t length = std::min<size_t>(text.size(), 255);
-    out[0] = static_cast<unsigned char>(length);
-    std::copy(text.begin(), text.begin() + static_cast<long>(length), out + 1);
-}
-
-} // namespace
 
 EquipmentProbe::EquipmentProbe(PMPrintSession session, std::string ppdPath,
                                std::map<std::string, std::string> installed)
     : session_(session), ppdPath_(std::move(ppdPath)), installed_(std::move(installed)) {}
 
-bool EquipmentProbe::available(const std::map<std::string, std::string>& installed,
-                               const std::string& keyword, const std::string& option) {
+const EquipmentProbe::Available*
+EquipmentProbe::availableWith(const std::map<std::string, std::string>& installed) {
+    if (auto known = availableWith_.find(installed); known != availableWith_.end())
+        return known->second.get();
+    std::unique_ptr<Available>& answer = availableWith_[installed];
     // One ticket of the session serves every question; it goes with the
     // session.
     if (ticket_ == kPMNoTicket) {
         if (PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &ticket_) != noErr)
-            return false;
+            return nullptr;
         CFHolder<CFStringRef> path(makeString(ppdPath_));
         PMTicketSetCFString(ticket_, kPXPrinterInfoPPDPathKey, path.get());
     }
@@ -41,31 +35,43 @@ bool EquipmentProbe::available(const std::map<std::string, std::string>& install
         CFDictionarySetValue(units.get(), k.get(), v.get());
     }
     if (PMTicketSetItem(ticket_, kPXPrinterInfoInstalledOptionsKey, units.get()) != noErr)
-        return false;
+        return nullptr;
 
     PPDContextViel* ppd = nullptr;
     PPDFileRecord file{};
     if (ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file) != noErr || ppd == nullptr) {
         if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        return false;
+        return nullptr;
     }
+    // Every UI keyword's options that this equipment leaves available.
+    answer = std::make_unique<Available>();
     Str255 name{};
-    toPascal(keyword, name);
-    const SInt16 mainIndex = ppdGetMainIndex(ppd, name);
-    bool free = false;
-    for (SInt16 p = 0; mainIndex != 0 && p < ppdCountUIOptions(ppd, mainIndex); ++p) {
-        PPDOptionRecord record{};
-        Str255 text{};
-        if (!ppdGetIndUIOption(ppd, mainIndex, p, &record) ||
-            !ppdGetOptionString(ppd, record.optionIndex, text))
-            continue;
-        if (std::string(reinterpret_cast<const char*>(text + 1), text[0]) == option) {
-            free = record.state == 0;
-            break;
+    for (SInt16 mainIndex = 1; mainIndex < 32767 && ppdGetMainString(ppd, mainIndex, name);
+         ++mainIndex) {
+        const SInt16 count = ppdCountUIOptions(ppd, mainIndex);
+        if (count <= 0) continue;
+        const std::string keyword(reinterpret_cast<const char*>(name + 1), name[0]);
+        std::set<std::string> seen;
+        for (SInt16 p = 0; p < count; ++p) {
+            PPDOptionRecord record{};
+            Str255 text{};
+            if (!ppdGetIndUIOption(ppd, mainIndex, p, &record) ||
+                !ppdGetOptionString(ppd, record.optionIndex, text))
+                continue;
+            // The first option of a name decides, as a lookup by name finds it.
+            const std::string option(reinterpret_cast<const char*>(text + 1), text[0]);
+            if (seen.insert(option).second && record.state == 0)
+                answer->insert(keyword + "\t" + option);
         }
     }
     ppdCloseCompiledPPDFromTicket(ppd, &file);
-    return free;
+    return answer.get();
+}
+
+bool EquipmentProbe::available(const std::map<std::string, std::string>& installed,
+                               const std::string& keyword, const std::string& option) {
+    const Available* available = availableWith(installed);
+    return available != nullptr && available->count(keyword + "\t" + option) != 0;
 }
 
 std::vector<std::string> EquipmentProbe::liftingOptions(const PPDOffer& offer,

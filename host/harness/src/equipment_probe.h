@@ -7,6 +7,8 @@
 #include <platform/print_session.h>
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,6 +32,10 @@ class EquipmentProbe {
                                             const std::string& keyword, const std::string& option);
 
   private:
+    // The options ("keyword\toption") available with the equipment given;
+    // the PPD is opened once for each equipment asked about.
+    using Available = std::set<std::string>;
+    const Available* availableWith(const std::map<std::string, std::string>& installed);
     bool available(const std::map<std::string, std::string>& installed, const std::string& keyword,
                    const std::string& option);
 
@@ -38,6 +44,8 @@ class EquipmentProbe {
     std::map<std::string, std::string> installed_;
     PMTicketRef ticket_ = kPMNoTicket;
     std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> known_;
+    // Null for equipment with which the PPD cannot be opened.
+    std::map<std::map<std::string, std::string>, std::unique_ptr<Available>> availableWith_;
 };
 
 } // namespace pane_harness

@@ -428,14 +428,14 @@ void PrintDialog::addReasons(size_t paneIndex,
     }
 }
 
-PaneView PrintDialog::view(size_t paneIndex) const {
+PaneView PrintDialog::view(size_t paneIndex, bool withReasons) const {
     const PanePlugIn& plugIn = pane(paneIndex);
     PaneView view;
     view.title = plugIn.info().title;
     view.bundleId = plugIn.info().bundleId;
     view.width = plugIn.width();
     view.height = plugIn.height();
-    for (const auto& line : paneLines(paneIndex, true)) {
+    for (const auto& line : paneLines(paneIndex, withReasons)) {
         view.lines.emplace_back();
         for (const PlacedControl& placed : line)
             view.lines.back().push_back(placed.view);
@@ -443,9 +443,9 @@ PaneView PrintDialog::view(size_t paneIndex) const {
     return view;
 }
 
-PaneView PrintDialog::show() const {
+PaneView PrintDialog::show(bool withReasons) const {
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
-    return view(static_cast<size_t>(current_));
+    return view(static_cast<size_t>(current_), withReasons);
 }
 
 void PrintDialog::choose(const std::string& label, const std::string& item) {

@@ -206,11 +206,13 @@ class PrintDialog {
     void switchTo(const std::string& name);
 
     // The current pane as it stands; throws HarnessError(PaneFailed) when
-    // no pane is up.
-    PaneView show() const;
+    // no pane is up. Without reasons, the disabled controls and items carry
+    // none: what they cost (the PPD asked again for every fix that other
+    // equipment would bring) is spared a view that shows none.
+    PaneView show(bool withReasons = true) const;
     // Any pane as it stands, shown or not; throws std::out_of_range for an
     // index past panes().
-    PaneView view(size_t paneIndex) const;
+    PaneView view(size_t paneIndex, bool withReasons = true) const;
 
     // Chooses as a person would, in the current pane: the control by its
     // label, its PPD keyword or as "sig:id"; a popup's item by its text, its

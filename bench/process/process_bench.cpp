@@ -1,0 +1,120 @@
+// Whole processes, each started afresh (fork and exec) and timed to its
+// end: `pdehost show` with a warm cache beside a small libcups program that
+// opens the same PPD, marks its defaults and greys every choice of the
+// shown pane's keywords (cups_grey). The two take turns, which goes first
+// alternating; the medians and their ratio are printed as JSON lines.
+//
+//   process_bench [ROUNDS]
+#include "../common/paired.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs the program to its end with its output thrown away; its wall time in
+// microseconds, or a negative number when it failed.
+double runTimed(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const double start = bench::nowUs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    const double spent = bench::nowUs() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? spent : -1;
+}
+
+std::string readCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The keywords of the pane that `show` shows first, as the dialog itself
+// reports them.
+std::vector<std::string> shownKeywords(const std::string& ppd) {
+    const std::string out = readCommand(std::string(R4400_PDEHOST) + " --ppd '" + ppd +
+                                        "' --plugins '" + R4400_PLUGIN_DIR + "' --json coverage");
+    std::vector<std::string> keywords;
+    const auto json = nlohmann::json::parse(out, nullptr, false);
+    if (json.is_discarded() || !json.contains("panes") || json["panes"].empty()) return keywords;
+    for (const auto& keyword : json["panes"][0]["keywords"])
+        keywords.push_back(keyword["keyword"].get<std::string>());
+    return keywords;
+}
+
+bool pair(const std::string& figure, const std::string& ppd, int rounds) {
+    const std::vector<std::string> ours = {R4400_PDEHOST, "--ppd",          ppd,
+                                           "--plugins",   R4400_PLUGIN_DIR, "show"};
+    std::vector<std::string> theirs = {R4400_CUPS_GREY, ppd};
+    const std::vector<std::string> keywords = shownKeywords(ppd);
+    if (keywords.empty()) {
+        std::fprintf(stderr, "%s: pdehost shows no keyword of %s\n", figure.c_str(), ppd.c_str());
+        return false;
+    }
+    theirs.insert(theirs.end(), keywords.begin(), keywords.end());
+    // The first run fills the cache of compiled PPDs; each program runs
+    // once before timing, so that both start from files in memory.
+    if (runTimed(ours) < 0 || runTimed(theirs) < 0) {
+        std::fprintf(stderr, "%s: a program failed on %s\n", figure.c_str(), ppd.c_str());
+        return false;
+    }
+    std::vector<double> a, b;
+    for (int i = 0; i < rounds; i++) {
+        const bool oursFirst = i % 2 == 0;
+        const double first = runTimed(oursFirst ? ours : theirs);
+        const double second = runTimed(oursFirst ? theirs : ours);
+        if (first < 0 || second < 0) {
+            std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
+            return false;
+        }
+        a.push_back(oursFirst ? first : second);
+        b.push_back(oursFirst ? second : first);
+    }
+    bench::printFigure(figure, {bench::median(a), bench::median(b)});
+    std::string list;
+    for (const std::string& k : keywords)
+        list += " " + k;
+    std::fprintf(stderr, "%s: %d runs each; libcups greys%s\n", figure.c_str(), rounds,
+                 list.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    // A private cache of compiled PPDs: the user's is neither read nor left.
+    std::string dir = (std::filesystem::temp_directory_path() / "process-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return 1;
+    setenv("PPDLIB_CACHE_DIR", dir.c_str(), 1);
+    std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
+    bool ok = pair("process: pdehost show, sample", R4400_SAMPLE_PPD, rounds);
+    ok = pair("process: pdehost show, corpus (press-named)", R4400_PRESS_NAMED_PPD, rounds) && ok;
+    std::filesystem::remove_all(dir);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,291 @@
+// What the rules and the fixed restrictions do to one row, written once for
+// the two ways the engine reaches a popup's menu: straight through the Menu
+// Manager, or through the pass's own record of the rows (PassControls), which
+// the update pass reads and writes while it runs and hands to the Menu
+// Manager once at its end. Checkboxes, labels and control values always go
+// straight to the Control Manager, in the order the pass reaches them.
+#ifndef PDE_CONSTRAINTS_RULE_ACTIONS_H
+#define PDE_CONSTRAINTS_RULE_ACTIONS_H
+
+#include "reason_log.h"
+
+#include <pde/constraints.h>
+#include <pde/reasons.h>
+
+#include <cstdint>
+
+// Every change that the engine's public operations make to controls and
+// menus outside the update pass counts here: a pass's record of what it
+// left on screen holds only while the count stands still.
+extern unsigned gPDEOutsideChanges;
+
+// The Control and Menu Managers themselves.
+struct DirectControls {
+    void enableRow(PDECTRLTBL* row) {
+        EnableControl(row->control);
+        if (row->menu) {
+            EnableControl(row->label);
+            EnableAllMenuItems(row->menu);
+        } else if (row->label != row->control) {
+            EnableControl(row->label);
+        }
+    }
+    void disableRow(PDECTRLTBL* row) {
+        DisableControl(row->control);
+        DisableControl(row->label);
+    }
+    bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
+    void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
+    bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
+    // How many of items 1 to last are enabled.
+    SInt32 enabledCount(PDECTRLTBL* row, SInt32 last) {
+        SInt32 enabled = 0;
+        for (SInt32 item = 1; item <= last; item++) {
+            if (IsMenuItemEnabled(row->menu, static_cast<MenuItemIndex>(item))) enabled++;
+        }
+        return enabled;
+    }
+};
+
+// One row as a pass leaves it: its control and label enabled or not (the
+// engine enables and disables the two together), and for a popup the menu's
+// item count and the items disabled (only the first kPDEMaxPositions can
+// be: the rules and the restrictions name positions of the row).
+struct PDERowRecord {
+    ControlRef control;
+    ControlRef label;
+    MenuRef menu;
+    bool entered; // the pass brought this row in line
+    bool disabled;
+    UInt16 count;
+    uint64_t off[kPDEMaxPositions / 64];
+};
+
+// The update pass's own record of the pane's rows, row i of ctrlTable at
+// now[i]: the pass reads and writes it while it runs and hands it to the
+// Control and Menu Managers once, at its end. It is exact as long as nothing
+// else touches those controls while the pass runs, which nothing does: the
+// pass calls no one. `shown` is what the previous pass handed over; when
+// `trusted`, the screen still shows it (nothing but the pass enables or
+// disables the pane's controls), and only what differs is handed over again.
+struct PassControls {
+    PDECTRLTBL* table;
+    PDERowRecord* now;
+    PDERowRecord* shown;
+    bool trusted;
+
+    PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
+    void enableRow(PDECTRLTBL* row) {
+        PDERowRecord& r = of(row);
+        const PDERowRecord& before = shown[row - table];
+        r.control = row->control;
+        r.label = row->label;
+        r.menu = row->menu;
+        r.entered = true;
+        r.disabled = false;
+        r.count = 0;
+        if (row->menu)
+            r.count = trusted && before.entered && before.menu == row->menu
+                          ? before.count
+                          : CountMenuItems(row->menu);
+        for (uint64_t& word : r.off)
+            word = 0;
+    }
+    void disableRow(PDECTRLTBL* row) { of(row).disabled = true; }
+    bool rowEnabled(PDECTRLTBL* row) { return row->control != nullptr && !of(row).disabled; }
+    void disable(PDECTRLTBL* row, MenuItemIndex item) {
+        PDERowRecord& r = of(row);
+        if (item >= 1 && item <= r.count && item <= kPDEMaxPositions)
+            r.off[(item - 1) / 64] |= uint64_t{1} << ((item - 1) % 64);
+    }
+    bool enabled(PDECTRLTBL* row, MenuItemIndex item) {
+        const PDERowRecord& r = of(row);
+        if (item < 1 || item > r.count) return false;
+        return item > kPDEMaxPositions || !(r.off[(item - 1) / 64] >> ((item - 1) % 64) & 1);
+    }
+    SInt32 enabledCount(PDECTRLTBL* row, SInt32 last) {
+        const PDERowRecord& r = of(row);
+        // Items past the menu's end are not there to be enabled; items past
+        // the recorded ones are enabled; the recorded ones are counted.
+        const SInt32 present = last < r.count ? last : r.count;
+        if (present <= 0) return 0;
+        SInt32 disabled = 0;
+        for (SInt32 w = 0; w < kPDEMaxPositions / 64 && w * 64 < present; w++) {
+            uint64_t bits = r.off[w];
+            const SInt32 inWord = present - w * 64;
+            if (inWord < 64) bits &= (uint64_t{1} << inWord) - 1;
+            for (; bits != 0; bits &= bits - 1)
+                disabled++;
+        }
+        return present - disabled;
+    }
+
+    void begin(SInt32 count) {
+        for (SInt32 i = 0; i < count; i++)
+            now[i].entered = false;
+    }
+    // The rows as recorded, to the Control and Menu Managers; then they are
+    // what is shown.
+    void commit(SInt32 count) {
+        for (SInt32 i = 0; i < count; i++) {
+            const PDERowRecord& r = now[i];
+            PDERowRecord& s = shown[i];
+            if (!r.entered) {
+                s.entered = false;
+                continue;
+            }
+            const bool same = trusted && s.entered && s.control == r.control &&
+                              s.label == r.label && s.menu == r.menu;
+            if (!same || s.disabled != r.disabled) {
+                if (r.disabled) {
+                    DisableControl(r.control);
+                    DisableControl(r.label);
+                } else {
+                    EnableControl(r.control);
+                    if (r.label != r.control) EnableControl(r.label);
+                }
+            }
+            if (r.menu && (!same || s.count != r.count || !sameItems(s, r))) {
+                EnableAllMenuItems(r.menu);
+                for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
+                    for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
+                        DisableMenuItem(
+                            r.menu, static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
+                }
+            }
+            s = r;
+        }
+    }
+    static bool sameItems(const PDERowRecord& a, const PDERowRecord& b) {
+        for (unsigned w = 0; w < kPDEMaxPositions / 64; w++)
+            if (a.off[w] != b.off[w]) return false;
+        return true;
+    }
+};
+
+namespace rule_actions {
+
+inline SInt16 findPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
+    const SInt16 count = Common_UsablePositions(row);
+    for (SInt16 k = 0; k < count; k++) {
+        if (row->optionIndex[k] == optionIndex) return k;
+    }
+    return -1;
+}
+
+// A disabled checkbox cannot be unticked by the user, so a checkbox left on
+// a forbidden option would print it: it is moved to its other option, which
+// rows evaluated later then see.
+inline void moveCheckboxTo(PDECTRLTBL* row, SInt16 position) {
+    SetControlValue(row->control, position);
+    row->curOption = row->optionIndex[position];
+}
+
+// The checkbox's current option is the forbidden one: it takes the other.
+inline void forceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
+    if (row->curOption != forbiddenOption) return;
+    const SInt16 value = GetControlValue(row->control);
+    moveCheckboxTo(row, value == 1 ? 0 : 1);
+}
+
+template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context, PDECTRLTBL* row) {
+    if (row->mainIndex == 0) return;
+    const SInt16 count = Common_UsablePositions(row);
+    bool checkboxDisabled = false;
+    for (SInt16 k = 0; k < count; k++) {
+        if (row->optionState[k] != 1) continue;
+        if (row->menu) {
+            menus.disable(row, static_cast<MenuItemIndex>(k + 1));
+        } else {
+            menus.disableRow(row);
+            checkboxDisabled = true;
+        }
+        Common_NoteReasonInline(context, row, k, kPDEReasonUnavailable, nullptr, -1);
+    }
+    if (!checkboxDisabled || count < 2) return;
+    const SInt16 shown = GetControlValue(row->control);
+    if ((shown == 0 || shown == 1) && row->optionState[shown] == 1 &&
+        row->optionState[1 - shown] != 1)
+        moveCheckboxTo(row, static_cast<SInt16>(1 - shown));
+}
+
+// The rule forbids one option of the constrained row: its item is disabled,
+// or a checkbox on it takes its other option and the row is disabled.
+template <typename Menus>
+void disableOption(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained, SInt16 option,
+                   PDECTRLTBL* constraining, SInt32 rule) {
+    const SInt16 k = findPosition(constrained, option);
+    if (k < 0) return;
+    Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
+    if (constrained->menu) {
+        menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
+        return;
+    }
+    forceCheckboxOff(constrained, option);
+    menus.disableRow(constrained);
+}
+
+template <typename Menus>
+void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
+               PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
+    const SInt16* numbers = ruleData + 4 * rule;
+    const SInt16 mainKey1 = numbers[0], option1 = numbers[1], mainKey2 = numbers[2],
+                 option2 = numbers[3];
+    if (mainKey1 != constraining->mainIndex) return;
+
+    if (option1 == 0 && mainKey2 == constrained->mainIndex) {
+        // Any option but the default (and not none) triggers the rule.
+        if (constraining->curOption == 0 || constraining->curOption == constraining->defOption)
+            return;
+        if (option2 == 0) {
+            if (constrained->optionCount < 1) return;
+            if (constrained->menu) {
+                menus.disable(constrained, 1);
+                Common_NoteReasonInline(context, constrained, 0, kPDEReasonRule, constraining,
+                                        rule);
+            } else {
+                menus.disableRow(constrained);
+                Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining,
+                                        rule);
+            }
+            return;
+        }
+        disableOption(menus, context, constrained, option2, constraining, rule);
+        return;
+    }
+
+    if (constraining->curOption != option1 || mainKey2 != constrained->mainIndex) return;
+    if (option2 == 0) {
+        if (constrained->menu) {
+            const SInt16 count = Common_UsablePositions(constrained);
+            for (SInt16 k = 0; k < count; k++)
+                menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
+        } else {
+            menus.disableRow(constrained);
+        }
+        Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining, rule);
+        return;
+    }
+    disableOption(menus, context, constrained, option2, constraining, rule);
+}
+
+} // namespace rule_actions
+
+// The index's part of the pass (constraint_index.cpp): the rules of the
+// pairs that can match, onto the pass's record; false when the index cannot
+// be had (out of memory), and nothing was done.
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls);
+// The pass's record of the pane's rows, kept with the context's index: the
+// room for this pass's and what the previous pass left, trusted when
+// `fresh` is false and nothing changed the rows since. False when there is
+// no index or no memory.
+bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* controls);
+// What the pass left is no longer on screen (a pass that fell back to the
+// Managers themselves).
+void Common_ForgetPassRecords(MyContextBlock* context);
+// The pass's walks with the Managers themselves, which leave the record of
+// other contexts standing: through the index when it can be had, else
+// over every pair.
+void Common_ApplyConstraintsDirectly(MyContextBlock* context, bool indexed);
+
+#endif
