@@ -2,6 +2,8 @@
 // at a character boundary.
 #include "ppd_encoding.h"
 
+#include "corefoundation/text_encoding.h"
+
 #include <cstdint>
 #include <iconv.h>
 
@@ -179,12 +181,7 @@ void toUTF8(std::string_view bytes, Charset charset, std::string& out) {
 }
 
 bool isValidUTF8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        size_t n = utf8SequenceLength(s, i);
-        if (!n) return false;
-        i += n;
-    }
-    return true;
+    return px::isValidUTF8(s);
 }
 
 std::string_view cutUTF8(std::string_view s, size_t maxBytes) {

@@ -33,6 +33,7 @@ PLATFORM_API std::string toUTF8(std::string_view bytes, Charset charset);
 // The same into `out`, whose room is reused.
 PLATFORM_API void toUTF8(std::string_view bytes, Charset charset, std::string& out);
 
+// The platform's one UTF-8 check, for the library's tools.
 PLATFORM_API bool isValidUTF8(std::string_view s);
 
 // The longest prefix of valid UTF-8 `s` that fits in `maxBytes` and ends at
