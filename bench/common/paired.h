@@ -27,6 +27,12 @@ inline double nowUs() {
         .count();
 }
 
+inline double elapsedUs(const std::function<void()>& run) {
+    const double start = nowUs();
+    run();
+    return nowUs() - start;
+}
+
 inline double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -71,6 +77,28 @@ inline Pair alternate(const std::function<void()>& ours, const std::function<voi
             a.push_back(time(ours, oursBatch));
         }
         if (i + 1 >= rounds && (nowUs() - start >= budgetUs || i + 1 >= 2000)) break;
+    }
+    return {median(a), median(b)};
+}
+
+// For operations too long to batch, or that need a fresh state each time:
+// `iterations` single runs of each, in turns; `prepareOurs` runs untimed
+// before each of ours (to empty the cache for a cold open, say).
+inline Pair alternateSingly(int iterations, const std::function<void()>& prepareOurs,
+                            const std::function<void()>& ours, const std::function<void()>& peer) {
+    std::vector<double> a, b;
+    a.reserve(static_cast<size_t>(iterations));
+    b.reserve(static_cast<size_t>(iterations));
+    for (int i = 0; i < iterations; ++i) {
+        if (i % 2 == 0) {
+            if (prepareOurs) prepareOurs();
+            a.push_back(elapsedUs(ours));
+            b.push_back(elapsedUs(peer));
+        } else {
+            b.push_back(elapsedUs(peer));
+            if (prepareOurs) prepareOurs();
+            a.push_back(elapsedUs(ours));
+        }
     }
     return {median(a), median(b)};
 }

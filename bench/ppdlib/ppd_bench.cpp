@@ -4,8 +4,9 @@
 // time of each and their ratio. Figures: a compile alone, a cold open (compile
 // and cache write, into a private cache folder) and an open of the cached
 // image. After the table, each figure again as a JSON line.
-#include "paired_timing.h"
+#include "../common/paired.h"
 #include "ppd_cache.h"
+#include "ppd_opens.h"
 
 #include <platform/ppd_library.h>
 
@@ -37,22 +38,9 @@ const std::string& file(int which) {
     return which == 0 ? sample : largest;
 }
 
-std::vector<std::pair<std::string, ppdbench::Pair>>& figures() {
-    static std::vector<std::pair<std::string, ppdbench::Pair>> all;
+std::vector<std::pair<std::string, bench::Pair>>& figures() {
+    static std::vector<std::pair<std::string, bench::Pair>> all;
     return all;
-}
-
-bool openOurs(const std::string& path) {
-    PPDContextViel* ppd = nullptr;
-    if (PXPPDOpenCompiledPPDFile(path.c_str(), &ppd) != noErr) return false;
-    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
-    return true;
-}
-
-void openLibcups(const std::string& path) {
-    ppd_file_t* ppd = ppdOpenFile(path.c_str());
-    benchmark::DoNotOptimize(ppd);
-    if (ppd) ppdClose(ppd);
 }
 
 enum class Figure { Compile, ColdOpen, CachedOpen };
@@ -67,7 +55,7 @@ void Paired(benchmark::State& state, Figure figure) {
     const std::string name = std::filesystem::path(path).filename().string();
     state.SetLabel(name);
     const std::string cacheFile = ppdlib::cacheFileFor(path);
-    if (!openOurs(path)) { // fills the cache for the cached opens
+    if (!bench::openOurs(path)) { // fills the cache for the cached opens
         state.SkipWithError(PXPPDGetLastError());
         return;
     }
@@ -76,7 +64,7 @@ void Paired(benchmark::State& state, Figure figure) {
             auto out = ppdlib::compilePpd(path);
             benchmark::DoNotOptimize(out.ppd.get());
         } else {
-            openOurs(path);
+            bench::openOurs(path);
         }
     };
     std::vector<double> a, b;
@@ -88,17 +76,17 @@ void Paired(benchmark::State& state, Figure figure) {
             state.ResumeTiming();
         }
         if (oursFirst) {
-            a.push_back(ppdbench::elapsedUs(ours));
-            b.push_back(ppdbench::elapsedUs([&] { openLibcups(path); }));
+            a.push_back(bench::elapsedUs(ours));
+            b.push_back(bench::elapsedUs([&] { bench::openLibcups(path); }));
         } else {
-            b.push_back(ppdbench::elapsedUs([&] { openLibcups(path); }));
-            a.push_back(ppdbench::elapsedUs(ours));
+            b.push_back(bench::elapsedUs([&] { bench::openLibcups(path); }));
+            a.push_back(bench::elapsedUs(ours));
         }
         oursFirst = !oursFirst;
     }
-    const ppdbench::Pair p{ppdbench::median(a), ppdbench::median(b)};
+    const bench::Pair p{bench::median(a), bench::median(b)};
     state.counters["ours_us"] = p.oursUs;
-    state.counters["libcups_us"] = p.libcupsUs;
+    state.counters["libcups_us"] = p.peerUs;
     state.counters["ratio"] = p.ratio();
     static const char* const kNames[] = {"compile", "cold-open", "cached-open"};
     figures().emplace_back(std::string("ppdlib/") + kNames[static_cast<int>(figure)] + "/" + name,
@@ -127,13 +115,13 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) return 1;
     setenv("PPDLIB_CACHE_DIR", dir.c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    std::printf("load: %s\n", ppdbench::machineLoad().c_str());
+    std::printf("load: %s\n", bench::machineLoad().c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fflush(stdout);
     // Google Benchmark runs each benchmark more than once while it settles
     // the iteration count; the last run of each figure is the one reported.
-    std::vector<std::pair<std::string, ppdbench::Pair>> last;
+    std::vector<std::pair<std::string, bench::Pair>> last;
     for (const auto& f : figures()) {
         bool replaced = false;
         for (auto& l : last)
@@ -141,7 +129,7 @@ int main(int argc, char** argv) {
         if (!replaced) last.push_back(f);
     }
     for (const auto& [name, pair] : last)
-        ppdbench::printJsonLine(name, pair);
+        bench::printFigure(name, pair);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -6,7 +6,8 @@
 // JSON lines.
 //
 //   ppdlib_corpus_sweep [CORPUS_DIR] [--iterations N] [--every N] [--each]
-#include "paired_timing.h"
+#include "../common/paired.h"
+#include "ppd_opens.h"
 
 #include <platform/ppd_library.h>
 
@@ -29,19 +30,8 @@ constexpr size_t kRemeasured = 20;
 
 struct FileFigures {
     std::string name;
-    ppdbench::Pair cold, cached;
+    bench::Pair cold, cached;
 };
-
-bool openOurs(const std::string& path) {
-    PPDContextViel* ppd = nullptr;
-    if (PXPPDOpenCompiledPPDFile(path.c_str(), &ppd) != noErr) return false;
-    ppdCloseCompiledPPDFromTicket(ppd, nullptr);
-    return true;
-}
-
-void openLibcups(const std::string& path) {
-    if (ppd_file_t* ppd = ppdOpenFile(path.c_str())) ppdClose(ppd);
-}
 
 // The cache folder holds one image at a time: emptying it makes the next
 // open a cold one.
@@ -86,15 +76,15 @@ void summarise(const char* what, const std::vector<FileFigures>& files, bool col
     });
     std::printf("  worst files:\n");
     for (size_t i = 0; i < order.size() && i < 5; ++i) {
-        const ppdbench::Pair& p = cold ? order[i]->cold : order[i]->cached;
-        std::printf("    %.3fx  %9.1f us vs %9.1f us  %s\n", p.ratio(), p.oursUs, p.libcupsUs,
+        const bench::Pair& p = cold ? order[i]->cold : order[i]->cached;
+        std::printf("    %.3fx  %9.1f us vs %9.1f us  %s\n", p.ratio(), p.oursUs, p.peerUs,
                     order[i]->name.c_str());
     }
     const std::string prefix = std::string("corpus/") + (cold ? "cold-open" : "cached-open");
     auto figure = [&](const char* name, double ratio) {
         const FileFigures& f = nearest(files, ratio, cold);
-        ppdbench::Pair p = cold ? f.cold : f.cached;
-        ppdbench::printJsonLine(prefix + "/" + name, p);
+        bench::Pair p = cold ? f.cold : f.cached;
+        bench::printFigure(prefix + "/" + name, p);
     };
     figure("median", med);
     figure("p90", p90);
@@ -142,24 +132,24 @@ int main(int argc, char** argv) {
     if (!mkdtemp(cache.data())) return 1;
     setenv("PPDLIB_CACHE_DIR", cache.c_str(), 1);
 
-    std::printf("load before: %s\n", ppdbench::machineLoad().c_str());
+    std::printf("load before: %s\n", bench::machineLoad().c_str());
     std::vector<FileFigures> files;
     int refused = 0;
     for (size_t i = 0; i < names.size(); i += static_cast<size_t>(every)) {
         const std::string path = corpus + "/" + names[i];
         emptyCache(cache);
-        if (!openOurs(path)) { // files we refuse have nothing to compare
+        if (!bench::openOurs(path)) { // files we refuse have nothing to compare
             ++refused;
             continue;
         }
         FileFigures f;
         f.name = names[i];
-        f.cold = ppdbench::alternate(
-            iterations, [&] { emptyCache(cache); }, [&] { openOurs(path); },
-            [&] { openLibcups(path); });
-        openOurs(path); // the image the cached opens read
-        f.cached = ppdbench::alternate(
-            iterations, nullptr, [&] { openOurs(path); }, [&] { openLibcups(path); });
+        f.cold = bench::alternateSingly(
+            iterations, [&] { emptyCache(cache); }, [&] { bench::openOurs(path); },
+            [&] { bench::openLibcups(path); });
+        bench::openOurs(path); // the image the cached opens read
+        f.cached = bench::alternateSingly(
+            iterations, nullptr, [&] { bench::openOurs(path); }, [&] { bench::openLibcups(path); });
         if (each)
             std::printf("%6zu %.3f %.3f %s\n", files.size(), f.cold.ratio(), f.cached.ratio(),
                         f.name.c_str());
@@ -180,15 +170,15 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < order.size() && i < kRemeasured; ++i) {
             const std::string path = corpus + "/" + order[i]->name;
             emptyCache(cache);
-            if (!cold) openOurs(path);
-            (cold ? order[i]->cold : order[i]->cached) = ppdbench::alternate(
+            if (!cold) bench::openOurs(path);
+            (cold ? order[i]->cold : order[i]->cached) = bench::alternateSingly(
                 again, cold ? std::function<void()>([&] { emptyCache(cache); }) : nullptr,
-                [&] { openOurs(path); }, [&] { openLibcups(path); });
+                [&] { bench::openOurs(path); }, [&] { bench::openLibcups(path); });
         }
     }
     emptyCache(cache);
     std::filesystem::remove_all(cache);
-    std::printf("load after: %s\n", ppdbench::machineLoad().c_str());
+    std::printf("load after: %s\n", bench::machineLoad().c_str());
     if (files.empty()) {
         std::fprintf(stderr, "%s: no file of the corpus opened\n", argv[0]);
         return 1;
