@@ -9,15 +9,15 @@ Registry& registry() {
 }
 
 bool isLiveWindow(WindowRef window) {
-    return window && registry().windows.count(window) != 0;
+    return window && registry().windows.contains(window);
 }
 
 bool isLiveControl(ControlRef control) {
-    return control && registry().controls.count(control) != 0;
+    return control && registry().controls.contains(control);
 }
 
 bool isLiveMenu(MenuRef menu) {
-    return menu && registry().menus.count(menu) != 0;
+    return menu && registry().menus.contains(menu);
 }
 
 bool isLiveTarget(EventTargetRef target) {
