@@ -73,6 +73,7 @@ struct PDEConstraintIndex {
     SInt16 sourceCount;
     SInt32* rulePositions;  // usable rules, grouped, list order within a group
     RuleByOption* byOption; // the same, by (option1, list order) within a group
+    RuleByOption* inOrder;  // the same, in rulePositions order: small groups are walked
     RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
@@ -115,6 +116,7 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     _MyFreePlan(index);
     std::free(index->rulePositions);
     std::free(index->byOption);
+    std::free(index->inOrder);
     std::free(index->groups);
     std::free(index->records);
     std::free(index);
@@ -132,7 +134,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
     index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
-    if (!index->rulePositions || !index->byOption || !index->groups) return false;
+    index->inOrder = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
+    if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder)
+        return false;
 
     // Sorted by (mainKey2, mainKey1, position), and for the search by option
     // by (mainKey2, mainKey1, option1, position): stable counting passes over
@@ -193,6 +197,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
         const SInt32 rule = index->rulePositions[i];
+        index->inOrder[i] = RuleByOption{ruleData[4 * rule + 1], rule};
         const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
         RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
@@ -434,12 +439,12 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
         PDECTRLTBL* constrained = step->constrained;
         const RuleGroup& group = index->groups[step->group];
         if (group.count <= kWalkedGroup) {
+            const RuleByOption* walked = index->inOrder + group.first;
             for (SInt32 r = 0; r < group.count; r++) {
-                const SInt32 rule = index->rulePositions[group.first + r];
-                const SInt16 option1 = ruleData[4 * rule + 1];
+                const SInt16 option1 = walked[r].option1;
                 if (option1 == option || (option1 == 0 && anyHolds))
                     rule_actions::applyRule(controls, context, constrained, constraining, ruleData,
-                                            rule);
+                                            walked[r].rule);
             }
             continue;
         }
@@ -503,9 +508,13 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
     Common_ApplyConstraintsDirectly(context, true);
 }
 
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls) {
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls,
+                                    bool rowsUnchanged) {
     if (!context->constraints) return false;
-    const PDEConstraintIndex* index = _MyCurrentIndex(context);
+    const PDEConstraintIndex* index =
+        rowsUnchanged && controls.index == context->constraintIndex && controls.index != nullptr
+            ? controls.index
+            : _MyCurrentIndex(context);
     if (!index) return false;
     _MyApplyIndexed(controls, context, index);
     return true;
@@ -527,6 +536,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->now = index->records;
     controls->shown = index->records + index->recordCapacity;
     controls->trusted = !fresh && index->shownValid && index->shownChanges == gPDEOutsideChanges;
+    controls->index = index;
     // Whatever happens from here on, the record is what this pass hands over.
     index->shownValid = true;
     index->shownChanges = gPDEOutsideChanges;

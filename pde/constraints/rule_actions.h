@@ -73,6 +73,9 @@ struct PassControls {
     PDERowRecord* now;
     PDERowRecord* shown;
     bool trusted;
+    // The index the record was taken with, fit for the rows as they were
+    // then.
+    PDEConstraintIndex* index;
 
     PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
     void enableRow(PDECTRLTBL* row) {
@@ -273,8 +276,11 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
 
 // The index's part of the pass (constraint_index.cpp): the rules of the
 // pairs that can match, onto the pass's record; false when the index cannot
-// be had (out of memory), and nothing was done.
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls);
+// be had (out of memory), and nothing was done. With rowsUnchanged the rows'
+// main indexes are known to be what they were when the record was taken,
+// and the index taken then is used as it is.
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls,
+                                    bool rowsUnchanged);
 // The pass's record of the pane's rows, kept with the context's index: the
 // room for this pass's and what the previous pass left, trusted when
 // `fresh` is false and nothing changed the rows since. False when there is

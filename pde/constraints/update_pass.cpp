@@ -149,7 +149,8 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
     controls.begin(context->ctrlCount);
     _MyEnableRows(controls, context);
     _MyReadInputs(context, fromTicket);
-    if (!Common_ApplyIndexedConstraints(context, controls)) {
+    // Only the inputs of a full pass can have changed the rows' keywords.
+    if (!Common_ApplyIndexedConstraints(context, controls, !fromTicket)) {
         // The index was there a moment ago; it cannot be gone, but the
         // controls must be right all the same.
         controls.commit(context->ctrlCount);

@@ -3,23 +3,6 @@
 
 namespace px::toolbox {
 
-Registry& registry() {
-    static Registry* instance = new Registry(); // never destroyed: live until exit
-    return *instance;
-}
-
-bool isLiveWindow(WindowRef window) {
-    return window && registry().windows.contains(window);
-}
-
-bool isLiveControl(ControlRef control) {
-    return control && registry().controls.contains(control);
-}
-
-bool isLiveMenu(MenuRef menu) {
-    return menu && registry().menus.contains(menu);
-}
-
 bool isLiveTarget(EventTargetRef target) {
     return target && registry().targets.count(target) != 0;
 }

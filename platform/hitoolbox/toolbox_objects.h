@@ -137,11 +137,21 @@ struct Registry {
     std::unordered_set<IBNibRef> nibs;
     std::unordered_set<DialogRef> alerts;
 };
-Registry& registry();
+// Inline, as are the checks below: every toolbox call makes one.
+inline Registry& registry() {
+    static Registry* instance = new Registry(); // never destroyed: live until exit
+    return *instance;
+}
 
-bool isLiveWindow(WindowRef window);
-bool isLiveControl(ControlRef control);
-bool isLiveMenu(MenuRef menu);
+inline bool isLiveWindow(WindowRef window) {
+    return window && registry().windows.contains(window);
+}
+inline bool isLiveControl(ControlRef control) {
+    return control && registry().controls.contains(control);
+}
+inline bool isLiveMenu(MenuRef menu) {
+    return menu && registry().menus.contains(menu);
+}
 bool isLiveTarget(EventTargetRef target);
 
 // A new control of the given kind, owned by window and embedded last in its
