@@ -35,6 +35,12 @@ struct RuleByOption {
     SInt32 rule;
 };
 
+// A rule with its numbers at hand, for the groups that are walked whole.
+struct WalkedRule {
+    SInt16 numbers[4];
+    SInt32 rule;
+};
+
 struct PairStep {
     SInt32 constrainingRow;
     SInt32 group;
@@ -73,7 +79,7 @@ struct PDEConstraintIndex {
     SInt16 sourceCount;
     SInt32* rulePositions;  // usable rules, grouped, list order within a group
     RuleByOption* byOption; // the same, by (option1, list order) within a group
-    RuleByOption* inOrder;  // the same, in rulePositions order: small groups are walked
+    WalkedRule* inOrder;    // the same, in rulePositions order: small groups are walked
     RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
@@ -134,7 +140,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
     index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
-    index->inOrder = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
+    index->inOrder = _MyAllocate<WalkedRule>(static_cast<size_t>(usable));
     if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder)
         return false;
 
@@ -197,7 +203,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
         const SInt32 rule = index->rulePositions[i];
-        index->inOrder[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+        WalkedRule& walked = index->inOrder[i];
+        std::memcpy(walked.numbers, ruleData + 4 * rule, sizeof walked.numbers);
+        walked.rule = rule;
         const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
         RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
@@ -439,12 +447,12 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
         PDECTRLTBL* constrained = step->constrained;
         const RuleGroup& group = index->groups[step->group];
         if (group.count <= kWalkedGroup) {
-            const RuleByOption* walked = index->inOrder + group.first;
+            const WalkedRule* walked = index->inOrder + group.first;
             for (SInt32 r = 0; r < group.count; r++) {
-                const SInt16 option1 = walked[r].option1;
+                const SInt16 option1 = walked[r].numbers[1];
                 if (option1 == option || (option1 == 0 && anyHolds))
-                    rule_actions::applyRule(controls, context, constrained, constraining, ruleData,
-                                            walked[r].rule);
+                    rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
+                                                   walked[r].numbers, walked[r].rule);
             }
             continue;
         }

@@ -230,10 +230,10 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
         moveCheckboxTo(row, static_cast<SInt16>(1 - shown));
 }
 
+// Rule number `rule`, whose four numbers are at `numbers`.
 template <typename Menus>
-void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
-               PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
-    const SInt16* numbers = ruleData + 4 * rule;
+void applyRuleNumbers(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
+                      PDECTRLTBL* constraining, const SInt16* numbers, SInt32 rule) {
     const SInt16 mainKey1 = numbers[0], option1 = numbers[1], mainKey2 = numbers[2],
                  option2 = numbers[3];
     if (mainKey1 != constraining->mainIndex) return;
@@ -288,6 +288,12 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
     }
     forceCheckboxOff(constrained, option2);
     menus.disableRow(constrained);
+}
+
+template <typename Menus>
+void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
+               PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
+    applyRuleNumbers(menus, context, constrained, constraining, ruleData + 4 * rule, rule);
 }
 
 } // namespace rule_actions

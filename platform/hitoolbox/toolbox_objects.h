@@ -106,16 +106,15 @@ template <typename Ref> class LiveSet {
         if (slot == ref) slot = nullptr;
         refs_.erase(ref);
     }
-    bool contains(Ref ref) {
-        Ref& slot = slots_[slotOf(ref)];
-        if (slot == ref) return true;
-        if (refs_.count(ref) == 0) return false;
-        slot = ref;
-        return true;
-    }
+    bool contains(Ref ref) { return slots_[slotOf(ref)] == ref || containsUnslotted(ref); }
     size_t size() const { return refs_.size(); }
 
   private:
+    [[gnu::noinline]] bool containsUnslotted(Ref ref) {
+        if (refs_.count(ref) == 0) return false;
+        slots_[slotOf(ref)] = ref;
+        return true;
+    }
     static constexpr size_t kSlots = 1024;
     static size_t slotOf(Ref ref) {
         // Records are at least 16-byte aligned: the low bits tell nothing.
@@ -138,18 +137,18 @@ struct Registry {
     std::unordered_set<DialogRef> alerts;
 };
 // Inline, as are the checks below: every toolbox call makes one.
-inline Registry& registry() {
+[[gnu::always_inline]] inline Registry& registry() {
     static Registry* instance = new Registry(); // never destroyed: live until exit
     return *instance;
 }
 
-inline bool isLiveWindow(WindowRef window) {
+[[gnu::always_inline]] inline bool isLiveWindow(WindowRef window) {
     return window && registry().windows.contains(window);
 }
-inline bool isLiveControl(ControlRef control) {
+[[gnu::always_inline]] inline bool isLiveControl(ControlRef control) {
     return control && registry().controls.contains(control);
 }
-inline bool isLiveMenu(MenuRef menu) {
+[[gnu::always_inline]] inline bool isLiveMenu(MenuRef menu) {
     return menu && registry().menus.contains(menu);
 }
 bool isLiveTarget(EventTargetRef target);
