@@ -48,12 +48,14 @@ struct PairStep {
     bool anyOption;
 };
 
-// A step as the pass takes it: the pair of rows itself, in pass order.
+// A step as the pass takes it: the pair of rows itself, in pass order, with
+// its group's rules (first, count) at hand.
 struct PassStep {
     PDECTRLTBL* constrained;
     PDECTRLTBL* constraining;
     uint64_t options;
-    SInt32 group;
+    SInt32 first;
+    SInt32 count;
     bool anyOption;
 };
 
@@ -373,9 +375,13 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
                 const SInt32 count = inside ? plan.insideCount : plan.outsideCount;
                 for (SInt32 k = first; k < first + count; k++) {
                     const PairStep& step = index->steps[k];
-                    index->passSteps[n++] =
-                        PassStep{&context->ctrlTable[i], table + step.constrainingRow, step.options,
-                                 step.group, step.anyOption};
+                    const RuleGroup& group = index->groups[step.group];
+                    index->passSteps[n++] = PassStep{&context->ctrlTable[i],
+                                                     table + step.constrainingRow,
+                                                     step.options,
+                                                     group.first,
+                                                     group.count,
+                                                     step.anyOption};
                 }
             }
         }
@@ -445,10 +451,9 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
         const bool anyHolds = option != constraining->defOption && step->anyOption;
         if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
         PDECTRLTBL* constrained = step->constrained;
-        const RuleGroup& group = index->groups[step->group];
-        if (group.count <= kWalkedGroup) {
-            const WalkedRule* walked = index->inOrder + group.first;
-            for (SInt32 r = 0; r < group.count; r++) {
+        if (step->count <= kWalkedGroup) {
+            const WalkedRule* walked = index->inOrder + step->first;
+            for (SInt32 r = 0; r < step->count; r++) {
                 const SInt16 option1 = walked[r].numbers[1];
                 if (option1 == option || (option1 == 0 && anyHolds))
                     rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
@@ -456,8 +461,8 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
             }
             continue;
         }
-        const RuleByOption* first = index->byOption + group.first;
-        const RuleByOption* last = first + group.count;
+        const RuleByOption* first = index->byOption + step->first;
+        const RuleByOption* last = first + step->count;
         const RuleByOption *anyEnd = first, *anyRule = first;
         if (anyHolds) anyRule = _MyRulesOf(first, last, 0, &anyEnd);
         const RuleByOption* ownEnd;
