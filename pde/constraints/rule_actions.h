@@ -138,7 +138,9 @@ struct PassControls {
         }
         const bool same = trusted && s.entered && s.control == r.control && s.label == r.label &&
                           s.menu == r.menu;
-        if (!same || s.disabled != r.disabled) {
+        const bool enabling = !same || s.disabled != r.disabled;
+        const bool items = r.menu && (!same || s.count != r.count || !sameItems(s, r));
+        if (enabling) {
             if (r.disabled) {
                 DisableControl(r.control);
                 DisableControl(r.label);
@@ -147,7 +149,7 @@ struct PassControls {
                 if (r.label != r.control) EnableControl(r.label);
             }
         }
-        if (r.menu && (!same || s.count != r.count || !sameItems(s, r))) {
+        if (items) {
             EnableAllMenuItems(r.menu);
             for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
                 for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
@@ -155,7 +157,21 @@ struct PassControls {
                                     static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
             }
         }
-        s = r;
+        // Field by field, and only what can differ: the record was just
+        // written a field at a time, and a copy as a whole would read it back
+        // wider than it was stored.
+        if (!same) {
+            s.control = r.control;
+            s.label = r.label;
+            s.menu = r.menu;
+            s.entered = true;
+        }
+        s.disabled = r.disabled;
+        s.count = r.count;
+        if (items || !r.menu) {
+            for (unsigned w = 0; w < kPDEMaxPositions / 64; w++)
+                s.off[w] = r.off[w];
+        }
     }
     void commit(SInt32 count) {
         for (SInt32 i = 0; i < count; i++)
