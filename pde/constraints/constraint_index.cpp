@@ -35,6 +35,12 @@ struct RuleByOption {
     SInt32 rule;
 };
 
+// A rule with its numbers at hand, for the groups that are walked whole.
+struct WalkedRule {
+    SInt16 numbers[4];
+    SInt32 rule;
+};
+
 struct PairStep {
     SInt32 constrainingRow;
     SInt32 group;
@@ -42,12 +48,14 @@ struct PairStep {
     bool anyOption;
 };
 
-// A step as the pass takes it: the pair of rows itself, in pass order.
+// A step as the pass takes it: the pair of rows itself, in pass order, with
+// its group's rules (first, count) at hand.
 struct PassStep {
     PDECTRLTBL* constrained;
     PDECTRLTBL* constraining;
     uint64_t options;
-    SInt32 group;
+    SInt32 first;
+    SInt32 count;
     bool anyOption;
 };
 
@@ -73,6 +81,7 @@ struct PDEConstraintIndex {
     SInt16 sourceCount;
     SInt32* rulePositions;  // usable rules, grouped, list order within a group
     RuleByOption* byOption; // the same, by (option1, list order) within a group
+    WalkedRule* inOrder;    // the same, in rulePositions order: small groups are walked
     RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
@@ -115,6 +124,7 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     _MyFreePlan(index);
     std::free(index->rulePositions);
     std::free(index->byOption);
+    std::free(index->inOrder);
     std::free(index->groups);
     std::free(index->records);
     std::free(index);
@@ -132,7 +142,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
     index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
-    if (!index->rulePositions || !index->byOption || !index->groups) return false;
+    index->inOrder = _MyAllocate<WalkedRule>(static_cast<size_t>(usable));
+    if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder)
+        return false;
 
     // Sorted by (mainKey2, mainKey1, position), and for the search by option
     // by (mainKey2, mainKey1, option1, position): stable counting passes over
@@ -193,6 +205,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
         const SInt32 rule = index->rulePositions[i];
+        WalkedRule& walked = index->inOrder[i];
+        std::memcpy(walked.numbers, ruleData + 4 * rule, sizeof walked.numbers);
+        walked.rule = rule;
         const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
         RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
@@ -360,9 +375,13 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
                 const SInt32 count = inside ? plan.insideCount : plan.outsideCount;
                 for (SInt32 k = first; k < first + count; k++) {
                     const PairStep& step = index->steps[k];
-                    index->passSteps[n++] =
-                        PassStep{&context->ctrlTable[i], table + step.constrainingRow, step.options,
-                                 step.group, step.anyOption};
+                    const RuleGroup& group = index->groups[step.group];
+                    index->passSteps[n++] = PassStep{&context->ctrlTable[i],
+                                                     table + step.constrainingRow,
+                                                     step.options,
+                                                     group.first,
+                                                     group.count,
+                                                     step.anyOption};
                 }
             }
         }
@@ -432,19 +451,18 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
         const bool anyHolds = option != constraining->defOption && step->anyOption;
         if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
         PDECTRLTBL* constrained = step->constrained;
-        const RuleGroup& group = index->groups[step->group];
-        if (group.count <= kWalkedGroup) {
-            for (SInt32 r = 0; r < group.count; r++) {
-                const SInt32 rule = index->rulePositions[group.first + r];
-                const SInt16 option1 = ruleData[4 * rule + 1];
+        if (step->count <= kWalkedGroup) {
+            const WalkedRule* walked = index->inOrder + step->first;
+            for (SInt32 r = 0; r < step->count; r++) {
+                const SInt16 option1 = walked[r].numbers[1];
                 if (option1 == option || (option1 == 0 && anyHolds))
-                    rule_actions::applyRule(controls, context, constrained, constraining, ruleData,
-                                            rule);
+                    rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
+                                                   walked[r].numbers, walked[r].rule);
             }
             continue;
         }
-        const RuleByOption* first = index->byOption + group.first;
-        const RuleByOption* last = first + group.count;
+        const RuleByOption* first = index->byOption + step->first;
+        const RuleByOption* last = first + step->count;
         const RuleByOption *anyEnd = first, *anyRule = first;
         if (anyHolds) anyRule = _MyRulesOf(first, last, 0, &anyEnd);
         const RuleByOption* ownEnd;
@@ -503,9 +521,13 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
     Common_ApplyConstraintsDirectly(context, true);
 }
 
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls) {
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls,
+                                    bool rowsUnchanged) {
     if (!context->constraints) return false;
-    const PDEConstraintIndex* index = _MyCurrentIndex(context);
+    const PDEConstraintIndex* index =
+        rowsUnchanged && controls.index == context->constraintIndex && controls.index != nullptr
+            ? controls.index
+            : _MyCurrentIndex(context);
     if (!index) return false;
     _MyApplyIndexed(controls, context, index);
     return true;
@@ -527,6 +549,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->now = index->records;
     controls->shown = index->records + index->recordCapacity;
     controls->trusted = !fresh && index->shownValid && index->shownChanges == gPDEOutsideChanges;
+    controls->index = index;
     // Whatever happens from here on, the record is what this pass hands over.
     index->shownValid = true;
     index->shownChanges = gPDEOutsideChanges;

@@ -13,6 +13,7 @@
 #include <pde/reasons.h>
 
 #include <cstdint>
+#include <cstring>
 
 // Every change that the engine's public operations make to controls and
 // menus outside the update pass counts here: a pass's record of what it
@@ -34,6 +35,7 @@ struct DirectControls {
         DisableControl(row->control);
         DisableControl(row->label);
     }
+    void skipRow(PDECTRLTBL*) {}
     bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
     void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
@@ -73,6 +75,9 @@ struct PassControls {
     PDERowRecord* now;
     PDERowRecord* shown;
     bool trusted;
+    // The index the record was taken with, fit for the rows as they were
+    // then.
+    PDEConstraintIndex* index;
 
     PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
     void enableRow(PDECTRLTBL* row) {
@@ -91,6 +96,8 @@ struct PassControls {
         for (uint64_t& word : r.off)
             word = 0;
     }
+    // A row without a keyword: the pass leaves it as it is.
+    void skipRow(PDECTRLTBL* row) { of(row).entered = false; }
     void disableRow(PDECTRLTBL* row) { of(row).disabled = true; }
     bool rowEnabled(PDECTRLTBL* row) { return row->control != nullptr && !of(row).disabled; }
     void disable(PDECTRLTBL* row, MenuItemIndex item) {
@@ -120,41 +127,55 @@ struct PassControls {
         return present - disabled;
     }
 
-    void begin(SInt32 count) {
-        for (SInt32 i = 0; i < count; i++)
-            now[i].entered = false;
-    }
-    // The rows as recorded, to the Control and Menu Managers; then they are
-    // what is shown.
-    void commit(SInt32 count) {
-        for (SInt32 i = 0; i < count; i++) {
-            const PDERowRecord& r = now[i];
-            PDERowRecord& s = shown[i];
-            if (!r.entered) {
-                s.entered = false;
-                continue;
-            }
-            const bool same = trusted && s.entered && s.control == r.control &&
-                              s.label == r.label && s.menu == r.menu;
-            if (!same || s.disabled != r.disabled) {
-                if (r.disabled) {
-                    DisableControl(r.control);
-                    DisableControl(r.label);
-                } else {
-                    EnableControl(r.control);
-                    if (r.label != r.control) EnableControl(r.label);
-                }
-            }
-            if (r.menu && (!same || s.count != r.count || !sameItems(s, r))) {
-                EnableAllMenuItems(r.menu);
-                for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
-                    for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
-                        DisableMenuItem(
-                            r.menu, static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
-                }
-            }
-            s = r;
+    // Row i as recorded, to the Control and Menu Managers; then it is what
+    // is shown.
+    void commitRow(SInt32 i) {
+        const PDERowRecord& r = now[i];
+        PDERowRecord& s = shown[i];
+        if (!r.entered) {
+            s.entered = false;
+            return;
         }
+        const bool same = trusted && s.entered && s.control == r.control && s.label == r.label &&
+                          s.menu == r.menu;
+        const bool enabling = !same || s.disabled != r.disabled;
+        const bool items = r.menu && (!same || s.count != r.count || !sameItems(s, r));
+        if (enabling) {
+            if (r.disabled) {
+                DisableControl(r.control);
+                DisableControl(r.label);
+            } else {
+                EnableControl(r.control);
+                if (r.label != r.control) EnableControl(r.label);
+            }
+        }
+        if (items) {
+            EnableAllMenuItems(r.menu);
+            for (unsigned w = 0; w < kPDEMaxPositions / 64; w++) {
+                for (uint64_t bits = r.off[w]; bits != 0; bits &= bits - 1)
+                    DisableMenuItem(r.menu,
+                                    static_cast<MenuItemIndex>(w * 64 + 1 + __builtin_ctzll(bits)));
+            }
+        }
+        // Field by field, and only what can differ: the record was just
+        // written a field at a time, and a copy as a whole would read it back
+        // wider than it was stored.
+        if (!same) {
+            s.control = r.control;
+            s.label = r.label;
+            s.menu = r.menu;
+            s.entered = true;
+        }
+        s.disabled = r.disabled;
+        s.count = r.count;
+        if (items || !r.menu) {
+            for (unsigned w = 0; w < kPDEMaxPositions / 64; w++)
+                s.off[w] = r.off[w];
+        }
+    }
+    void commit(SInt32 count) {
+        for (SInt32 i = 0; i < count; i++)
+            commitRow(i);
     }
     static bool sameItems(const PDERowRecord& a, const PDERowRecord& b) {
         for (unsigned w = 0; w < kPDEMaxPositions / 64; w++)
@@ -188,11 +209,27 @@ inline void forceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
     moveCheckboxTo(row, value == 1 ? 0 : 1);
 }
 
+// Whether one of the eight states in word is 1 (unavailable).
+inline bool anyUnavailable(uint64_t word) {
+    const uint64_t x = word ^ 0x0101010101010101u;
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+
 template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context, PDECTRLTBL* row) {
     if (row->mainIndex == 0) return;
     const SInt16 count = Common_UsablePositions(row);
     bool checkboxDisabled = false;
     for (SInt16 k = 0; k < count; k++) {
+        // Most rows have every option available: eight states at a glance.
+        // k is a multiple of 8 below count, so the word lies in the array.
+        if ((k & 7) == 0) {
+            uint64_t word;
+            std::memcpy(&word, row->optionState + k, sizeof word);
+            if (!anyUnavailable(word)) {
+                k = static_cast<SInt16>(k + 7);
+                continue;
+            }
+        }
         if (row->optionState[k] != 1) continue;
         if (row->menu) {
             menus.disable(row, static_cast<MenuItemIndex>(k + 1));
@@ -225,10 +262,10 @@ void disableOption(Menus& menus, MyContextBlock* context, PDECTRLTBL* constraine
     menus.disableRow(constrained);
 }
 
+// Rule number `rule`, whose four numbers are at `numbers`.
 template <typename Menus>
-void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
-               PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
-    const SInt16* numbers = ruleData + 4 * rule;
+void applyRuleNumbers(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
+                      PDECTRLTBL* constraining, const SInt16* numbers, SInt32 rule) {
     const SInt16 mainKey1 = numbers[0], option1 = numbers[1], mainKey2 = numbers[2],
                  option2 = numbers[3];
     if (mainKey1 != constraining->mainIndex) return;
@@ -269,12 +306,21 @@ void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
     disableOption(menus, context, constrained, option2, constraining, rule);
 }
 
+template <typename Menus>
+void applyRule(Menus& menus, MyContextBlock* context, PDECTRLTBL* constrained,
+               PDECTRLTBL* constraining, const SInt16* ruleData, SInt32 rule) {
+    applyRuleNumbers(menus, context, constrained, constraining, ruleData + 4 * rule, rule);
+}
+
 } // namespace rule_actions
 
 // The index's part of the pass (constraint_index.cpp): the rules of the
 // pairs that can match, onto the pass's record; false when the index cannot
-// be had (out of memory), and nothing was done.
-bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls);
+// be had (out of memory), and nothing was done. With rowsUnchanged the rows'
+// main indexes are known to be what they were when the record was taken,
+// and the index taken then is used as it is.
+bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls,
+                                    bool rowsUnchanged);
 // The pass's record of the pane's rows, kept with the context's index: the
 // room for this pass's and what the previous pass left, trusted when
 // `fresh` is false and nothing changed the rows since. False when there is

@@ -45,7 +45,10 @@ template <typename Controls>
 static void _MyEnableRows(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0) continue;
+        if (row->mainIndex == 0) {
+            controls.skipRow(row);
+            continue;
+        }
         controls.enableRow(row);
         rule_actions::applyFixed(controls, context, row);
     }
@@ -76,28 +79,49 @@ static void _MyReadInputs(MyContextBlock* context, bool fromTicket) {
     _MyReadOtherPanes(context);
 }
 
+// A popup left on a disabled item takes its default, or when that is the
+// item, its first enabled one.
+template <typename Controls> static void _MyRepairRow(Controls& controls, PDECTRLTBL* row) {
+    const SInt16 value = GetControlValue(row->control);
+    if (controls.enabled(row, static_cast<MenuItemIndex>(value))) return;
+    if (value != row->defValue) {
+        // The default goes back in even when it is disabled too: the
+        // next step greys the popup if nothing is left to choose.
+        SetControlValue(row->control, row->defValue);
+        row->curOption = row->defOption;
+        return;
+    }
+    const SInt16 count = Common_UsablePositions(row);
+    for (SInt16 k = 0; k < count; k++) {
+        if (controls.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
+            SetControlValue(row->control, static_cast<SInt16>(k + 1));
+            row->curOption = row->optionIndex[k];
+            return;
+        }
+    }
+}
+
 template <typename Controls>
 static void _MyRepairSelections(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0 || !row->menu) continue;
-        const SInt16 value = GetControlValue(row->control);
-        if (controls.enabled(row, static_cast<MenuItemIndex>(value))) continue;
-        if (value != row->defValue) {
-            // The default goes back in even when it is disabled too: the
-            // next step greys the popup if nothing is left to choose.
-            SetControlValue(row->control, row->defValue);
-            row->curOption = row->defOption;
-            continue;
-        }
-        const SInt16 count = Common_UsablePositions(row);
-        for (SInt16 k = 0; k < count; k++) {
-            if (controls.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
-                SetControlValue(row->control, static_cast<SInt16>(k + 1));
-                row->curOption = row->optionIndex[k];
-                break;
-            }
-        }
+        if (row->mainIndex != 0 && row->menu) _MyRepairRow(controls, row);
+    }
+}
+
+template <typename Controls>
+static void _MyDisableIfWithoutChoice(Controls& controls, MyContextBlock* context,
+                                      PDECTRLTBL* row) {
+    bool disable;
+    if (row->menu) {
+        disable = controls.enabledCount(row, row->optionCount) < 2;
+    } else {
+        disable = !controls.rowEnabled(row);
+    }
+    if (disable) {
+        controls.disableRow(row);
+        // A checkbox is only kept disabled here; it has its reasons.
+        if (row->menu) Common_NoteReasonInline(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
     }
 }
 
@@ -105,19 +129,21 @@ template <typename Controls>
 static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0) continue;
-        bool disable;
-        if (row->menu) {
-            disable = controls.enabledCount(row, row->optionCount) < 2;
-        } else {
-            disable = !controls.rowEnabled(row);
+        if (row->mainIndex != 0) _MyDisableIfWithoutChoice(controls, context, row);
+    }
+}
+
+// Once the rules are through, a row's repair, its greying and its hand-over
+// concern that row alone: one visit per row, in row order, does all three,
+// with the effects of the three walks one after the other.
+static void _MyFinishRows(PassControls& controls, MyContextBlock* context) {
+    for (SInt32 i = 0; i < context->ctrlCount; i++) {
+        PDECTRLTBL* row = &context->ctrlTable[i];
+        if (row->mainIndex != 0) {
+            if (row->menu) _MyRepairRow(controls, row);
+            _MyDisableIfWithoutChoice(controls, context, row);
         }
-        if (disable) {
-            controls.disableRow(row);
-            // A checkbox is only kept disabled here; it has its reasons.
-            if (row->menu)
-                Common_NoteReasonInline(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
-        }
+        controls.commitRow(i);
     }
 }
 
@@ -146,10 +172,10 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         _MyDisableControlsWithoutChoice(direct, context);
         return status;
     }
-    controls.begin(context->ctrlCount);
     _MyEnableRows(controls, context);
     _MyReadInputs(context, fromTicket);
-    if (!Common_ApplyIndexedConstraints(context, controls)) {
+    // Only the inputs of a full pass can have changed the rows' keywords.
+    if (!Common_ApplyIndexedConstraints(context, controls, !fromTicket)) {
         // The index was there a moment ago; it cannot be gone, but the
         // controls must be right all the same.
         controls.commit(context->ctrlCount);
@@ -159,9 +185,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         _MyDisableControlsWithoutChoice(direct, context);
         return status;
     }
-    _MyRepairSelections(controls, context);
-    _MyDisableControlsWithoutChoice(controls, context);
-    controls.commit(context->ctrlCount);
+    _MyFinishRows(controls, context);
     return status;
 }
 

@@ -46,11 +46,11 @@ ControlRef newControl(PXControlKind kind, WindowRef window, const Rect* bounds) 
     if (bounds) control->bounds = *bounds;
     // Room first, so that nothing below can fail once the control is in the tree.
     if (window) window->root->children.reserve(window->root->children.size() + 1);
-    auto [registered, added] = registry().controls.insert(control.get());
+    registry().controls.insert(control.get());
     try {
         control->target = newEventTarget(control.get());
     } catch (...) {
-        registry().controls.erase(registered);
+        registry().controls.erase(control.get());
         throw;
     }
     if (window) {

@@ -3,23 +3,6 @@
 
 namespace px::toolbox {
 
-Registry& registry() {
-    static Registry* instance = new Registry(); // never destroyed: live until exit
-    return *instance;
-}
-
-bool isLiveWindow(WindowRef window) {
-    return window && registry().windows.count(window) != 0;
-}
-
-bool isLiveControl(ControlRef control) {
-    return control && registry().controls.count(control) != 0;
-}
-
-bool isLiveMenu(MenuRef menu) {
-    return menu && registry().menus.count(menu) != 0;
-}
-
 bool isLiveTarget(EventTargetRef target) {
     return target && registry().targets.count(target) != 0;
 }

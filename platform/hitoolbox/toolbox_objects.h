@@ -12,6 +12,8 @@
 
 #include <platform/toolbox.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,22 +91,66 @@ struct OpaqueEventRef {
 
 namespace px::toolbox {
 
+// The live references of one kind. The set is the authority; in front of it
+// sits a small table with one slot per hash of the address, holding only
+// references that are live now: the panes ask about the same few dozen
+// controls and menus many times a click, and a slot that holds the
+// reference answers without the set. A reference leaves its slot when it
+// leaves the set, so a stale one is never taken for live, and a reference
+// whose slot another one holds is simply asked of the set.
+template <typename Ref> class LiveSet {
+  public:
+    bool insert(Ref ref) { return refs_.insert(ref).second; }
+    void erase(Ref ref) {
+        Ref& slot = slots_[slotOf(ref)];
+        if (slot == ref) slot = nullptr;
+        refs_.erase(ref);
+    }
+    bool contains(Ref ref) { return slots_[slotOf(ref)] == ref || containsUnslotted(ref); }
+    size_t size() const { return refs_.size(); }
+
+  private:
+    [[gnu::noinline]] bool containsUnslotted(Ref ref) {
+        if (refs_.count(ref) == 0) return false;
+        slots_[slotOf(ref)] = ref;
+        return true;
+    }
+    static constexpr size_t kSlots = 1024;
+    static size_t slotOf(Ref ref) {
+        // Records are at least 16-byte aligned: the low bits tell nothing.
+        const auto address = reinterpret_cast<std::uintptr_t>(ref);
+        return (address >> 4 ^ address >> 14) & (kSlots - 1);
+    }
+    std::unordered_set<Ref> refs_;
+    Ref slots_[kSlots] = {};
+};
+
 // Everything alive now, one set per kind of reference.
 struct Registry {
-    std::unordered_set<WindowRef> windows;
-    std::unordered_set<ControlRef> controls; // roots included
-    std::unordered_set<MenuRef> menus;
+    LiveSet<WindowRef> windows;
+    LiveSet<ControlRef> controls; // roots included
+    LiveSet<MenuRef> menus;
     std::unordered_set<EventTargetRef> targets;
     std::unordered_map<EventHandlerRef, std::shared_ptr<OpaqueEventHandlerRef>> handlers;
     std::unordered_set<EventRef> events;
     std::unordered_set<IBNibRef> nibs;
     std::unordered_set<DialogRef> alerts;
 };
-Registry& registry();
+// Inline, as are the checks below: every toolbox call makes one.
+[[gnu::always_inline]] inline Registry& registry() {
+    static Registry* instance = new Registry(); // never destroyed: live until exit
+    return *instance;
+}
 
-bool isLiveWindow(WindowRef window);
-bool isLiveControl(ControlRef control);
-bool isLiveMenu(MenuRef menu);
+[[gnu::always_inline]] inline bool isLiveWindow(WindowRef window) {
+    return window && registry().windows.contains(window);
+}
+[[gnu::always_inline]] inline bool isLiveControl(ControlRef control) {
+    return control && registry().controls.contains(control);
+}
+[[gnu::always_inline]] inline bool isLiveMenu(MenuRef menu) {
+    return menu && registry().menus.contains(menu);
+}
 bool isLiveTarget(EventTargetRef target);
 
 // A new control of the given kind, owned by window and embedded last in its

@@ -1,5 +1,7 @@
 #include "toolbox_test.h"
 
+#include <vector>
+
 namespace {
 
 const OSType kSig = PLATFORM_FOURCC('q', 'z', 't', 't');
@@ -98,6 +100,37 @@ TEST_F(ControlsTest, ControlMovedToAnotherWindowOutlivesItsFirstWindow) {
     ControlID id = {kSig, 310};
     EXPECT_EQ(GetControlByID(window, &id, &found), noErr);
     EXPECT_EQ(found, moved);
+}
+
+// More controls than the registry keeps at hand, each asked about before
+// half of them go: every one that went, and its popup's menu, is refused,
+// and every one left is still answered for, wherever its address falls.
+TEST_F(ControlsTest, ManyControlsDisposedAmongLiveOnesAreEachKnownToBeGone) {
+    constexpr int kControls = 3000;
+    std::vector<ControlRef> controls;
+    std::vector<MenuRef> menus;
+    Rect bounds = rect(0, 0, 20, 100);
+    for (int i = 0; i < kControls; i++) {
+        ControlRef popup = nullptr;
+        ASSERT_EQ(CreatePopupButtonControl(window, &bounds, nullptr, 0, false, 0, 0, 0, &popup),
+                  noErr);
+        MenuRef menu = GetControlPopupMenuHandle(popup);
+        ASSERT_NE(menu, nullptr);
+        AppendMenuItemTextWithCFString(menu, CFSTR("A4"), 0, 0, nullptr);
+        SetControlMaximum(popup, 1);
+        SetControlValue(popup, 1);
+        controls.push_back(popup);
+        menus.push_back(menu);
+    }
+    for (int i = 0; i < kControls; i += 2)
+        DisposeControl(controls[i]);
+    for (int i = 0; i < kControls; i++) {
+        const bool live = i % 2 == 1;
+        EXPECT_EQ(GetControlValue(controls[i]), live ? 1 : 0) << i;
+        EXPECT_EQ(IsControlEnabled(controls[i]), live) << i;
+        EXPECT_EQ(CountMenuItems(menus[i]), live ? 1 : 0) << i;
+    }
+    EXPECT_EQ(PXLiveControlCount(), kControls / 2);
 }
 
 TEST_F(ControlsTest, DefaultButtonStaysWithItsWindow) {
