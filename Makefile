@@ -19,7 +19,7 @@ DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
 	libcli11-dev nlohmann-json3-dev libxxhash-dev libcups2-dev cups-client openprinting-ppds xz-utils \
 	libcpp-httplib-dev python3 man-db chromium chromium-driver python3-selenium
 
-.PHONY: all deps build run install test test-default test-asan format format-check bench clean
+.PHONY: all deps build run install test test-default test-asan format format-check bench fuzz clean
 
 all: build
 
@@ -81,6 +81,17 @@ test-asan: deps
 bench: deps
 	$(MAKE) --no-print-directory build PRESET=default
 	cmake --build --preset default --target bench-all
+
+# `make fuzz FUZZ_SECONDS=N` builds the libFuzzer programs (optimised, with
+# the sanitizers) and runs them all at once for N seconds, FUZZ_WORKERS
+# processes each; the table it ends with gives each one's executions,
+# coverage and findings.
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz-targets
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 clean:
 	rm -rf build

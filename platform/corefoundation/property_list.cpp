@@ -175,6 +175,12 @@ CFPropertyListRef parseXML(const char* xml, size_t length, const std::string& pa
         px::setErrorString(errorString, quotedPath(path) + ": empty or oversized property list");
         return nullptr;
     }
+    // XML has no NUL character: a string holding one could never be written back.
+    if (std::memchr(xml, '\0', length) != nullptr) {
+        px::setErrorString(errorString,
+                           quotedPath(path) + ": a NUL byte, which XML does not allow");
+        return nullptr;
+    }
     if (nestingDepth(xml, length) > kMaxDepth) {
         px::setErrorString(errorString,
                            quotedPath(path) + ": arrays or dictionaries nested too deeply");
