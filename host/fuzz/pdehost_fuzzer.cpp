@@ -141,9 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = std::min(text.find('\n', start), text.size());
         std::string argument = text.substr(start, end - start);
         if (argument.size() > kLongestArgument || arguments.size() > kMostArguments) return 0;
-        if (argument.find('/') != std::string::npos || argument == "serve") return -1;
         // argv holds C strings: the program never sees what follows a NUL.
-        arguments.push_back(argument.substr(0, argument.find('\0')));
+        argument.resize(std::min(argument.find('\0'), argument.size()));
+        if (argument.find('/') != std::string::npos || argument == "serve") return -1;
+        arguments.push_back(argument);
         start = end + 1;
     }
     if (!text.empty() && text.back() == '\n') arguments.pop_back();
