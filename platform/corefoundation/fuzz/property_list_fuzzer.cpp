@@ -27,16 +27,21 @@ namespace fs = std::filesystem;
 
 enum Road : uint8_t { Memory, File, PrintSettings, Nib, InfoPlist, Strings, RoadCount };
 
+// Made at the first input; removed at exit by a handler registered once the
+// path exists, so that it runs before the path is destroyed.
 const fs::path& runFolder() {
     static const fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "r4400-plist-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(runFolder(), error);
-        });
         return fs::path(pattern);
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+                   std::error_code error;
+                   fs::remove_all(folder, error);
+               }) == 0;
+    }();
+    (void)removedAtExit;
     return folder;
 }
 
