@@ -19,7 +19,7 @@ DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14
 	libcli11-dev nlohmann-json3-dev libxxhash-dev libcups2-dev cups-client openprinting-ppds xz-utils \
 	libcpp-httplib-dev python3 man-db chromium chromium-driver python3-selenium
 
-.PHONY: all deps build run install test test-default test-asan format format-check bench bench-corpus clean
+.PHONY: all deps build run install test test-default test-asan format format-check bench bench-corpus fuzz clean
 
 all: build
 
@@ -93,6 +93,17 @@ bench-corpus: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target ppdlib_corpus_sweep
 	build/default/stage/bin/ppdlib_corpus_sweep $(SWEEP_ARGS)
+
+# `make fuzz FUZZ_SECONDS=N` builds the libFuzzer programs (optimised, with
+# the sanitizers) and runs them all at once for N seconds, FUZZ_WORKERS
+# processes each; the table it ends with gives each one's executions,
+# coverage and findings.
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz-targets
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 clean:
 	rm -rf build

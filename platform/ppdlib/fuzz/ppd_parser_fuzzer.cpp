@@ -1,11 +1,11 @@
-// libFuzzer target: any bytes as a PPD (parse, compile, check the image) and
-// as a compiled image (the reader must refuse or accept, never misread).
+// libFuzzer target: any bytes as a PPD, parsed and compiled; whatever
+// compiles must make an image the reader accepts. (Images themselves are
+// fuzzed by ppd_image_fuzzer.)
 #include "ppd_compiler.h"
 #include "ppd_image.h"
 #include "ppd_parser.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,20 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ppdlib::compileImage(*parsed.model, image, why)) {
             ppdlib::ImageView view;
             if (!ppdlib::ImageView::validate(image, view, why)) __builtin_trap();
-        }
-    }
-    // 8-aligned copy: images are read in place from aligned memory.
-    std::vector<uint64_t> aligned((size + 7) / 8);
-    if (size) std::memcpy(aligned.data(), data, size);
-    ppdlib::ImageView view;
-    std::string why;
-    if (ppdlib::ImageView::validate({reinterpret_cast<const uint8_t*>(aligned.data()), size}, view,
-                                    why)) {
-        for (int i = 1; i <= view.mainCount(); ++i) {
-            const auto& m = view.main(i);
-            (void)view.str(m.name).size();
-            for (const auto& o : view.uiOptions(m))
-                (void)view.optionKeyword(o.option).size();
         }
     }
     return 0;

@@ -1,0 +1,21 @@
+// pdehost's main, built into the fuzzer under another name. Its headers come
+// first, so that the new name reaches nothing but main itself.
+#include "../cli/command_line.h"
+#include "../cli/coverage.h"
+#include "../cli/standalone_commands.h"
+#include "../cli/standard_output.h"
+#include "../cli/views.h"
+
+#include <pane_harness/job_code.h>
+#include <pane_harness/presets.h>
+#include <pane_harness/staged_settings.h>
+
+#include <platform/print_session.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#define main pdehost_main
+#include "../cli/main.cpp"
