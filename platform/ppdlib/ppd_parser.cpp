@@ -45,7 +45,10 @@ std::string_view stripStar(std::string_view s) {
 // The blanks that separate the words of a value: space, tab and line ends.
 struct Blanks {
     bool table[256] = {};
-    constexpr Blanks() { table[' '] = table['\t'] = table['\n'] = table['\r'] = true; }
+    constexpr Blanks() {
+        for (unsigned char c : {' ', '\t', '\n', '\r'})
+            table[c] = true;
+    }
 };
 constexpr Blanks kBlanks;
 
