@@ -158,6 +158,26 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
     return image;
 }
 
+namespace {
+
+// Images up to this size are read rather than mapped.
+constexpr size_t kReadWholeLimit = 64 * 1024;
+
+// Reads exactly size bytes from the start of fd; false on an error or a
+// file shorter than that.
+bool readFully(int fd, uint8_t* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, into + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file,
                                                          std::string& why) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -171,15 +191,27 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
         why = "not a usable image file";
         return nullptr;
     }
-    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
+    const size_t size = static_cast<size_t>(st.st_size);
     std::shared_ptr<LoadedImage> image(new LoadedImage);
-    image->map_ = map;
-    image->mapSize_ = static_cast<size_t>(st.st_size);
+    if (size <= kReadWholeLimit) {
+        image->owned_.resize(size);
+        const bool whole = readFully(fd, image->owned_.data(), size);
+        close(fd);
+        if (!whole) {
+            why = "not a usable image file";
+            return nullptr;
+        }
+    } else {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) {
+            why = std::strerror(errno);
+            return nullptr;
+        }
+        image->map_ = map;
+        image->mapSize_ = size;
+    }
+    image->fromCacheFile_ = true;
     image->stamp_ = stampOf(st);
     image->stamped_ = true;
     const bool checked = checkedFiles().contains(image->stamp_);

@@ -62,7 +62,9 @@ class PLATFORM_API LoadedImage {
     ~LoadedImage();
 
     const ImageView& view() const { return view_; }
-    bool mapped() const { return map_ != nullptr; }
+    // Read from its cache file (mapped, or copied when small), not only
+    // compiled in memory.
+    bool mapped() const { return fromCacheFile_; }
     // Of the cache file it is mapped from or was written to; nullptr for
     // an image that only memory holds.
     const FileStamp* stamp() const { return stamped_ ? &stamp_ : nullptr; }
@@ -86,8 +88,9 @@ class PLATFORM_API LoadedImage {
                                                         std::string& why,
                                                         const FileStamp* written = nullptr,
                                                         bool fresh = false);
-    // Mapped read-only from `file`, validated in full unless this process
-    // has already validated this very file.
+    // Mapped read-only from `file` (a small file is read instead: copying a
+    // few pages costs less than mapping and unmapping them), validated in
+    // full unless this process has already validated this very file.
     static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why);
 
   private:
@@ -97,6 +100,7 @@ class PLATFORM_API LoadedImage {
     std::vector<uint8_t> owned_;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
+    bool fromCacheFile_ = false;
     FileStamp stamp_;
     bool stamped_ = false;
     ImageView view_;

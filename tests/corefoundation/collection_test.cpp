@@ -166,19 +166,15 @@ TEST_F(CollectionTest, ManyEntriesKeepTheirOrderThroughGrowthAndRemoval) {
     }
 }
 
-// The seconds that inserting count distinct keys takes, at best of three.
+// The seconds that inserting count distinct keys takes, once.
 double secondsToInsert(const std::deque<Owned<CFNumberRef>>& keys, size_t count) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
-            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-        auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < count; ++i)
-            CFDictionarySetValue(dict.get(), keys[i].get(), kCFBooleanTrue);
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
+    Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
+        nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < count; ++i)
+        CFDictionarySetValue(dict.get(), keys[i].get(), kCFBooleanTrue);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
 }
 
 // A dictionary that scans its entries on every insertion takes 64 times as
@@ -190,7 +186,14 @@ TEST_F(CollectionTest, InsertingGrowsLinearlyWithTheEntries) {
         SInt64 value = static_cast<SInt64>(i) * 7919;
         keys.emplace_back(CFNumberCreate(nullptr, kCFNumberSInt64Type, &value));
     }
-    const double ratio = secondsToInsert(keys, large) / secondsToInsert(keys, small);
+    // The best of several rounds of each, taking turns, so that a busy
+    // machine slows both alike and a preempted round does not count.
+    double bestSmall = 1e9, bestLarge = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        bestSmall = std::min(bestSmall, secondsToInsert(keys, small));
+        bestLarge = std::min(bestLarge, secondsToInsert(keys, large));
+    }
+    const double ratio = bestLarge / bestSmall;
     EXPECT_LT(ratio, 24.0) << "8 times the entries took " << ratio << " times as long";
 }
 
