@@ -38,7 +38,7 @@ struct FileFigures {
 void emptyCache(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove(e.path(), ec);
+        if (e.path().extension() == ".ppdc") std::filesystem::remove(e.path(), ec);
 }
 
 double at(const std::vector<double>& sorted, double q) {

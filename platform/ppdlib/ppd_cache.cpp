@@ -367,7 +367,39 @@ bool endsWith(const std::string& s, std::string_view end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// Runs after each image written: removes the images that serve nothing,
+// How long a tidy of the folder holds: PPDLIB_CACHE_TIDY_SECONDS, else an
+// hour. Tidying reads every image in the folder, which in a full folder
+// costs many times a compile, so it is not done at every write.
+long tidyInterval() {
+    if (const char* text = std::getenv("PPDLIB_CACHE_TIDY_SECONDS"); text && *text) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end && *end == '\0' && n >= 0) return n;
+    }
+    return 3600;
+}
+
+// True when the folder was last tidied longer ago than the interval (or
+// never, or in the future); the marker `.tidied` is then brought to now.
+bool tidyDue(const std::string& dir) {
+    const long interval = tidyInterval();
+    if (interval == 0) return true;
+    const std::string marker = dir + "/.tidied";
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st {};
+    if (lstat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec <= now.tv_sec &&
+        st.st_mtim.tv_sec + interval > now.tv_sec)
+        return false;
+    const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        futimens(fd, nullptr);
+        close(fd);
+    }
+    return true;
+}
+
+// Runs after an image is written, when a tidy is due: removes the images that serve nothing,
 // the staged files of writers long gone, and then the oldest images beyond
 // the cap. `keep` (just written) always stays.
 void tidyFolder(const std::string& dir, const std::string& keep) {
@@ -514,7 +546,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
         out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, bytes);
         struct stat st {};
         if (out.cacheWritten) {
-            tidyFolder(dir, file);
+            if (tidyDue(dir)) tidyFolder(dir, file);
             if (stat(file.c_str(), &st) == 0) written = stampOf(st);
         }
     }

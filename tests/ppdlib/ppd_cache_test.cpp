@@ -244,6 +244,7 @@ TEST_F(Cache, AFileRewrittenInPlaceAfterItsCheckIsCheckedAgain) {
 }
 
 TEST_F(Cache, ImagesOfPpdsThatAreGoneLeaveTheFolder) {
+    setenv("PPDLIB_CACHE_TIDY_SECONDS", "0", 1);
     const std::string gone = write("gone.ppd", kPpd);
     ASSERT_TRUE(ppdlib::openCompiledPpd(gone).cacheWritten);
     const std::string goneImage = ppdlib::cacheFileFor(gone);
@@ -257,11 +258,36 @@ TEST_F(Cache, ImagesOfPpdsThatAreGoneLeaveTheFolder) {
     std::vector<std::string> expected = {"notes.txt", image().substr(cacheDir().size() + 1),
                                          ppdlib::cacheFileFor(other).substr(cacheDir().size() + 1)};
     std::sort(expected.begin(), expected.end());
+    unsetenv("PPDLIB_CACHE_TIDY_SECONDS");
     EXPECT_EQ(names, expected) << goneImage << " is removed, the rest stay";
+}
+
+// A tidy reads every image in the folder: after one, the writes of the next
+// hour leave the folder alone.
+TEST_F(Cache, TheFolderIsTidiedAtMostOnceAnHour) {
+    setenv("PPDLIB_CACHE_MAX_IMAGES", "1", 1);
+    const std::string first = write("first.ppd", kPpd);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(first).cacheWritten);
+    const std::string second = write("second.ppd", kPpd);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(second).cacheWritten);
+    unsetenv("PPDLIB_CACHE_MAX_IMAGES");
+    EXPECT_EQ(access(ppdlib::cacheFileFor(first).c_str(), F_OK), 0)
+        << "the tidy after the first write holds for the second";
+    // A marker from the future (a clock set back) does not hold.
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 7200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (cacheDir() + "/.tidied").c_str(), times, 0), 0);
+    setenv("PPDLIB_CACHE_MAX_IMAGES", "1", 1);
+    const std::string third = write("third.ppd", kPpd);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(third).cacheWritten);
+    unsetenv("PPDLIB_CACHE_MAX_IMAGES");
+    EXPECT_NE(access(ppdlib::cacheFileFor(first).c_str(), F_OK), 0);
+    EXPECT_NE(access(ppdlib::cacheFileFor(second).c_str(), F_OK), 0);
+    EXPECT_EQ(access(ppdlib::cacheFileFor(third).c_str(), F_OK), 0);
 }
 
 TEST_F(Cache, TheFolderKeepsTheNewestImagesUpToItsCap) {
     setenv("PPDLIB_CACHE_MAX_IMAGES", "2", 1);
+    setenv("PPDLIB_CACHE_TIDY_SECONDS", "0", 1);
     std::vector<std::string> images;
     for (int i = 0; i < 3; ++i) {
         const std::string ppd = write("p" + std::to_string(i) + ".ppd", kPpd);
@@ -272,6 +298,7 @@ TEST_F(Cache, TheFolderKeepsTheNewestImagesUpToItsCap) {
         ASSERT_EQ(utimensat(AT_FDCWD, images.back().c_str(), times, 0), 0);
     }
     unsetenv("PPDLIB_CACHE_MAX_IMAGES");
+    unsetenv("PPDLIB_CACHE_TIDY_SECONDS");
     EXPECT_NE(access(images[0].c_str(), F_OK), 0) << "the oldest goes";
     EXPECT_EQ(access(images[1].c_str(), F_OK), 0);
     EXPECT_EQ(access(images[2].c_str(), F_OK), 0);

@@ -14,7 +14,8 @@ std::vector<std::string> listDir(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        names.push_back(e.path().filename().string());
+        if (e.path().filename().string().front() != '.')
+            names.push_back(e.path().filename().string());
     return names;
 }
 

@@ -17,6 +17,7 @@ using test_support::readFile;
 using test_support::writeFile;
 
 std::string fixture(const std::string& name); // path under tests/fixtures/ppd
+// The names in dir, but for hidden ones (the cache's tidy marker).
 std::vector<std::string> listDir(const std::string& dir);
 std::string pascalToString(const unsigned char* p);
 // A length-prefixed copy of s, in a buffer that lives until the next call.
