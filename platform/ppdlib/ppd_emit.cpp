@@ -54,12 +54,12 @@ const OptionRecord* optionRecord(const ImageView& view, const MainRecord& m, int
     return nullptr;
 }
 
-// A statement "*Keyword Spec: value" outside the UI keywords, or nullptr.
-const OptionRecord* statement(const ImageView& view, const char* keyword, std::string_view spec) {
+// A statement "*Keyword Option: value" outside the UI keywords, or nullptr.
+const OptionRecord* statement(const ImageView& view, const char* keyword, std::string_view option) {
     int k = view.findMain(keyword);
     if (!k) return nullptr;
     for (const auto& o : view.otherOptions(view.main(k)))
-        if (o.option && view.optionKeyword(o.option) == spec) return &o;
+        if (o.option && view.optionKeyword(o.option) == option) return &o;
     return nullptr;
 }
 
