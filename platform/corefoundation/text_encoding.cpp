@@ -2,6 +2,9 @@
 // ISO Latin 1 only in their upper halves, so each is one table.
 #include "text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace px {
 namespace {
 
@@ -128,6 +131,15 @@ size_t sequenceLength(std::string_view text, size_t pos) {
 
 bool isValidUTF8(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {
+        // Most text is ASCII: eight bytes at a time while no high bit is set.
+        uint64_t word;
+        if (pos + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                pos += sizeof word;
+                continue;
+            }
+        }
         size_t length = sequenceLength(text, pos);
         if (length == 0) return false;
         pos += length;

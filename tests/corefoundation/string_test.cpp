@@ -45,6 +45,17 @@ TEST_F(StringTest, BytesAreDecodedOrRefusedByEncoding) {
         {"UTF-8 surrogate", "\xED\xA0\x80", kCFStringEncodingUTF8, nullptr},
         {"UTF-8 beyond U+10FFFF", "\xF4\x90\x80\x80", kCFStringEncodingUTF8, nullptr},
         {"UTF-8 stray continuation", "\x80", kCFStringEncodingUTF8, nullptr},
+        // ASCII is taken eight bytes at a time: a bad byte at the end of, or
+        // just after, such a run, and a sequence that straddles two.
+        {"UTF-8 bad last byte of a run", "1234567\xFF", kCFStringEncodingUTF8, nullptr},
+        {"UTF-8 bad byte after a run", "12345678\x80", kCFStringEncodingUTF8, nullptr},
+        {"UTF-8 cut short after runs", "1234567812345678\xE2\x82", kCFStringEncodingUTF8, nullptr},
+        {"UTF-8 sequence across runs",
+         "1234567\xE2\x82\xAC"
+         "12345678",
+         kCFStringEncodingUTF8,
+         "1234567\xE2\x82\xAC"
+         "12345678"},
         {"unknown encoding", "abc", 0x7777, nullptr},
     };
     for (const DecodeCase& c : cases) {
