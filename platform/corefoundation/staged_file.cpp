@@ -28,13 +28,15 @@ constexpr int kMaxLinkHops = 40;
 constexpr const char* kNothingStaged = "nothing is staged (an earlier step failed)";
 
 // The file that a chain of symbolic links at path ends in; path itself when
-// it is no link or does not exist yet. False with error when a link cannot
-// be read or the chain does not end.
-bool followLinks(const std::string& path, std::string& destination, int& error) {
+// it is no link or does not exist yet. `exists` and `info` tell what is
+// there. False with error when a link cannot be read or the chain does not
+// end.
+bool followLinks(const std::string& path, std::string& destination, bool& exists, struct stat& info,
+                 int& error) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        exists = ::lstat(current.c_str(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode)) {
             destination = std::move(current);
             return true;
         }
@@ -94,10 +96,10 @@ bool StagedFile::open(const std::string& target, std::optional<mode_t> mode, Fil
     discard();
     target_ = target;
     int error = 0;
-    if (!followLinks(target, destination_, error))
-        return fail("cannot follow the link", error, failure);
+    bool exists = false;
     struct stat existing {};
-    bool exists = ::stat(destination_.c_str(), &existing) == 0;
+    if (!followLinks(target, destination_, exists, existing, error))
+        return fail("cannot follow the link", error, failure);
     // Renaming over a device, a FIFO or a folder would swap the node itself
     // rather than write to it.
     if (exists && !S_ISREG(existing.st_mode))
