@@ -1,6 +1,8 @@
 // The library against the reference parser on every file of the PPD corpus:
-// a cold open (compile and cache write, into a private cache folder) and an
-// open of the cached image, each beside the reference parser opening the same
+// a cold open (compile and cache write, into a private cache folder), an
+// open of a cached image this process has checked before (every open of a
+// process but its first) and the first open of a cached image in a process
+// (checked in full), each beside the reference parser opening the same
 // file, the two taking turns. Prints the median, 90th percentile and worst
 // ratio of each, the five worst files, the machine's load, and the figures as
 // JSON lines.
@@ -17,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,9 +32,16 @@ namespace {
 
 constexpr size_t kRemeasured = 20;
 
+enum class Kind { Cold, Cached, FirstCached };
+constexpr Kind kKinds[] = {Kind::Cold, Kind::Cached, Kind::FirstCached};
+
 struct FileFigures {
     std::string name;
-    bench::Pair cold, cached;
+    bench::Pair cold, cached, firstCached;
+    bench::Pair& of(Kind k) {
+        return k == Kind::Cold ? cold : k == Kind::Cached ? cached : firstCached;
+    }
+    const bench::Pair& of(Kind k) const { return const_cast<FileFigures*>(this)->of(k); }
 };
 
 // The cache folder holds one image at a time: emptying it makes the next
@@ -41,6 +52,37 @@ void emptyCache(const std::string& dir) {
         if (e.path().extension() == ".ppdc") std::filesystem::remove(e.path(), ec);
 }
 
+// The one image in the cache folder.
+std::string cachedImage(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".ppdc") return e.path().string();
+    return {};
+}
+
+// The library trusts a cache file it has checked once its change time is
+// behind the coarse clock (a later write must then move it); until then it
+// checks every open in full. Waits for that, as any open but the first
+// minutes after a write finds it.
+void waitUntilSettled(const std::string& file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return;
+    for (int i = 0; i < 100; ++i) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        usleep(1000);
+    }
+}
+
+// A new change time for the cache file: the library knows it no more, and
+// the next open checks it in full, as a new process does.
+void forgetChecked(const std::string& file) {
+    chmod(file.c_str(), 0600);
+}
+
 double at(const std::vector<double>& sorted, double q) {
     if (sorted.empty()) return 0;
     size_t i = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
@@ -48,20 +90,22 @@ double at(const std::vector<double>& sorted, double q) {
 }
 
 // The file whose ratio is nearest the given one, for the times behind a figure.
-const FileFigures& nearest(const std::vector<FileFigures>& files, double ratio, bool cold) {
+const FileFigures& nearest(const std::vector<FileFigures>& files, double ratio, Kind kind) {
     const FileFigures* best = &files.front();
-    for (const auto& f : files) {
-        double r = (cold ? f.cold : f.cached).ratio();
-        if (std::abs(r - ratio) < std::abs((cold ? best->cold : best->cached).ratio() - ratio))
+    for (const auto& f : files)
+        if (std::abs(f.of(kind).ratio() - ratio) < std::abs(best->of(kind).ratio() - ratio))
             best = &f;
-    }
     return *best;
 }
 
-void summarise(const char* what, const std::vector<FileFigures>& files, bool cold) {
+void summarise(const std::vector<FileFigures>& files, Kind kind) {
+    static const char* const kWhat[] = {"cold open (compile + cache write)",
+                                        "cached open (a file this process has checked)",
+                                        "cached open checked in full (as a process's first is)"};
+    const char* what = kWhat[static_cast<int>(kind)];
     std::vector<double> ratios;
     for (const auto& f : files)
-        ratios.push_back((cold ? f.cold : f.cached).ratio());
+        ratios.push_back(f.of(kind).ratio());
     std::sort(ratios.begin(), ratios.end());
     const double med = at(ratios, 0.5), p90 = at(ratios, 0.9), worst = ratios.back();
     const auto above = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1; });
@@ -72,23 +116,36 @@ void summarise(const char* what, const std::vector<FileFigures>& files, bool col
     for (const auto& f : files)
         order.push_back(&f);
     std::sort(order.begin(), order.end(), [&](const FileFigures* a, const FileFigures* b) {
-        return (cold ? a->cold : a->cached).ratio() > (cold ? b->cold : b->cached).ratio();
+        return a->of(kind).ratio() > b->of(kind).ratio();
     });
     std::printf("  worst files:\n");
     for (size_t i = 0; i < order.size() && i < 5; ++i) {
-        const bench::Pair& p = cold ? order[i]->cold : order[i]->cached;
+        const bench::Pair& p = order[i]->of(kind);
         std::printf("    %.3fx  %9.1f us vs %9.1f us  %s\n", p.ratio(), p.oursUs, p.peerUs,
                     order[i]->name.c_str());
     }
-    const std::string prefix = std::string("corpus/") + (cold ? "cold-open" : "cached-open");
+    static const char* const kFigure[] = {"cold-open", "cached-open", "first-cached-open"};
+    const std::string prefix = std::string("corpus/") + kFigure[static_cast<int>(kind)];
     auto figure = [&](const char* name, double ratio) {
-        const FileFigures& f = nearest(files, ratio, cold);
-        bench::Pair p = cold ? f.cold : f.cached;
-        bench::printFigure(prefix + "/" + name, p);
+        bench::printFigure(prefix + "/" + name, nearest(files, ratio, kind).of(kind));
     };
     figure("median", med);
     figure("p90", p90);
     figure("worst", worst);
+}
+
+// The two cached figures of one file whose image the cold opens wrote.
+void measureCached(FileFigures& f, const std::string& path, const std::string& cache,
+                   int iterations) {
+    bench::openOurs(path); // writes the image when it is not there
+    const std::string image = cachedImage(cache);
+    waitUntilSettled(image);
+    bench::openOurs(path); // checks it in full, once
+    f.cached = bench::alternateSingly(
+        iterations, nullptr, [&] { bench::openOurs(path); }, [&] { bench::openLibcups(path); });
+    f.firstCached = bench::alternateSingly(
+        iterations, [&] { forgetChecked(image); }, [&] { bench::openOurs(path); },
+        [&] { bench::openLibcups(path); });
 }
 
 } // namespace
@@ -147,9 +204,7 @@ int main(int argc, char** argv) {
         f.cold = bench::alternateSingly(
             iterations, [&] { emptyCache(cache); }, [&] { bench::openOurs(path); },
             [&] { bench::openLibcups(path); });
-        bench::openOurs(path); // the image the cached opens read
-        f.cached = bench::alternateSingly(
-            iterations, nullptr, [&] { bench::openOurs(path); }, [&] { bench::openLibcups(path); });
+        measureCached(f, path, cache, iterations);
         if (each)
             std::printf("%6zu %.3f %.3f %s\n", files.size(), f.cold.ratio(), f.cached.ratio(),
                         f.name.c_str());
@@ -159,21 +214,25 @@ int main(int argc, char** argv) {
     // worst files are measured again with more turns, and keep what that
     // second look finds for each figure.
     const int again = iterations * 3;
-    for (bool cold : {true, false}) {
+    for (Kind kind : kKinds) {
         std::vector<FileFigures*> order;
         for (auto& f : files)
             order.push_back(&f);
-        auto ratioOf = [&](const FileFigures* f) { return (cold ? f->cold : f->cached).ratio(); };
         std::sort(order.begin(), order.end(), [&](const FileFigures* a, const FileFigures* b) {
-            return ratioOf(a) > ratioOf(b);
+            return a->of(kind).ratio() > b->of(kind).ratio();
         });
         for (size_t i = 0; i < order.size() && i < kRemeasured; ++i) {
             const std::string path = corpus + "/" + order[i]->name;
             emptyCache(cache);
-            if (!cold) bench::openOurs(path);
-            (cold ? order[i]->cold : order[i]->cached) = bench::alternateSingly(
-                again, cold ? std::function<void()>([&] { emptyCache(cache); }) : nullptr,
-                [&] { bench::openOurs(path); }, [&] { bench::openLibcups(path); });
+            if (kind == Kind::Cold) {
+                order[i]->cold = bench::alternateSingly(
+                    again, [&] { emptyCache(cache); }, [&] { bench::openOurs(path); },
+                    [&] { bench::openLibcups(path); });
+            } else {
+                FileFigures remeasured;
+                measureCached(remeasured, path, cache, again);
+                order[i]->of(kind) = remeasured.of(kind);
+            }
         }
     }
     emptyCache(cache);
@@ -186,7 +245,7 @@ int main(int argc, char** argv) {
     std::printf("%zu files, %d refused by the library, %d turns each (the %zu worst of each "
                 "figure measured again with %d)\n",
                 files.size(), refused, iterations, kRemeasured, again);
-    summarise("cold open (compile + cache write)", files, true);
-    summarise("cached open", files, false);
+    for (Kind kind : kKinds)
+        summarise(files, kind);
     return 0;
 }

@@ -114,10 +114,48 @@ SharedImages& sharedImages() {
     return *images;
 }
 
+// The buffer of the last small image released, kept for the next one read
+// whole: a fresh allocation of tens of kilobytes in a heap that a parser
+// has just churned costs more than reading the image into it.
+class SpareBuffer {
+  public:
+    // A buffer of at least `size` bytes, uninitialised, and its capacity.
+    std::unique_ptr<uint8_t[]> take(size_t size, size_t& capacity) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (buffer_ && capacity_ >= size) {
+                capacity = capacity_;
+                return std::move(buffer_);
+            }
+        }
+        capacity = size;
+        return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
+    }
+    // Keeps the larger of the spare and `buffer`.
+    void give(std::unique_ptr<uint8_t[]> buffer, size_t capacity) noexcept {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!buffer_ || capacity > capacity_) {
+            buffer_ = std::move(buffer);
+            capacity_ = capacity;
+        }
+    }
+
+  private:
+    std::mutex lock_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+};
+
+SpareBuffer& spareBuffer() {
+    static SpareBuffer* spare = new SpareBuffer; // outlives every static user
+    return *spare;
+}
+
 } // namespace
 
 LoadedImage::~LoadedImage() {
     if (map_) munmap(map_, mapSize_);
+    if (read_) spareBuffer().give(std::move(read_), readCapacity_);
     if (counted_) alive.fetch_sub(1);
 }
 
@@ -160,8 +198,10 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
 
 namespace {
 
-// Images up to this size are read rather than mapped.
-constexpr size_t kReadWholeLimit = 64 * 1024;
+// Images up to this size are read rather than mapped: copying them into a
+// buffer at hand costs less than mapping, faulting in and unmapping their
+// pages, and the larger ones are seldom read in full when checked before.
+constexpr size_t kReadWholeLimit = 1024 * 1024;
 
 // Reads exactly size bytes from the start of fd; false on an error or a
 // file shorter than that.
@@ -194,8 +234,9 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     const size_t size = static_cast<size_t>(st.st_size);
     std::shared_ptr<LoadedImage> image(new LoadedImage);
     if (size <= kReadWholeLimit) {
-        image->owned_.resize(size);
-        const bool whole = readFully(fd, image->owned_.data(), size);
+        image->read_ = spareBuffer().take(size, image->readCapacity_);
+        image->readSize_ = size;
+        const bool whole = readFully(fd, image->read_.get(), size);
         close(fd);
         if (!whole) {
             why = "not a usable image file";
@@ -311,12 +352,20 @@ bool stillCached(const LoadedImage& image, const std::string& file) {
 // Cache files hold nothing secret, but the folder is the user's own and so
 // are its files: 0600, whatever the umask says. Every open validates the
 // image it maps, so one torn by a crash is rebuilt: no flush to wait for.
-bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
+bool writeStaged(const std::string& file, std::span<const uint8_t> bytes,
+                 px::FileFailure& failure) {
     px::StagedFile staged;
-    px::FileFailure failure;
     return staged.open(file, mode_t{0600}, failure) &&
            staged.write(bytes.data(), bytes.size(), failure) &&
            staged.commit(failure, px::StagedFile::Durability::Unflushed);
+}
+
+// The folder is made only when the write finds it missing, which is once.
+bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
+    px::FileFailure failure;
+    if (writeStaged(file, bytes, failure)) return true;
+    return failure.error == ENOENT && makeDirectories(file.substr(0, file.rfind('/'))) &&
+           writeStaged(file, bytes, failure);
 }
 
 bool readAt(int fd, void* out, size_t length, uint64_t offset) {
@@ -543,7 +592,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     FileStamp written;
     if (!file.empty()) {
         const std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = makeDirectories(dir) && writeCacheFile(file, bytes);
+        out.cacheWritten = writeCacheFile(file, bytes);
         struct stat st {};
         if (out.cacheWritten) {
             if (tidyDue(dir)) tidyFolder(dir, file);

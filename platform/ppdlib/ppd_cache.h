@@ -12,7 +12,8 @@
 // $PPDLIB_CACHE_MAX_IMAGES images (256 when unset) the oldest go.
 //
 // Within a process an image is loaded once and shared by every open of its
-// PPD while any of them holds it; it is released with its last user. A
+// PPD while any of them holds it; it is released with its last user (the
+// buffer of a small one read whole is kept for the next read). A
 // cache file is checked in full the first time the process maps it; a
 // later mapping of the very same file (device, inode, size, times) trusts
 // that check.
@@ -62,15 +63,16 @@ class PLATFORM_API LoadedImage {
     ~LoadedImage();
 
     const ImageView& view() const { return view_; }
-    // Read from its cache file (mapped, or copied when small), not only
+    // Read from its cache file (copied, or mapped when large), not only
     // compiled in memory.
     bool mapped() const { return fromCacheFile_; }
     // Of the cache file it is mapped from or was written to; nullptr for
     // an image that only memory holds.
     const FileStamp* stamp() const { return stamped_ ? &stamp_ : nullptr; }
     std::span<const uint8_t> bytes() const {
-        return map_ ? std::span<const uint8_t>(static_cast<const uint8_t*>(map_), mapSize_)
-                    : std::span<const uint8_t>(owned_);
+        if (map_) return {static_cast<const uint8_t*>(map_), mapSize_};
+        if (read_) return {read_.get(), readSize_};
+        return owned_;
     }
     // The states for `installed`, computed once for the last equipment
     // asked about and shared by every context that asks the same. Throws
@@ -88,16 +90,18 @@ class PLATFORM_API LoadedImage {
                                                         std::string& why,
                                                         const FileStamp* written = nullptr,
                                                         bool fresh = false);
-    // Mapped read-only from `file` (a small file is read instead: copying a
-    // few pages costs less than mapping and unmapping them), validated in
-    // full unless this process has already validated this very file.
+    // Read whole from `file` into memory (a file above 1 MiB is mapped
+    // read-only instead), validated in full unless this process has already
+    // validated this very file.
     static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why);
 
   private:
     LoadedImage() = default;
     bool finish(std::string& why, bool checked, bool fresh = false);
 
-    std::vector<uint8_t> owned_;
+    std::vector<uint8_t> owned_;      // compiled here
+    std::unique_ptr<uint8_t[]> read_; // read whole from a small cache file
+    size_t readSize_ = 0, readCapacity_ = 0;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     bool fromCacheFile_ = false;

@@ -115,6 +115,39 @@ TEST_F(Cache, DamagedImagesAreRebuiltNeverTrusted) {
     }
 }
 
+// An image read from its cache file goes into the buffer the last one
+// released left behind, which may be larger and hold older bytes: the image
+// is its own bytes and no more, so a truncated file whose missing tail that
+// buffer still holds is refused all the same.
+TEST_F(Cache, AReusedBufferHoldsOnlyTheImageReadIntoIt) {
+    std::string big = "*PPD-Adobe: \"4.3\"\n*OpenUI *Big: PickOne\n*DefaultBig: O0\n";
+    for (int i = 0; i < 300; ++i)
+        big += "*Big O" + std::to_string(i) + "/Option " + std::to_string(i) + ": \"\"\n";
+    big += "*CloseUI: *Big\n";
+    const std::string bigPpd = write("big.ppd", big);
+    ASSERT_TRUE(ppdlib::openCompiledPpd(bigPpd).ppd);
+    {
+        auto cached = ppdlib::openCompiledPpd(bigPpd);
+        ASSERT_TRUE(cached.ppd && cached.ppd->mappedFromCache());
+    }
+    expectGoodImage(open());
+    {
+        auto cached = open(); // into the big image's buffer
+        expectGoodImage(cached);
+        ASSERT_TRUE(cached.ppd->mappedFromCache());
+        const std::string onDisk = readFile(image());
+        ASSERT_LT(onDisk.size(), readFile(ppdlib::cacheFileFor(bigPpd)).size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(cached.ppd->bytes().data()),
+                              cached.ppd->bytes().size()),
+                  onDisk);
+    }
+    const std::string good = readFile(image());
+    writeFile(image(), good.substr(0, good.size() - 5));
+    auto out = open(); // into the buffer that held the whole image a moment ago
+    EXPECT_TRUE(out.rebuilt);
+    expectGoodImage(out);
+}
+
 TEST_F(Cache, EveryByteFlipOfTheHeaderIsCaught) {
     expectGoodImage(open());
     const std::string good = readFile(image());
