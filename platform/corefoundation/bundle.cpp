@@ -1,6 +1,7 @@
 // Bundles: a folder with Contents/Info.plist, an executable under
 // Contents/MacOS and resources under Contents/Resources.
 #include "bundle_internal.h"
+#include "error_text.h"
 #include "file_path.h"
 
 #include <cerrno>
@@ -312,8 +313,9 @@ CFArrayRef PXBundleCopyProblems(CFBundleRef bundle) try {
         CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     if (!problems) return nullptr;
     for (const std::string& problem : self->problems) {
-        CFStringRef text =
-            CFStringCreateWithCString(kCFAllocatorDefault, problem.c_str(), kCFStringEncodingUTF8);
+        // A bundle folder whose name is not UTF-8 still has its problems told.
+        CFStringRef text = CFStringCreateWithCString(
+            kCFAllocatorDefault, px::printableText(problem).c_str(), kCFStringEncodingUTF8);
         if (!text) {
             CFRelease(problems);
             return nullptr;

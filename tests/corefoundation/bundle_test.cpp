@@ -127,6 +127,22 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
     EXPECT_EQ(PXBundleCopyProblems(nullptr), nullptr);
 }
 
+TEST_F(BundleTest, ProblemsOfAFolderNamedInOtherBytesThanUTF8AreTold) {
+    std::string folder = writeBundleFolder(dir, "Caf\xE9", kInfo);
+    Owned<CFURLRef> url(folderURL(folder));
+    Owned<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
+    ASSERT_TRUE(bundle) << PXBundleGetLastError();
+    Owned<CFStringRef> title(
+        CFBundleCopyLocalizedString(bundle.get(), CFSTR("PDETitle"), nullptr, CFSTR("Missing")));
+    Owned<CFArrayRef> problems(PXBundleCopyProblems(bundle.get()));
+    ASSERT_TRUE(problems);
+    ASSERT_EQ(CFArrayGetCount(problems.get()), 1);
+    const std::string said =
+        utf8Of(static_cast<CFStringRef>(CFArrayGetValueAtIndex(problems.get(), 0)));
+    EXPECT_NE(said.find("Caf\\xE9.plugin/"), std::string::npos) << said;
+    EXPECT_NE(said.find("Missing.strings: no such strings table"), std::string::npos) << said;
+}
+
 TEST_F(BundleTest, ResourcesAreFoundInsideTheBundleOnly) {
     std::string folder = writeBundleFolder(dir, "Nibs", kInfo);
     writeFile(folder + "/Contents/Resources/English.lproj/FinishingPDE.nib",
