@@ -352,20 +352,75 @@ bool stillCached(const LoadedImage& image, const std::string& file) {
 // Cache files hold nothing secret, but the folder is the user's own and so
 // are its files: 0600, whatever the umask says. Every open validates the
 // image it maps, so one torn by a crash is rebuilt: no flush to wait for.
-bool writeStaged(const std::string& file, std::span<const uint8_t> bytes,
-                 px::FileFailure& failure) {
-    px::StagedFile staged;
-    return staged.open(file, mode_t{0600}, failure) &&
-           staged.write(bytes.data(), bytes.size(), failure) &&
-           staged.commit(failure, px::StagedFile::Durability::Unflushed);
+//
+// A new image is created under its own name (O_EXCL, no link followed): no
+// rename to pay, which is a third of the write, and a reader that opens it
+// half-written finds it short and compiles on its own. An image that is
+// there already (stale, damaged or a link) is replaced through a staged
+// file, so that a reader sees the old one or the new one whole.
+enum class Created { Yes, Exists, Failed };
+
+Created createImageFile(const std::string& file, std::span<const uint8_t> bytes, FileStamp& stamp,
+                        int& error) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return error == EEXIST ? Created::Exists : Created::Failed;
+    }
+    int failed = fchmod(fd, 0600) == 0 ? 0 : errno;
+    for (size_t done = 0; failed == 0 && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            failed = n < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<size_t>(n);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 && failed == 0) failed = errno;
+    if (failed != 0) {
+        // A short image is refused by every reader; it goes all the same,
+        // unless another writer has put its own in its place meanwhile.
+        struct stat there {};
+        if (st.st_ino != 0 && stat(file.c_str(), &there) == 0 && there.st_ino == st.st_ino &&
+            there.st_dev == st.st_dev)
+            unlink(file.c_str());
+        close(fd);
+        error = failed;
+        return Created::Failed;
+    }
+    if (close(fd) != 0) {
+        error = errno;
+        return Created::Failed;
+    }
+    stamp = stampOf(st);
+    return Created::Yes;
 }
 
-// The folder is made only when the write finds it missing, which is once.
-bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes) {
+bool replaceImageFile(const std::string& file, std::span<const uint8_t> bytes, FileStamp& stamp) {
+    px::StagedFile staged;
     px::FileFailure failure;
-    if (writeStaged(file, bytes, failure)) return true;
-    return failure.error == ENOENT && makeDirectories(file.substr(0, file.rfind('/'))) &&
-           writeStaged(file, bytes, failure);
+    struct stat st {};
+    if (!staged.open(file, mode_t{0600}, failure) ||
+        !staged.write(bytes.data(), bytes.size(), failure) ||
+        !staged.commit(failure, px::StagedFile::Durability::Unflushed) ||
+        stat(file.c_str(), &st) != 0)
+        return false;
+    stamp = stampOf(st);
+    return true;
+}
+
+// The image in its cache file, and the stamp of the file written; false
+// when the folder cannot take it. The folder is made only when the write
+// finds it missing, which is once.
+bool writeCacheFile(const std::string& file, std::span<const uint8_t> bytes, FileStamp& stamp) {
+    int error = 0;
+    Created created = createImageFile(file, bytes, stamp, error);
+    if (created == Created::Failed && error == ENOENT &&
+        makeDirectories(file.substr(0, file.rfind('/'))))
+        created = createImageFile(file, bytes, stamp, error);
+    if (created == Created::Exists) return replaceImageFile(file, bytes, stamp);
+    return created == Created::Yes;
 }
 
 bool readAt(int fd, void* out, size_t length, uint64_t offset) {
@@ -592,12 +647,8 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     FileStamp written;
     if (!file.empty()) {
         const std::string dir = file.substr(0, file.rfind('/'));
-        out.cacheWritten = writeCacheFile(file, bytes);
-        struct stat st {};
-        if (out.cacheWritten) {
-            if (tidyDue(dir)) tidyFolder(dir, file);
-            if (stat(file.c_str(), &st) == 0) written = stampOf(st);
-        }
+        out.cacheWritten = writeCacheFile(file, bytes, written);
+        if (out.cacheWritten && tidyDue(dir)) tidyFolder(dir, file);
     }
     adopt(path, out, std::move(bytes), written.inode != 0 ? &written : nullptr);
     if (out.ppd) sharedImages().put(canonical, out.ppd->image());

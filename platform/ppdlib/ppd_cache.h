@@ -5,9 +5,11 @@
 // ~/.cache/r4400-ppd. One image per PPD path; an image is used only when it
 // passes validation and the PPD and each file it includes still have the
 // size and modification time recorded in it. Anything else is rebuilt.
-// Images are written through a staged file and renamed into place, so
-// readers never see a partial one and concurrent compilers of one PPD both
-// succeed; cache files are 0600. After each write the folder is tidied:
+// A new image is created in place (O_EXCL): a reader that opens one still
+// being written finds it short and compiles on its own. An image that is
+// there already is replaced through a staged file and a rename, so readers
+// see the old one or the new one whole; concurrent compilers of one PPD
+// both succeed; cache files are 0600. After each write the folder is tidied:
 // images of PPDs that no longer exist go, and beyond
 // $PPDLIB_CACHE_MAX_IMAGES images (256 when unset) the oldest go.
 //

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -366,6 +368,27 @@ TEST_F(Cache, UnwritableCacheFallsBackToMemory) {
     auto again = open();
     EXPECT_EQ(again.ppd->image(), out.ppd->image());
     EXPECT_EQ(ppdlib::compiledSoFar(), compiled);
+}
+
+// A new image that cannot be written whole (a full disk; here a file size
+// limit) is not left half-written: the PPD opens from memory and the folder
+// holds no image.
+TEST_F(Cache, AnImageThatCannotBeWrittenWholeIsNotLeft) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{100, 100};
+        setrlimit(RLIMIT_FSIZE, &small);
+        auto out = open();
+        const bool inMemory = out.ppd && !out.cacheWritten && !out.ppd->mappedFromCache();
+        _exit(inMemory ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& name : listDir(cacheDir()))
+        EXPECT_EQ(name.find(".ppdc"), std::string::npos) << name;
 }
 
 TEST_F(Cache, FolderFollowsTheEnvironment) {
