@@ -347,11 +347,21 @@ class Parser {
                 errorIn(path, 0, std::move(msg));
             return false;
         };
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0)
+        auto cannotRead = [&] {
             return fail(
                 (from ? "cannot read included file " + path : std::string("cannot read file")) +
                 ": " + std::strerror(errno));
+        };
+        // Opened without blocking (a FIFO would wait for a writer), and then
+        // looked at: what is read is the file whose size and time are kept.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return cannotRead();
+        struct FdCloser {
+            int fd;
+            ~FdCloser() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return cannotRead();
         if (!S_ISREG(st.st_mode))
             return fail((from ? "included " + path + " is" : std::string("is")) +
                         " not a regular file");
@@ -362,11 +372,6 @@ class Parser {
         if (from && bytesRead_ + size > kMaxPpdFileBytes)
             return fail("*Include of " + path + ": the PPD and the files it includes exceed " +
                         std::to_string(kMaxPpdFileBytes >> 20) + " MiB");
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(
-                (from ? "cannot read included file " + path : std::string("cannot read file")) +
-                ": " + std::strerror(errno));
         // Read into bytes left uninitialised: the read fills them.
         char* bytes =
             model_->texts.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
@@ -377,7 +382,6 @@ class Parser {
             if (n <= 0) break; // what could be read is what the file holds
             got += static_cast<size_t>(n);
         }
-        ::close(fd);
         bytesRead_ += got;
         text = std::string_view(bytes, got);
         // The top file comes resolved; an include is resolved here.
