@@ -367,7 +367,7 @@ Created createImageFile(const std::string& file, std::span<const uint8_t> bytes,
         error = errno;
         return error == EEXIST ? Created::Exists : Created::Failed;
     }
-    int failed = fchmod(fd, 0600) == 0 ? 0 : errno;
+    int failed = 0;
     for (size_t done = 0; failed == 0 && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -378,6 +378,10 @@ Created createImageFile(const std::string& file, std::span<const uint8_t> bytes,
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 && failed == 0) failed = errno;
+    // Only a umask that takes the owner's own bits leaves it other than 0600.
+    if (failed == 0 && (st.st_mode & 07777) != 0600 &&
+        (fchmod(fd, 0600) != 0 || fstat(fd, &st) != 0))
+        failed = errno;
     if (failed != 0) {
         // A short image is refused by every reader; it goes all the same,
         // unless another writer has put its own in its place meanwhile.

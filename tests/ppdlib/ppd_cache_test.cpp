@@ -340,20 +340,25 @@ TEST_F(Cache, TheFolderKeepsTheNewestImagesUpToItsCap) {
 }
 
 TEST_F(Cache, ImagesAreTheUsersOwnWhateverTheUmask) {
-    mode_t old = umask(0);
-    auto first = open();
-    struct stat st {};
-    EXPECT_EQ(stat(image().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a fresh image";
-    // An image left readable by others is rebuilt as the user's own too.
-    ASSERT_EQ(chmod(image().c_str(), 0644), 0);
-    writeFile(image(), "damaged");
-    auto rebuilt = open();
-    EXPECT_EQ(stat(image().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rebuilt image";
-    umask(old);
-    expectGoodImage(first);
-    EXPECT_TRUE(rebuilt.rebuilt);
+    // None taken away, and the owner's own write bit taken away.
+    for (mode_t mask : {mode_t{0}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        unlink(image().c_str());
+        mode_t old = umask(mask);
+        auto first = open();
+        struct stat st {};
+        EXPECT_EQ(stat(image().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "a fresh image";
+        // An image left readable by others is rebuilt as the user's own too.
+        ASSERT_EQ(chmod(image().c_str(), 0644), 0);
+        writeFile(image(), "damaged");
+        auto rebuilt = open();
+        EXPECT_EQ(stat(image().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rebuilt image";
+        umask(old);
+        expectGoodImage(first);
+        EXPECT_TRUE(rebuilt.rebuilt);
+    }
 }
 
 TEST_F(Cache, UnwritableCacheFallsBackToMemory) {
