@@ -62,6 +62,13 @@ struct PassStep {
 struct RowPlan {
     SInt32 firstOutside, outsideCount; // steps against otherCtrlTable
     SInt32 firstInside, insideCount;   // steps against ctrlTable
+    SInt32 passOutside, passInside;    // where the two runs are in passSteps
+};
+
+// A pane row as the last click pass left it, beside what it reads that a
+// click or a caller can change.
+struct RowMemo {
+    SInt16 curOption, value, defOption, defValue, optionCount;
 };
 
 struct RowKey {
@@ -96,6 +103,16 @@ struct PDEConstraintIndex {
     PairStep* steps;
     SInt32 stepCount;
     PassStep* passSteps; // stepCount, every pane row's outside steps first
+    // The pane rows each row constrains, rows of ctrlTable numbered first
+    // and those of otherCtrlTable after them: row r's are constrainedBy
+    // [constrainsFirst[r], constrainsFirst[r + 1]).
+    SInt32* constrainsFirst;
+    SInt32* constrainedBy;
+    SInt32* watched; // the rows of otherCtrlTable that constrain a pane row
+    SInt32 watchedCount;
+    SInt16* otherMemo; // per watched row: its option and default at the last click
+    SInt32* active;    // the pane rows with a keyword, in row order
+    SInt32 activeCount;
 
     // The update pass's record of the pane's rows: this pass's, and what
     // the last pass left on screen (valid while shownValid, and while no
@@ -104,9 +121,35 @@ struct PDEConstraintIndex {
     SInt32 recordCapacity;
     bool shownValid;
     unsigned shownChanges;
+
+    // What the last click pass saw and did, for the next one to replay
+    // (recordCapacity rows each; marks 4 * recordCapacity + 1).
+    RowMemo* rowMemo;
+    UInt8* moved;
+    UInt8* dirty;
+    SInt32* pending; // the rows whose dirt has still to be passed on
+    SInt32* visit;   // the ordinals of the dirty rows
+    SInt32* marks;
+    SInt32* lastMarks;
+    PDEReasonRecord* lastReasons; // the log's other buffer
+    SInt32 lastReasonCapacity;
+    bool memoValid;
+    Boolean memoOff;   // the last pass recorded no reasons
+    UInt32 memoPasses; // the log's count of passes then
 };
 
 static void _MyFreePlan(PDEConstraintIndex* index) {
+    std::free(index->constrainsFirst);
+    std::free(index->constrainedBy);
+    std::free(index->watched);
+    std::free(index->otherMemo);
+    index->constrainsFirst = index->constrainedBy = index->watched = nullptr;
+    index->otherMemo = nullptr;
+    index->watchedCount = 0;
+    std::free(index->active);
+    index->active = nullptr;
+    index->activeCount = 0;
+    index->memoValid = false;
     std::free(index->mainSnapshot);
     std::free(index->plans);
     std::free(index->steps);
@@ -127,6 +170,14 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     std::free(index->inOrder);
     std::free(index->groups);
     std::free(index->records);
+    std::free(index->rowMemo);
+    std::free(index->moved);
+    std::free(index->dirty);
+    std::free(index->pending);
+    std::free(index->visit);
+    std::free(index->marks);
+    std::free(index->lastMarks);
+    std::free(index->lastReasons);
     std::free(index);
 }
 
@@ -318,6 +369,48 @@ static SInt32 _MyPlanRow(const PDEConstraintIndex* index, const PDECTRLTBL* cons
     return n;
 }
 
+// Which pane rows each row constrains, from the pass's steps.
+static bool _MyBuildConstrains(PDEConstraintIndex* index, SInt32 ctrlCount, SInt32 otherCount) {
+    const SInt32 rows = ctrlCount + otherCount;
+    index->constrainsFirst = _MyAllocate<SInt32>(static_cast<size_t>(rows) + 1);
+    index->constrainedBy = _MyAllocate<SInt32>(static_cast<size_t>(index->stepCount));
+    index->watched = _MyAllocate<SInt32>(static_cast<size_t>(otherCount));
+    index->otherMemo = _MyAllocate<SInt16>(2 * static_cast<size_t>(otherCount));
+    index->active = _MyAllocate<SInt32>(static_cast<size_t>(ctrlCount));
+    if (!index->constrainsFirst || !index->constrainedBy || !index->watched || !index->otherMemo ||
+        !index->active)
+        return false;
+    index->activeCount = 0;
+    for (SInt32 i = 0; i < ctrlCount; i++) {
+        if (index->ctrlTable[i].mainIndex != 0) index->active[index->activeCount++] = i;
+    }
+    auto rowOf = [&](const PDECTRLTBL* row) {
+        return row >= index->ctrlTable && row < index->ctrlTable + ctrlCount
+                   ? static_cast<SInt32>(row - index->ctrlTable)
+                   : ctrlCount + static_cast<SInt32>(row - index->otherTable);
+    };
+    std::fill(index->constrainsFirst, index->constrainsFirst + rows + 1, 0);
+    for (SInt32 k = 0; k < index->stepCount; k++)
+        index->constrainsFirst[rowOf(index->passSteps[k].constraining) + 1]++;
+    for (SInt32 r = 0; r < rows; r++)
+        index->constrainsFirst[r + 1] += index->constrainsFirst[r];
+    SInt32* fill = _MyAllocate<SInt32>(static_cast<size_t>(rows));
+    if (!fill) return false;
+    std::copy(index->constrainsFirst, index->constrainsFirst + rows, fill);
+    for (SInt32 k = 0; k < index->stepCount; k++) {
+        const PassStep& step = index->passSteps[k];
+        index->constrainedBy[fill[rowOf(step.constraining)]++] =
+            static_cast<SInt32>(step.constrained - index->ctrlTable);
+    }
+    std::free(fill);
+    index->watchedCount = 0;
+    for (SInt32 j = 0; j < otherCount; j++) {
+        if (index->constrainsFirst[ctrlCount + j + 1] > index->constrainsFirst[ctrlCount + j])
+            index->watched[index->watchedCount++] = j;
+    }
+    return true;
+}
+
 static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* context) {
     _MyFreePlan(index);
     index->shownValid = false;
@@ -370,7 +463,8 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
         for (int inside = 0; inside < 2; inside++) {
             PDECTRLTBL* table = inside ? context->ctrlTable : context->otherCtrlTable;
             for (SInt32 i = 0; i < ctrlCount; i++) {
-                const RowPlan& plan = index->plans[i];
+                RowPlan& plan = index->plans[i];
+                (inside ? plan.passInside : plan.passOutside) = n;
                 const SInt32 first = inside ? plan.firstInside : plan.firstOutside;
                 const SInt32 count = inside ? plan.insideCount : plan.outsideCount;
                 for (SInt32 k = first; k < first + count; k++) {
@@ -385,6 +479,9 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
                 }
             }
         }
+        built = _MyBuildConstrains(index, ctrlCount, otherCount);
+    }
+    if (built) {
         for (SInt32 i = 0; i < ctrlCount; i++)
             index->mainSnapshot[i] = context->ctrlTable[i].mainIndex;
         for (SInt32 i = 0; i < otherCount; i++)
@@ -440,11 +537,11 @@ static constexpr SInt32 kWalkedGroup = 8;
 // list order: a rule of another option, or of any option while the row holds
 // its default or none, would do nothing.
 template <typename Controls>
-static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
-                            const PDEConstraintIndex* index) {
+static void _MyApplySteps(Controls& controls, MyContextBlock* context,
+                          const PDEConstraintIndex* index, const PassStep* begin,
+                          const PassStep* end) {
     const SInt16* ruleData = context->constraints->rules;
-    const PassStep* end = index->passSteps + index->stepCount;
-    for (const PassStep* step = index->passSteps; step < end; step++) {
+    for (const PassStep* step = begin; step < end; step++) {
         PDECTRLTBL* constraining = step->constraining;
         const SInt16 option = constraining->curOption;
         if (option == 0) continue;
@@ -474,6 +571,34 @@ static void _MyApplyIndexed(Controls& controls, MyContextBlock* context,
             const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
             rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
         }
+    }
+}
+
+static void _MyApplyIndexed(DirectControls& controls, MyContextBlock* context,
+                            const PDEConstraintIndex* index) {
+    _MyApplySteps(controls, context, index, index->passSteps, index->passSteps + index->stepCount);
+}
+
+// At a click the same steps row by row, each row's run marked in the log,
+// for the rows the pass visits.
+static void _MyApplyIndexed(PassControls& controls, MyContextBlock* context,
+                            const PDEConstraintIndex* index) {
+    if (!controls.keep) {
+        _MyApplySteps(controls, context, index, index->passSteps,
+                      index->passSteps + index->stepCount);
+        return;
+    }
+    for (SInt32 inside = 0; inside < 2; inside++) {
+        controls.beginStep(1 + inside);
+        for (SInt32 v = 0; v < controls.visitCount; v++) {
+            controls.beginRow(context, 1 + inside, v);
+            const RowPlan& plan = index->plans[controls.visitedRow(v)];
+            const PassStep* first =
+                index->passSteps + (inside ? plan.passInside : plan.passOutside);
+            _MyApplySteps(controls, context, index, first,
+                          first + (inside ? plan.insideCount : plan.outsideCount));
+        }
+        controls.endStep(context, 1 + inside);
     }
 }
 
@@ -538,18 +663,48 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     PDEConstraintIndex* index = _MyCurrentIndex(context);
     if (!index) return false;
     if (index->recordCapacity < context->ctrlCount) {
+        const size_t rows = static_cast<size_t>(context->ctrlCount);
         std::free(index->records);
-        index->records = static_cast<PDERowRecord*>(
-            std::calloc(2 * static_cast<size_t>(context->ctrlCount), sizeof(PDERowRecord)));
-        index->recordCapacity = index->records ? context->ctrlCount : 0;
+        std::free(index->rowMemo);
+        std::free(index->moved);
+        std::free(index->dirty);
+        std::free(index->pending);
+        std::free(index->visit);
+        std::free(index->marks);
+        std::free(index->lastMarks);
+        index->records = static_cast<PDERowRecord*>(std::calloc(2 * rows, sizeof(PDERowRecord)));
+        index->rowMemo = _MyAllocate<RowMemo>(rows);
+        index->moved = static_cast<UInt8*>(std::calloc(rows, 1));
+        index->dirty = static_cast<UInt8*>(std::calloc(rows, 1));
+        index->pending = _MyAllocate<SInt32>(rows);
+        index->visit = _MyAllocate<SInt32>(rows);
+        index->marks = _MyAllocate<SInt32>(4 * rows + 1);
+        index->lastMarks = _MyAllocate<SInt32>(4 * rows + 1);
+        const bool all = index->records && index->rowMemo && index->moved && index->dirty &&
+                         index->pending && index->visit && index->marks && index->lastMarks;
+        index->recordCapacity = all ? context->ctrlCount : 0;
         index->shownValid = false;
-        if (!index->records) return false;
+        index->memoValid = false;
+        if (!all) return false;
     }
     controls->table = context->ctrlTable;
     controls->now = index->records;
     controls->shown = index->records + index->recordCapacity;
     controls->trusted = !fresh && index->shownValid && index->shownChanges == gPDEOutsideChanges;
     controls->index = index;
+    controls->moved = index->moved;
+    controls->keep = !fresh;
+    controls->replay = false;
+    controls->active = index->active;
+    controls->activeCount = index->activeCount;
+    controls->visit = nullptr;
+    controls->visitCount = index->activeCount;
+    controls->marks = index->marks;
+    controls->lastMarks = index->lastMarks;
+    controls->last = nullptr;
+    controls->cursor = controls->nextOrdinal = 0;
+    // What the last pass left can be replayed only by a pass that trusts it.
+    if (!controls->trusted) index->memoValid = false;
     // Whatever happens from here on, the record is what this pass hands over.
     index->shownValid = true;
     index->shownChanges = gPDEOutsideChanges;
@@ -557,7 +712,105 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
 }
 
 void Common_ForgetPassRecords(MyContextBlock* context) {
-    if (context->constraintIndex) context->constraintIndex->shownValid = false;
+    if (context->constraintIndex) {
+        context->constraintIndex->shownValid = false;
+        context->constraintIndex->memoValid = false;
+    }
+}
+
+void Common_NoteRowsChanged(MyContextBlock* context) {
+    if (context) Common_ForgetPassRecords(context);
+}
+
+// A click changes the values of the rows clicked, and a caller may set any
+// row's value or option between passes; the rows' option lists, their
+// states and defaults change only in a full pass, or through an operation
+// that counts as an outside change or notes the change
+// (Common_NoteRowsChanged), and either kind leaves nothing to replay. So a
+// row whose option, value and defaults are what the last click left, which
+// that pass did not move, and which no such row constrains, reads in this
+// pass what it read in the last one: the pass would do to it exactly what
+// the last one did, and no row it constrains sees it change. Every other row
+// is dirty and is worked out, in pass order.
+void Common_PlanReplay(MyContextBlock* context, PassControls* controls) {
+    PDEConstraintIndex* index = controls->index;
+    PDEReasonLog* log = context->reasons;
+    const Boolean off = log == nullptr || log->off;
+    if (!index || !index->memoValid || !controls->trusted || !index->planValid ||
+        off != index->memoOff || (log != nullptr && log->passes != index->memoPasses + 1))
+        return;
+    const SInt32 rows = context->ctrlCount;
+    SInt32 pendingCount = 0;
+    for (SInt32 a = 0; a < index->activeCount; a++) {
+        const SInt32 i = index->active[a];
+        const PDECTRLTBL& row = context->ctrlTable[i];
+        const RowMemo& memo = index->rowMemo[i];
+        const bool dirty = index->moved[i] || row.curOption != memo.curOption ||
+                           row.defOption != memo.defOption || row.defValue != memo.defValue ||
+                           row.optionCount != memo.optionCount ||
+                           GetControlValue(row.control) != memo.value;
+        index->dirty[i] = dirty;
+        if (dirty) index->pending[pendingCount++] = i;
+    }
+    auto spread = [&](SInt32 from) {
+        for (SInt32 k = index->constrainsFirst[from]; k < index->constrainsFirst[from + 1]; k++) {
+            const SInt32 to = index->constrainedBy[k];
+            if (index->dirty[to]) continue;
+            index->dirty[to] = 1;
+            index->pending[pendingCount++] = to;
+        }
+    };
+    for (SInt32 w = 0; w < index->watchedCount; w++) {
+        const SInt32 j = index->watched[w];
+        const PDECTRLTBL& row = context->otherCtrlTable[j];
+        if (row.curOption != index->otherMemo[2 * w] ||
+            row.defOption != index->otherMemo[2 * w + 1])
+            spread(rows + j);
+    }
+    while (pendingCount > 0)
+        spread(index->pending[--pendingCount]);
+
+    SInt32 visitCount = 0;
+    for (SInt32 a = 0; a < index->activeCount; a++) {
+        if (index->dirty[index->active[a]]) index->visit[visitCount++] = a;
+    }
+    // With every row dirty there is nothing to replay.
+    if (visitCount == index->activeCount) return;
+    if (!off) {
+        // The last pass's log becomes the copy this one replays from.
+        std::swap(log->records, index->lastReasons);
+        std::swap(log->capacity, index->lastReasonCapacity);
+        controls->last = index->lastReasons;
+    }
+    controls->visit = index->visit;
+    controls->visitCount = visitCount;
+    controls->replay = true;
+}
+
+void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click) {
+    PDEConstraintIndex* index = controls.index;
+    const PDEReasonLog* log = context->reasons;
+    // Only a click is remembered: a full pass reads the tickets between its
+    // steps, which the memo does not see.
+    if (!click || !index->planValid || (log != nullptr && log->lost)) {
+        index->memoValid = false;
+        return;
+    }
+    for (SInt32 v = 0; v < controls.visitCount; v++) {
+        const SInt32 i = controls.visitedRow(v);
+        const PDECTRLTBL& row = context->ctrlTable[i];
+        index->rowMemo[i] = RowMemo{row.curOption, GetControlValue(row.control), row.defOption,
+                                    row.defValue, row.optionCount};
+    }
+    for (SInt32 w = 0; w < index->watchedCount; w++) {
+        const PDECTRLTBL& row = context->otherCtrlTable[index->watched[w]];
+        index->otherMemo[2 * w] = row.curOption;
+        index->otherMemo[2 * w + 1] = row.defOption;
+    }
+    std::swap(index->marks, index->lastMarks);
+    index->memoOff = log == nullptr || log->off;
+    index->memoPasses = log != nullptr ? log->passes : 0;
+    index->memoValid = true;
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {

@@ -6,6 +6,7 @@
 #include <pde/reasons.h>
 
 #include <cstdlib>
+#include <cstring>
 
 static PDEReasonLog* _MyLog(MyContextBlock* context) {
     if (context->reasons == nullptr)
@@ -19,6 +20,7 @@ void Common_BeginReasons(MyContextBlock* context) {
     if (log == nullptr) return;
     log->count = 0;
     log->lost = false;
+    log->passes++;
 }
 
 // Out of line and rarely taken, so that noting a reason stays a few
@@ -31,6 +33,21 @@ bool Common_GrowReasons(PDEReasonLog* log) {
     log->records = static_cast<PDEReasonRecord*>(grown);
     log->capacity = capacity;
     return true;
+}
+
+void Common_AppendReasons(PDEReasonLog* log, const PDEReasonRecord* records, SInt32 count) {
+    if (log->off || count <= 0) return;
+    while (log->capacity - log->count < count) {
+        if (!Common_GrowReasons(log)) {
+            log->lost = true;
+            count = log->capacity - log->count;
+            break;
+        }
+    }
+    if (count <= 0) return;
+    std::memcpy(log->records + log->count, records,
+                sizeof(PDEReasonRecord) * static_cast<size_t>(count));
+    log->count += count;
 }
 
 void Common_NoteReason(MyContextBlock* context, const PDECTRLTBL* constrained, SInt16 position,
@@ -92,6 +109,8 @@ void Common_SetReasonRecording(MyContextBlock* context, Boolean on) {
     if (log == nullptr) return;
     log->off = !on;
     if (!on) log->count = 0;
+    // The log is no longer what the last pass left.
+    log->passes++;
 }
 
 void Common_FreeReasons(MyContextBlock* context) {

@@ -12,11 +12,14 @@ struct PDEReasonLog {
     UInt8* assumed; // one byte per row of otherCtrlTable: 1 = assumed
     SInt32 assumedCount;
     Boolean off;
-    Boolean lost; // a record of this pass found no memory
+    Boolean lost;  // a record of this pass found no memory
+    UInt32 passes; // the passes begun, so that a pass knows the log it left
 };
 
 // Room for more records; false when there is no memory.
 bool Common_GrowReasons(PDEReasonLog* log);
+// Appends count records as they are; those that find no memory are lost.
+void Common_AppendReasons(PDEReasonLog* log, const PDEReasonRecord* records, SInt32 count);
 
 inline void Common_NoteReasonInline(MyContextBlock* context, const PDECTRLTBL* constrained,
                                     SInt16 position, UInt8 kind, const PDECTRLTBL* constraining,

@@ -36,6 +36,7 @@ struct DirectControls {
         DisableControl(row->label);
     }
     void skipRow(PDECTRLTBL*) {}
+    void noteMove(PDECTRLTBL*) {}
     bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
     void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
@@ -70,6 +71,17 @@ struct PDERowRecord {
 // pass calls no one. `shown` is what the previous pass handed over; when
 // `trusted`, the screen still shows it (nothing but the pass enables or
 // disables the pane's controls), and only what differs is handed over again.
+//
+// A click after a click replays what the last pass did to every row that
+// nothing changed since (see Common_PlanReplay): such a row is not visited,
+// its record stays as the last pass left it, and its reasons are copied from
+// the last pass's log at the places where the pass would note them. The
+// log is written in four steps (the fixed restrictions, the rules against
+// the other panes' rows, the rules within the pane, the final visit), each
+// row by row: marks[step * activeCount + a] is where the reasons of the
+// row with ordinal a begin in that step, marks[4 * activeCount] where the
+// log ends. A row without a keyword has none, and once the record is
+// trusted, nothing to hand over: it is not visited at all.
 struct PassControls {
     PDECTRLTBL* table;
     PDERowRecord* now;
@@ -78,6 +90,61 @@ struct PassControls {
     // The index the record was taken with, fit for the rows as they were
     // then.
     PDEConstraintIndex* index;
+    // Per row: this pass moved its checkbox or repaired its popup. Kept for
+    // the next pass, which cannot replay a row whose value moved.
+    UInt8* moved;
+    // A click keeps the marks of its log for the next click; a full pass
+    // keeps nothing.
+    bool keep;
+    bool replay; // rows not visited are replayed
+    // The rows with a keyword, by ordinal (a click only: the plan holds them).
+    const SInt32* active;
+    SInt32 activeCount;
+    // The ordinals of the rows this pass works out, in row order; null:
+    // every row with a keyword.
+    const SInt32* visit;
+    SInt32 visitCount;
+    SInt32* marks;               // this pass's, by ordinal
+    const SInt32* lastMarks;     // the last pass's
+    const PDEReasonRecord* last; // the last pass's log
+    SInt32 cursor;               // in the last log: copied up to here
+    SInt32 nextOrdinal;          // the first ordinal of the step not yet marked
+
+    SInt32 visitedRow(SInt32 v) const { return active[visit ? visit[v] : v]; }
+    static SInt32 countOf(const PDEReasonLog* log) { return log != nullptr ? log->count : 0; }
+    void beginStep(SInt32 step) {
+        if (!replay) return;
+        cursor = lastMarks[step * activeCount];
+        nextOrdinal = 0;
+    }
+    // The row visited v-th begins its reasons of `step`; those of the rows
+    // replayed before it are copied first, in one run.
+    void beginRow(MyContextBlock* context, SInt32 step, SInt32 v) {
+        if (!keep) return;
+        const SInt32 ordinal = visit ? visit[v] : v;
+        const SInt32 slot = step * activeCount + ordinal;
+        if (replay) catchUp(context->reasons, step, ordinal);
+        marks[slot] = countOf(context->reasons);
+        if (replay) cursor = lastMarks[slot + 1];
+    }
+    void endStep(MyContextBlock* context, SInt32 step) {
+        if (!keep) return;
+        if (replay) catchUp(context->reasons, step, activeCount);
+        if (step == 3) marks[4 * activeCount] = countOf(context->reasons);
+    }
+    // Rows nextOrdinal to upTo - 1 are replayed: their reasons of the step
+    // follow each other in the last log from the cursor on.
+    void catchUp(PDEReasonLog* log, SInt32 step, SInt32 upTo) {
+        const SInt32 base = step * activeCount;
+        const SInt32 end = lastMarks[base + upTo];
+        const SInt32 shift = countOf(log) - cursor;
+        for (SInt32 a = nextOrdinal; a < upTo; a++)
+            marks[base + a] = lastMarks[base + a] + shift;
+        if (log != nullptr && end > cursor) Common_AppendReasons(log, last + cursor, end - cursor);
+        cursor = end;
+        nextOrdinal = upTo + 1;
+    }
+    void noteMove(PDECTRLTBL* row) { moved[row - table] = 1; }
 
     PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
     void enableRow(PDECTRLTBL* row) {
@@ -89,6 +156,7 @@ struct PassControls {
         r.entered = true;
         r.disabled = false;
         r.count = 0;
+        moved[row - table] = 0;
         if (row->menu)
             r.count = trusted && before.entered && before.menu == row->menu
                           ? before.count
@@ -97,7 +165,10 @@ struct PassControls {
             word = 0;
     }
     // A row without a keyword: the pass leaves it as it is.
-    void skipRow(PDECTRLTBL* row) { of(row).entered = false; }
+    void skipRow(PDECTRLTBL* row) {
+        of(row).entered = false;
+        moved[row - table] = 0;
+    }
     void disableRow(PDECTRLTBL* row) { of(row).disabled = true; }
     bool rowEnabled(PDECTRLTBL* row) { return row->control != nullptr && !of(row).disabled; }
     void disable(PDECTRLTBL* row, MenuItemIndex item) {
@@ -197,16 +268,18 @@ inline SInt16 findPosition(const PDECTRLTBL* row, SInt16 optionIndex) {
 // A disabled checkbox cannot be unticked by the user, so a checkbox left on
 // a forbidden option would print it: it is moved to its other option, which
 // rows evaluated later then see.
-inline void moveCheckboxTo(PDECTRLTBL* row, SInt16 position) {
+template <typename Menus> void moveCheckboxTo(Menus& menus, PDECTRLTBL* row, SInt16 position) {
     SetControlValue(row->control, position);
     row->curOption = row->optionIndex[position];
+    menus.noteMove(row);
 }
 
 // The checkbox's current option is the forbidden one: it takes the other.
-inline void forceCheckboxOff(PDECTRLTBL* row, SInt16 forbiddenOption) {
+template <typename Menus>
+void forceCheckboxOff(Menus& menus, PDECTRLTBL* row, SInt16 forbiddenOption) {
     if (row->curOption != forbiddenOption) return;
     const SInt16 value = GetControlValue(row->control);
-    moveCheckboxTo(row, value == 1 ? 0 : 1);
+    moveCheckboxTo(menus, row, value == 1 ? 0 : 1);
 }
 
 // Whether one of the eight states in word is 1 (unavailable).
@@ -243,7 +316,7 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
     const SInt16 shown = GetControlValue(row->control);
     if ((shown == 0 || shown == 1) && row->optionState[shown] == 1 &&
         row->optionState[1 - shown] != 1)
-        moveCheckboxTo(row, static_cast<SInt16>(1 - shown));
+        moveCheckboxTo(menus, row, static_cast<SInt16>(1 - shown));
 }
 
 // The rule forbids one option of the constrained row: its item is disabled,
@@ -258,7 +331,7 @@ void disableOption(Menus& menus, MyContextBlock* context, PDECTRLTBL* constraine
         menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
         return;
     }
-    forceCheckboxOff(constrained, option);
+    forceCheckboxOff(menus, constrained, option);
     menus.disableRow(constrained);
 }
 
@@ -329,6 +402,13 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
 // What the pass left is no longer on screen (a pass that fell back to the
 // Managers themselves).
 void Common_ForgetPassRecords(MyContextBlock* context);
+// Marks the rows a click pass cannot replay from the last one (dirty); the
+// others are replayed. Does nothing (every row is worked out) unless the
+// record is trusted and the last pass was a click that left its memo.
+void Common_PlanReplay(MyContextBlock* context, PassControls* controls);
+// Keeps what this pass saw and did for the next click to replay; a full
+// pass (click false) leaves nothing to replay.
+void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click);
 // The pass's walks with the Managers themselves, which leave the record of
 // other contexts standing: through the index when it can be had, else
 // over every pair.

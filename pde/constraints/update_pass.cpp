@@ -41,17 +41,40 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
     return status;
 }
 
-template <typename Controls>
-static void _MyEnableRows(Controls& controls, MyContextBlock* context) {
+static void _MyEnableRows(DirectControls& controls, MyContextBlock* context) {
     for (SInt32 i = 0; i < context->ctrlCount; i++) {
         PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex == 0) {
-            controls.skipRow(row);
-            continue;
-        }
+        if (row->mainIndex == 0) continue;
         controls.enableRow(row);
         rule_actions::applyFixed(controls, context, row);
     }
+}
+
+// Until the record is trusted every row is visited, those without a keyword
+// to be left as they are; then only the rows the pass works out.
+static void _MyEnableRows(PassControls& controls, MyContextBlock* context) {
+    controls.beginStep(0);
+    if (!controls.trusted || !controls.keep) {
+        SInt32 ordinal = 0;
+        for (SInt32 i = 0; i < context->ctrlCount; i++) {
+            PDECTRLTBL* row = &context->ctrlTable[i];
+            if (row->mainIndex == 0) {
+                controls.skipRow(row);
+                continue;
+            }
+            controls.beginRow(context, 0, ordinal++);
+            controls.enableRow(row);
+            rule_actions::applyFixed(controls, context, row);
+        }
+    } else {
+        for (SInt32 v = 0; v < controls.visitCount; v++) {
+            PDECTRLTBL* row = &context->ctrlTable[controls.visitedRow(v)];
+            controls.beginRow(context, 0, v);
+            controls.enableRow(row);
+            rule_actions::applyFixed(controls, context, row);
+        }
+    }
+    controls.endStep(context, 0);
 }
 
 static void _MyReadOtherPanes(MyContextBlock* context) {
@@ -89,6 +112,7 @@ template <typename Controls> static void _MyRepairRow(Controls& controls, PDECTR
         // next step greys the popup if nothing is left to choose.
         SetControlValue(row->control, row->defValue);
         row->curOption = row->defOption;
+        controls.noteMove(row);
         return;
     }
     const SInt16 count = Common_UsablePositions(row);
@@ -96,6 +120,7 @@ template <typename Controls> static void _MyRepairRow(Controls& controls, PDECTR
         if (controls.enabled(row, static_cast<MenuItemIndex>(k + 1))) {
             SetControlValue(row->control, static_cast<SInt16>(k + 1));
             row->curOption = row->optionIndex[k];
+            controls.noteMove(row);
             return;
         }
     }
@@ -136,15 +161,32 @@ static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* 
 // Once the rules are through, a row's repair, its greying and its hand-over
 // concern that row alone: one visit per row, in row order, does all three,
 // with the effects of the three walks one after the other.
+// A row not visited is left out: its record is what the last pass handed
+// over.
 static void _MyFinishRows(PassControls& controls, MyContextBlock* context) {
-    for (SInt32 i = 0; i < context->ctrlCount; i++) {
-        PDECTRLTBL* row = &context->ctrlTable[i];
-        if (row->mainIndex != 0) {
+    controls.beginStep(3);
+    if (!controls.trusted || !controls.keep) {
+        SInt32 ordinal = 0;
+        for (SInt32 i = 0; i < context->ctrlCount; i++) {
+            PDECTRLTBL* row = &context->ctrlTable[i];
+            if (row->mainIndex != 0) {
+                controls.beginRow(context, 3, ordinal++);
+                if (row->menu) _MyRepairRow(controls, row);
+                _MyDisableIfWithoutChoice(controls, context, row);
+            }
+            controls.commitRow(i);
+        }
+    } else {
+        for (SInt32 v = 0; v < controls.visitCount; v++) {
+            const SInt32 i = controls.visitedRow(v);
+            PDECTRLTBL* row = &context->ctrlTable[i];
+            controls.beginRow(context, 3, v);
             if (row->menu) _MyRepairRow(controls, row);
             _MyDisableIfWithoutChoice(controls, context, row);
+            controls.commitRow(i);
         }
-        controls.commitRow(i);
     }
+    controls.endStep(context, 3);
 }
 
 static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bool indexed) {
@@ -172,6 +214,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         _MyDisableControlsWithoutChoice(direct, context);
         return status;
     }
+    if (!fromTicket) Common_PlanReplay(context, &controls);
     _MyEnableRows(controls, context);
     _MyReadInputs(context, fromTicket);
     // Only the inputs of a full pass can have changed the rows' keywords.
@@ -186,6 +229,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         return status;
     }
     _MyFinishRows(controls, context);
+    Common_RememberPass(context, controls, !fromTicket);
     return status;
 }
 

@@ -1,6 +1,7 @@
 // Shows the PPD's default option in each of the pane's controls, remembers
 // it for keywords the ticket does not mention, and reads which options the
 // installed equipment leaves available.
+#include <pde/constraints.h>
 #include <pde/option_model.h>
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
@@ -35,6 +36,8 @@ OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session
     status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
     if (status != noErr || ppd == nullptr) return status != noErr ? status : kPDEErrNoContext;
 
+    // The defaults and the option states change behind the pass's back.
+    Common_NoteRowsChanged(context);
     for (SInt32 i = 0; context->ctrlTable != nullptr && i < context->ctrlCount; ++i) {
         PDECTRLTBL* row = &context->ctrlTable[i];
         if (row->mainIndex != 0) _MySetRowDefault(ppd, row);

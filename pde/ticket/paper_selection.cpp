@@ -1,6 +1,7 @@
 // Finds the PageSize option of the paper in effect, records it as the
 // current PageSize choice and marks the pane's options that the PPD forbids
 // on that paper.
+#include <pde/constraints.h>
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 
@@ -141,6 +142,8 @@ Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
         return false;
     }
 
+    // The paper's marks go on the option states behind the pass's back.
+    Common_NoteRowsChanged(context);
     PDECTRLTBL* pageSize = &context->otherCtrlTable[kPDEPageSizeRow];
     const Boolean changed = option != pageSize->curOption;
     pageSize->mainIndex = mainIndex;

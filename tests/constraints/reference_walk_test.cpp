@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,71 @@ TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
         // The rules had something to do.
         EXPECT_TRUE(anyDisabled);
         EXPECT_TRUE(anyRule);
+    }
+}
+
+std::vector<SInt16> Options(const MyContextBlock* context) {
+    std::vector<SInt16> options;
+    for (SInt32 i = 0; i < context->ctrlCount; i++)
+        options.push_back(context->ctrlTable[i].curOption);
+    return options;
+}
+
+// One click as the control-hit handler makes it: a pane row takes another
+// position; now and then a row of the other panes changes too, as a caller
+// may change it between passes.
+void Click(std::mt19937& random, TestPane& a, TestPane& b) {
+    MyContextBlock* ca = a.context();
+    MyContextBlock* cb = b.context();
+    for (;;) {
+        const SInt32 i = std::uniform_int_distribution<SInt32>(0, ca->ctrlCount - 1)(random);
+        PDECTRLTBL& ra = ca->ctrlTable[i];
+        if (!ra.control || ra.mainIndex == 0 || ra.optionCount < 2) continue;
+        const SInt16 k = SInt16(std::uniform_int_distribution<int>(0, ra.optionCount - 1)(random));
+        for (PDECTRLTBL* row : {&ra, &cb->ctrlTable[i]}) {
+            SetControlValue(row->control, row->menu ? SInt16(k + 1) : k);
+            row->curOption = row->optionIndex[k];
+        }
+        break;
+    }
+    if (std::uniform_int_distribution<int>(0, 7)(random) != 0 || ca->otherCtrlCount == 0) return;
+    const SInt32 j = std::uniform_int_distribution<SInt32>(0, ca->otherCtrlCount - 1)(random);
+    PDECTRLTBL& ra = ca->otherCtrlTable[j];
+    const int k = std::uniform_int_distribution<int>(-1, ra.optionCount - 1)(random);
+    ra.curOption = cb->otherCtrlTable[j].curOption = k < 0 ? 0 : ra.optionIndex[k];
+}
+
+// A click changes one row; the pass after it must still do what the full
+// walk does, on every row, with every reason in its place. Checkbox moves
+// and repairs of one click change what the next one starts from.
+TEST_P(ReferenceWalkTest, EachSingleClickDoesWhatTheFullWalkDoes) {
+    const WalkCase& c = GetParam();
+    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
+    {
+        TestPane indexed(c.ppd, c.layout());
+        TestPane reference(c.ppd, c.layout());
+        ASSERT_TRUE(indexed.ok()) << indexed.error();
+        ASSERT_TRUE(reference.ok()) << reference.error();
+        if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
+
+        std::mt19937 random(4401);
+        Choose(random, indexed, reference);
+        Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
+        Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
+        bool anyMoved = false;
+        for (int click = 0; click < 8 * c.rounds; click++) {
+            Click(random, indexed, reference);
+            const std::vector<SInt16> before = Options(reference.context());
+            EXPECT_EQ(Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly),
+                      Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly));
+            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
+                << "click " << click;
+            ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
+                << "click " << click;
+            anyMoved = anyMoved || before != Options(reference.context());
+        }
+        // Some pass moved a checkbox or repaired a popup.
+        EXPECT_TRUE(anyMoved);
     }
 }
 
