@@ -619,9 +619,14 @@ class Parser {
 
     // *DefaultK: Option. False when the keyword K cannot be numbered.
     bool applyDefault(const Statement& st, const Place& at, int self) {
-        int& cached = defaultTargets_[static_cast<size_t>(self - 1)];
-        if (!cached) cached = mainIndex(st.keyword.substr(7), at);
-        const int target = cached;
+        // Numbering K may add a keyword, and with it a slot: the slot is
+        // found again after that, not held across it.
+        const auto slot = static_cast<size_t>(self - 1);
+        if (!defaultTargets_[slot]) {
+            const int found = mainIndex(st.keyword.substr(7), at);
+            defaultTargets_[slot] = found;
+        }
+        const int target = defaultTargets_[slot];
         if (!target) return false;
         MainKeyword& t = keyword(target);
         // A later statement overrides an earlier one, as readers of PPDs

@@ -225,6 +225,30 @@ TEST_F(PpdTest, StatementsGivenTwiceCountAsGivenLast) {
     ppdCloseCompiledPPDFromTicket(ppd, nullptr);
 }
 
+// A *Default statement may come before the keyword it names, which it then
+// numbers; wherever that falls among the keywords before it (the tables of
+// keywords are sized from the count of statements, and grow when they are
+// full), the default is the one given.
+TEST_F(PpdTest, ADefaultBeforeItsKeywordIsKeptWhateverComesBefore) {
+    for (int padding = 0; padding <= 160; ++padding) {
+        SCOPED_TRACE(padding);
+        std::string text = "*PPD-Adobe: \"4.3\"\n";
+        for (int i = 0; i < padding; ++i)
+            text += "*Pad" + std::to_string(i) + ": \"x\"\n";
+        text += "*DefaultA: Y\n*OpenUI *A: PickOne\n*A X: \"\"\n*A Y: \"\"\n*CloseUI: *A\n";
+        PPDContextViel* ppd = nullptr;
+        const std::string file = write("default-first-" + std::to_string(padding) + ".ppd", text);
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(file.c_str(), &ppd), noErr) << PXPPDGetLastError();
+        const SInt16 a = ppdGetMainIndex(ppd, pstr("A"));
+        PPDOptionRecord y{};
+        ASSERT_TRUE(ppdGetIndUIOption(ppd, a, 1, &y));
+        PPDUIHeader header{};
+        ASSERT_EQ(ppdGetUIHeader(ppd, a, &header), noErr);
+        EXPECT_EQ(header.defaultOption, y.optionIndex);
+        ppdCloseCompiledPPDFromTicket(ppd, nullptr);
+    }
+}
+
 // An *Include names its file by absolute path or relative to the including
 // file's folder; a file that two others include is read twice, which is no
 // loop.
