@@ -162,13 +162,8 @@ static void _MyFreePlan(PDEConstraintIndex* index) {
     index->planValid = false;
 }
 
-static void _MyFreeIndex(PDEConstraintIndex* index) {
-    if (!index) return;
-    _MyFreePlan(index);
-    std::free(index->rulePositions);
-    std::free(index->byOption);
-    std::free(index->inOrder);
-    std::free(index->groups);
+// The arrays of one entry per pane row, which grow with the rows.
+static void _MyFreeRowArrays(PDEConstraintIndex* index) {
     std::free(index->records);
     std::free(index->rowMemo);
     std::free(index->moved);
@@ -177,6 +172,20 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     std::free(index->visit);
     std::free(index->marks);
     std::free(index->lastMarks);
+    index->records = nullptr;
+    index->rowMemo = nullptr;
+    index->moved = index->dirty = nullptr;
+    index->pending = index->visit = index->marks = index->lastMarks = nullptr;
+}
+
+static void _MyFreeIndex(PDEConstraintIndex* index) {
+    if (!index) return;
+    _MyFreePlan(index);
+    std::free(index->rulePositions);
+    std::free(index->byOption);
+    std::free(index->inOrder);
+    std::free(index->groups);
+    _MyFreeRowArrays(index);
     std::free(index->lastReasons);
     std::free(index);
 }
@@ -664,14 +673,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     if (!index) return false;
     if (index->recordCapacity < context->ctrlCount) {
         const size_t rows = static_cast<size_t>(context->ctrlCount);
-        std::free(index->records);
-        std::free(index->rowMemo);
-        std::free(index->moved);
-        std::free(index->dirty);
-        std::free(index->pending);
-        std::free(index->visit);
-        std::free(index->marks);
-        std::free(index->lastMarks);
+        _MyFreeRowArrays(index);
         index->records = static_cast<PDERowRecord*>(std::calloc(2 * rows, sizeof(PDERowRecord)));
         index->rowMemo = _MyAllocate<RowMemo>(rows);
         index->moved = static_cast<UInt8*>(std::calloc(rows, 1));
