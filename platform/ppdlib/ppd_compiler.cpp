@@ -297,7 +297,8 @@ void buildTables(const PpdModel& model, ImageParts& parts) {
         parts.constraints.push_back(c.main2);
         parts.constraints.push_back(ruleOptionOf(model, c.main2, c.option2, c.exact2));
         ConstraintSource where;
-        where.source = static_cast<uint32_t>(c.source);
+        static_assert(kMaxIncludedFiles < UINT16_MAX);
+        where.source = static_cast<uint16_t>(c.source);
         where.line = static_cast<uint32_t>(c.line);
         where.nonUI = c.nonUI ? 1 : 0;
         parts.constraintSources.push_back(where);

@@ -6,9 +6,13 @@
 #include "corefoundation/text_encoding.h"
 #include "ppd_build_id.h"
 #include "ppd_model.h"
+#include "ppd_parser.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +93,55 @@ std::span<const T> sectionSpan(std::span<const uint8_t> bytes, const Section& s)
 template <typename T> bool zero(const T& reserved) {
     const auto* p = reinterpret_cast<const uint8_t*>(&reserved);
     return std::all_of(p, p + sizeof reserved, [](uint8_t b) { return b == 0; });
+}
+
+// Eight int16 lanes, as GCC's and Clang's vector types: the checks of the
+// constraint list below read sixteen bytes at a time.
+typedef int16_t Int16x8 __attribute__((vector_size(16)));
+
+// Every 16-byte block from `blocks` on, read as eight int16 lanes, holds in
+// lane i a value from low[i] to high[i]. A constraint list holds thousands
+// of rules and a process's first open of a cached image checks every one,
+// so the loop only keeps each lane's least and greatest value (in two pairs,
+// so that neither waits on the other) and compares once, at the end.
+bool lanesWithin(const uint8_t* blocks, size_t count, Int16x8 low, Int16x8 high) {
+    if (count == 0) return true;
+    Int16x8 least = high, most = low, least2 = high, most2 = low;
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Int16x8 a, b;
+        std::memcpy(&a, blocks + sizeof a * i, sizeof a);
+        std::memcpy(&b, blocks + sizeof b * (i + 1), sizeof b);
+        least = a < least ? a : least;
+        most = a > most ? a : most;
+        least2 = b < least2 ? b : least2;
+        most2 = b > most2 ? b : most2;
+    }
+    if (i < count) {
+        Int16x8 a;
+        std::memcpy(&a, blocks + sizeof a * i, sizeof a);
+        least = a < least ? a : least;
+        most = a > most ? a : most;
+    }
+    const Int16x8 out = (least < low) | (most > high) | (least2 < low) | (most2 > high);
+    uint64_t words[2];
+    std::memcpy(words, &out, sizeof words);
+    return (words[0] | words[1]) == 0;
+}
+
+// The same of `count` records of eight bytes, two to a block: low and high
+// give the bounds of one record's four lanes.
+bool recordsWithin(const void* records, size_t count, const int16_t (&low)[4],
+                   const int16_t (&high)[4]) {
+    const Int16x8 low2 = {low[0], low[1], low[2], low[3], low[0], low[1], low[2], low[3]};
+    const Int16x8 high2 = {high[0], high[1], high[2], high[3], high[0], high[1], high[2], high[3]};
+    const auto* bytes = static_cast<const uint8_t*>(records);
+    if (!lanesWithin(bytes, count / 2, low2, high2)) return false;
+    if (count % 2 == 0) return true;
+    uint8_t last[sizeof(Int16x8)]; // the last record of an odd count, twice over
+    std::memcpy(last, bytes + (count - 1) * 8, 8);
+    std::memcpy(last + 8, last, 8);
+    return lanesWithin(last, 1, low2, high2);
 }
 
 } // namespace
@@ -238,16 +291,26 @@ bool ImageView::recordsOk(std::string& why) const {
         return why = "constraint list size mismatch", false;
     auto mainOk = [&](int16_t i) { return i >= 1 && static_cast<size_t>(i) <= mainCount; };
     auto indexOk = [&](int16_t i) { return i >= 0 && static_cast<size_t>(i) <= optionCount; };
-    for (int i = 0; i < count; ++i) {
-        const int16_t* r = constraints_ + 1 + 4 * i;
-        if (!mainOk(r[0]) || !indexOk(r[1]) || !mainOk(r[2]) || !indexOk(r[3]))
-            return why = "constraint index out of range", false;
-    }
+    // Four int16 a rule: keyword, option, keyword, option.
+    const auto lastMain = static_cast<int16_t>(mainCount);
+    const auto lastOption = static_cast<int16_t>(optionCount);
+    if (!recordsWithin(constraints_ + 1, static_cast<size_t>(count), {1, 0, 1, 0},
+                       {lastMain, lastOption, lastMain, lastOption}))
+        return why = "constraint index out of range", false;
     if (constraintSources_.size() != static_cast<size_t>(count))
         return why = "constraint sources do not match the rules", false;
-    for (const auto& where : constraintSources_)
-        if (where.source >= sources_.size() || where.nonUI > 1 || !zero(where.reserved))
-            return why = "bad constraint source", false;
+    // Each rule's place, as four int16: the line's halves (anything), the
+    // source (one of the files), then nonUI (0 or 1) with the reserved byte
+    // (0) above it.
+    static_assert(sizeof(ConstraintSource) == 8 && offsetof(ConstraintSource, source) == 4 &&
+                  offsetof(ConstraintSource, nonUI) == 6);
+    static_assert(std::endian::native == std::endian::little,
+                  "images are read in the order of the host that wrote them");
+    if (sources_.size() > kMaxIncludedFiles + 1) return why = "too many source files", false;
+    const auto lastSource = static_cast<int16_t>(sources_.size() - 1);
+    if (!recordsWithin(constraintSources_.data(), constraintSources_.size(),
+                       {INT16_MIN, INT16_MIN, 0, 0}, {INT16_MAX, INT16_MAX, lastSource, 1}))
+        return why = "bad constraint source", false;
     // The terms of the multi-keyword rules, then of the resolvers, one
     // rule's after another's.
     uint64_t nextTerm = 0;

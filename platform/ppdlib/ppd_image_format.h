@@ -14,7 +14,9 @@ inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
 // 6: the checksum is XXH3 (64-bit) of everything after it; images keep where
 //    each rule is written, the order of each keyword's code, the multi-keyword
 //    rules and the build that wrote them.
-inline constexpr uint32_t kImageVersion = 6;
+// 7: where a rule was written takes eight bytes (line, then source), not
+//    sixteen.
+inline constexpr uint32_t kImageVersion = 7;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.
@@ -63,14 +65,15 @@ struct OptionRecord {
 };
 static_assert(sizeof(OptionRecord) == 24);
 
-// Where rule i of the constraint list was written.
+// Where rule i of the constraint list was written. Eight bytes: a real
+// PPD has thousands of rules, and a process's first open reads them all.
 struct ConstraintSource {
-    uint32_t source = 0; // index into the sources section
     uint32_t line = 0;
-    uint8_t nonUI = 0; // *NonUIConstraints rather than *UIConstraints
-    uint8_t reserved[7] = {};
+    uint16_t source = 0; // index into the sources section (a PPD includes at most 256 files)
+    uint8_t nonUI = 0;   // *NonUIConstraints rather than *UIConstraints
+    uint8_t reserved = 0;
 };
-static_assert(sizeof(ConstraintSource) == 16);
+static_assert(sizeof(ConstraintSource) == 8);
 
 // A *cupsUIConstraints or *cupsUIResolver: terms [firstTerm, firstTerm + termCount).
 struct MultiConstraintRecord {

@@ -247,6 +247,55 @@ TEST_F(Cache, ImagesTheCompilerCannotWriteAreRebuiltEvenWhenSealed) {
     }
 }
 
+// Every field of every rule and of every rule's place is checked up to its
+// bounds: the check reads two rules as one block, two blocks at a time, and
+// the last rule of an odd count alone.
+TEST_F(Cache, EachRuleAndItsPlaceAreCheckedToTheirBounds) {
+    const std::string ppd = write("rules.ppd", std::string(kPpd) + "*UIConstraints: *B On *A X\n"
+                                                                   "*UIConstraints: *A Y *B Off\n"
+                                                                   "*UIConstraints: *B Off *A Y\n"
+                                                                   "*NonUIConstraints: *A Y *B\n");
+    ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).ppd);
+    const std::string good = readFile(ppdlib::cacheFileFor(ppd));
+    const ppdlib::ImageHeader h = Tampered{good}.header();
+    ASSERT_EQ(h.constraintSources.count, 5u);
+    ASSERT_EQ(h.sources.count, 2u);
+    const auto mains = static_cast<int16_t>(h.mains.count);
+    const auto options = static_cast<int16_t>(h.options.count);
+    using Place = ppdlib::ConstraintSource;
+    const struct {
+        const char* what;
+        std::function<void(int16_t* rule, Place& place)> tamper;
+        bool sound;
+    } cases[] = {
+        {"first keyword 0", [](int16_t* r, Place&) { r[0] = 0; }, false},
+        {"first keyword the last", [&](int16_t* r, Place&) { r[0] = mains; }, true},
+        {"first keyword past the last", [&](int16_t* r, Place&) { r[0] = mains + 1; }, false},
+        {"second keyword negative", [](int16_t* r, Place&) { r[2] = -1; }, false},
+        {"second keyword past the last", [&](int16_t* r, Place&) { r[2] = mains + 1; }, false},
+        {"first option any (0)", [](int16_t* r, Place&) { r[1] = 0; }, true},
+        {"first option negative", [](int16_t* r, Place&) { r[1] = -1; }, false},
+        {"second option the last", [&](int16_t* r, Place&) { r[3] = options; }, true},
+        {"second option past the last", [&](int16_t* r, Place&) { r[3] = options + 1; }, false},
+        {"the included file", [](int16_t*, Place& p) { p.source = 1; }, true},
+        {"a file past the last", [](int16_t*, Place& p) { p.source = 2; }, false},
+        {"any line", [](int16_t*, Place& p) { p.line = 0xFFFFFFFFu; }, true},
+        {"nonUI other than 0 or 1", [](int16_t*, Place& p) { p.nonUI = 2; }, false},
+        {"reserved byte set", [](int16_t*, Place& p) { p.reserved = 1; }, false},
+    };
+    for (uint32_t rule = 0; rule < 5; ++rule)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in rule " + std::to_string(rule));
+            Tampered t{good};
+            c.tamper(t.at<int16_t>(h.constraints, 1 + 4 * rule),
+                     *t.at<Place>(h.constraintSources, rule));
+            t.seal();
+            std::string why;
+            auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
+            EXPECT_EQ(image != nullptr, c.sound) << why;
+        }
+}
+
 TEST_F(Cache, OpensShareOneImageUntilTheLastCloses) {
     expectGoodImage(open());
     const uint64_t compiled = ppdlib::compiledSoFar();
