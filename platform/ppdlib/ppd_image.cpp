@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -144,6 +144,67 @@ bool recordsWithin(const void* records, size_t count, const int16_t (&low)[4],
     return lanesWithin(last, 1, low2, high2);
 }
 
+// Which 64-byte stretches of the string pool hold a byte above 0x7F. A
+// string that lies in stretches holding none is ASCII, so valid UTF-8, and
+// need not be read again: most pools are ASCII throughout, and checking
+// each of a large PPD's thousand translations byte by byte, with a branch
+// at every length, cost more than the rest of the image's check.
+class HighBytes {
+    typedef uint64_t Word64x2 __attribute__((vector_size(16)));
+    static constexpr Word64x2 kHighBits = {0x8080808080808080ull, 0x8080808080808080ull};
+
+  public:
+    explicit HighBytes(std::span<const uint8_t> pool) {
+        const size_t stretches = (pool.size() + 63) / 64;
+        // One word more than the bits need, so that a window of 64 bits can
+        // always be read from two.
+        const size_t words = stretches / 64 + 2;
+        if (words <= std::size(local_)) {
+            std::fill_n(local_, words, uint64_t{0});
+            bits_ = local_;
+        } else {
+            heap_.assign(words, 0);
+            bits_ = heap_.data();
+        }
+        const size_t whole = pool.size() / 64;
+        for (size_t w = 0; 64 * w < whole; ++w) {
+            uint64_t bits = 0;
+            for (size_t c = 64 * w; c < whole && c < 64 * (w + 1); ++c) {
+                Word64x2 quarter[4];
+                std::memcpy(quarter, pool.data() + 64 * c, sizeof quarter);
+                const Word64x2 any =
+                    (quarter[0] | quarter[1] | quarter[2] | quarter[3]) & kHighBits;
+                bits |= uint64_t{(any[0] | any[1]) != 0} << (c % 64);
+            }
+            bits_[w] = bits;
+        }
+        if (const size_t c = whole; 64 * c < pool.size()) {
+            uint8_t any = 0;
+            for (size_t i = 64 * c; i < pool.size(); ++i)
+                any |= pool[i];
+            bits_[c / 64] |= uint64_t{(any & 0x80) != 0} << (c % 64);
+        }
+    }
+    // Whether bytes [offset, offset + length) of the pool may hold a byte
+    // above 0x7F; the range lies within the pool.
+    bool mayHold(uint32_t offset, uint32_t length) const {
+        if (length == 0) return false;
+        const size_t first = offset / 64, last = (static_cast<size_t>(offset) + length - 1) / 64;
+        const size_t span = last - first + 1;
+        if (span > 63) return true;
+        const size_t word = first / 64, shift = first % 64;
+        // The 64 bits from `first` on; shifted in two steps, since a shift
+        // by 64 is undefined.
+        const uint64_t window = bits_[word] >> shift | (bits_[word + 1] << 1) << (63 - shift);
+        return (window & ((uint64_t{1} << span) - 1)) != 0;
+    }
+
+  private:
+    uint64_t local_[64]; // pools up to 250 KB
+    std::vector<uint64_t> heap_;
+    uint64_t* bits_;
+};
+
 } // namespace
 
 uint64_t imageChecksum(std::span<const uint8_t> image) {
@@ -209,7 +270,11 @@ bool ImageView::recordsOk(std::string& why) const {
     auto present = [&](StrRef r, size_t most) {
         return r.offset != kNoString && strOk(r) && r.length <= most;
     };
-    auto text = [&](StrRef r) { return present(r, 255) && px::isValidUTF8(str(r)); };
+    const HighBytes highBytes(strings_);
+    auto text = [&](StrRef r) {
+        return present(r, 255) &&
+               (!highBytes.mayHold(r.offset, r.length) || px::isValidUTF8(str(r)));
+    };
     const size_t mainCount = mains_.size(), optionCount = options_.size();
     if (mainCount > kMaxIndexes || optionCount > kMaxIndexes)
         return why = "image index count too large", false;

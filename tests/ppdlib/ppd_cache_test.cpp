@@ -296,6 +296,48 @@ TEST_F(Cache, EachRuleAndItsPlaceAreCheckedToTheirBounds) {
         }
 }
 
+// The check reads a translation again only where the pool holds bytes above
+// 0x7F: a translation whose end is made bad is still refused wherever it
+// lies, in a pool small enough for the check's own table of such places and
+// in one that needs more, and one made valid UTF-8 beyond ASCII is taken.
+TEST_F(Cache, EveryTranslationIsCheckedWhereverItLiesInThePool) {
+    using ppdlib::OptionRecord;
+    for (const int options : {150, 2600}) {
+        SCOPED_TRACE(std::to_string(options) + " options");
+        // Distinct translations of every length from 41 to 193 bytes, so
+        // that their ends fall at every place of the pool's 64-byte stretches.
+        std::string text = "*PPD-Adobe: \"4.3\"\n*OpenUI *K/Keyword: PickOne\n*DefaultK: O0\n";
+        for (int i = 0; i < options; ++i)
+            text +=
+                "*K O" + std::to_string(i) + "/" + std::to_string(i) +
+                std::string(static_cast<size_t>(40 + i % 150), static_cast<char>('a' + i % 26)) +
+                ": \"\"\n";
+        text += "*CloseUI: *K\n";
+        const std::string ppd = write("k" + std::to_string(options) + ".ppd", text);
+        ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).ppd);
+        const std::string good = readFile(ppdlib::cacheFileFor(ppd));
+        const ppdlib::ImageHeader h = Tampered{good}.header();
+        ASSERT_EQ(h.uiOptions.count, static_cast<uint32_t>(options));
+        const uint32_t step = options > 1000 ? 7 : 1;
+        for (uint32_t i = 0; i < h.uiOptions.count; i += step) {
+            const struct {
+                std::string_view ending;
+                bool sound;
+            } endings[] = {{"\xFF", false}, {"\xC3", false}, {"\xC3\xA9", true}};
+            for (const auto& e : endings) {
+                Tampered t{good};
+                const ppdlib::StrRef r = t.at<OptionRecord>(h.uiOptions, i)->translation;
+                t.bytes.replace(h.strings.offset + r.offset + r.length - e.ending.size(),
+                                e.ending.size(), e.ending);
+                t.seal();
+                std::string why;
+                auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
+                EXPECT_EQ(image != nullptr, e.sound) << "option " << i << " at " << r.offset;
+            }
+        }
+    }
+}
+
 TEST_F(Cache, OpensShareOneImageUntilTheLastCloses) {
     expectGoodImage(open());
     const uint64_t compiled = ppdlib::compiledSoFar();
