@@ -393,6 +393,8 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
     test_support::writeFile(dir.file("damaged.plist"),
                             "<plist><dict><key>PMDuplexing</key><integer>x");
+    // A file name that is not UTF-8 is named once, its bytes escaped.
+    test_support::writeFile(dir.file("\xFF.plist"), "<plist>");
     const std::string missing = dir.file("missing.ppd");
     const std::string notPPD = dir.file("accounts.ppd");
     test_support::writeFile(notPPD, "root:x:0:0:root:/root:/bin/bash\n");
@@ -405,6 +407,7 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--ppd", notPPD}, notPPD + ":1: not a PPD file"},
         {{"--settings", dir.file("damaged.plist")}, "damaged.plist"},
         {{"--settings", dir.file("absent.plist")}, "absent.plist"},
+        {{"--settings", dir.file("\xFF.plist")}, "settings " + dir.file("\\xFF.plist: ")},
         {{"--save"}, "--save needs --settings"},
         {{"--duplex", "sideways"}, "--duplex"},
         {{"--collate", "sometimes"}, "--collate"},

@@ -111,7 +111,12 @@ void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup) {
     CFHolder<CFStringRef> ownError(error);
     if (status != noErr) {
         std::string reason = error != nullptr ? toString(error) : describeStatus(status);
-        if (reason.find(path) == std::string::npos) reason = path + ": " + reason;
+        // The reader names the file in its reason, a name that is not UTF-8
+        // with its bytes escaped; only a bare status needs the name put first.
+        CFHolder<CFStringRef> pathText(makeString(path));
+        const bool named =
+            reason.find(path) != std::string::npos || (error != nullptr && !pathText);
+        if (!named) reason = path + ": " + reason;
         throw HarnessError(Outcome::BadInput, "settings " + reason);
     }
 }
