@@ -714,6 +714,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->keptMarks = index->lastMarks;
     controls->openSlot = -1;
     controls->openFrom = 0;
+    controls->openFlags = nullptr;
     controls->runs = index->runs;
     controls->runCount = 0;
     // What the last pass left can be replayed only by a pass that trusts it.

@@ -90,10 +90,10 @@ struct PDERowRecord {
 // constrains it there may hold another option (or default) than it held all
 // through the last pass: one that held another when the pass began, or that
 // the last pass moved, or (within the pane) any once this pass has moved a
-// row. It keeps those of the final visit (the items left to choose) when it
-// kept those of the three steps before. The others are
-// noted again, in a buffer of their own, the log left where
-// it is: a run (the reasons of one row in one step) as long as the one it
+// row. It keeps those of the final visit (the items left to choose) when
+// those of the three steps before say what they said in the last log. The
+// others are noted again, in a buffer of their own, the log left where it
+// is: a run (the reasons of one row in one step) as long as the one it
 // replaces takes its place as soon as it ends; the others wait, in log
 // order, for the pass's end (Common_PatchReasons), where what follows each
 // of them in the last log moves by as much as it grew.
@@ -151,6 +151,7 @@ struct PassControls {
     PDEReasonRecord* kept;
     const SInt32* keptMarks;
     SInt32 openSlot, openFrom;
+    UInt8* openFlags;
     PDEReasonRun* runs;
     SInt32 runCount;
 
@@ -185,11 +186,11 @@ struct PassControls {
             again = flags & kPDERowNoted;
             break;
         }
-        if (again) flags |= kPDERowNoted;
         quiet = !again;
         if (patch && again) {
             openSlot = slot;
             openFrom = context->reasons->count;
+            openFlags = &flags;
         }
     }
     void endStep(MyContextBlock* context, SInt32 step) {
@@ -199,7 +200,8 @@ struct PassControls {
         if (!replay && step == 3) marks[4 * activeCount] = countOf(context->reasons);
     }
     // A run as long as the last log's goes in its place at once, and its
-    // room in the buffer is taken again.
+    // room in the buffer is taken again. Unless it says what the last log
+    // said, the row's final visit notes its reasons again.
     void closeRun(PDEReasonLog* log) {
         if (openSlot < 0) return;
         const SInt32 length = log->count - openFrom;
@@ -207,13 +209,25 @@ struct PassControls {
         if (length == was) {
             PDEReasonRecord* to = kept + keptMarks[openSlot];
             const PDEReasonRecord* from = log->records + openFrom;
-            for (SInt32 k = 0; k < length; k++)
-                to[k] = from[k];
+            SInt32 k = 0;
+            while (k < length && sameReason(to[k], from[k]))
+                k++;
+            if (k < length) {
+                *openFlags |= kPDERowNoted;
+                for (; k < length; k++)
+                    to[k] = from[k];
+            }
             log->count = openFrom;
         } else {
+            *openFlags |= kPDERowNoted;
             runs[runCount++] = PDEReasonRun{openSlot, openFrom, length, length - was};
         }
         openSlot = -1;
+    }
+    static bool sameReason(const PDEReasonRecord& a, const PDEReasonRecord& b) {
+        return a.constrained == b.constrained && a.constraining == b.constraining &&
+               a.rule == b.rule && a.position == b.position &&
+               a.constrainingOption == b.constrainingOption && a.kind == b.kind;
     }
     void noteMove(PDECTRLTBL* row) {
         moved[row - table] = 1;
