@@ -131,7 +131,8 @@ struct PDEConstraintIndex {
     SInt32* visit;   // the ordinals of the dirty rows
     SInt32* marks;
     SInt32* lastMarks;
-    PDEReasonRecord* lastReasons; // the log's other buffer
+    PDEReasonRun* runs;           // 4 * recordCapacity
+    PDEReasonRecord* lastReasons; // the new runs of a replaying pass
     SInt32 lastReasonCapacity;
     bool memoValid;
     Boolean memoOff;   // the last pass recorded no reasons
@@ -172,10 +173,12 @@ static void _MyFreeRowArrays(PDEConstraintIndex* index) {
     std::free(index->visit);
     std::free(index->marks);
     std::free(index->lastMarks);
+    std::free(index->runs);
     index->records = nullptr;
     index->rowMemo = nullptr;
     index->moved = index->dirty = nullptr;
     index->pending = index->visit = index->marks = index->lastMarks = nullptr;
+    index->runs = nullptr;
 }
 
 static void _MyFreeIndex(PDEConstraintIndex* index) {
@@ -598,7 +601,6 @@ static void _MyApplyIndexed(PassControls& controls, MyContextBlock* context,
         return;
     }
     for (SInt32 inside = 0; inside < 2; inside++) {
-        controls.beginStep(1 + inside);
         for (SInt32 v = 0; v < controls.visitCount; v++) {
             controls.beginRow(context, 1 + inside, v);
             const RowPlan& plan = index->plans[controls.visitedRow(v)];
@@ -682,8 +684,10 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
         index->visit = _MyAllocate<SInt32>(rows);
         index->marks = _MyAllocate<SInt32>(4 * rows + 1);
         index->lastMarks = _MyAllocate<SInt32>(4 * rows + 1);
+        index->runs = _MyAllocate<PDEReasonRun>(4 * rows);
         const bool all = index->records && index->rowMemo && index->moved && index->dirty &&
-                         index->pending && index->visit && index->marks && index->lastMarks;
+                         index->pending && index->visit && index->marks && index->lastMarks &&
+                         index->runs;
         index->recordCapacity = all ? context->ctrlCount : 0;
         index->shownValid = false;
         index->memoValid = false;
@@ -701,10 +705,18 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->activeCount = index->activeCount;
     controls->visit = nullptr;
     controls->visitCount = index->activeCount;
+    controls->dirty = index->dirty;
     controls->marks = index->marks;
-    controls->lastMarks = index->lastMarks;
-    controls->last = nullptr;
-    controls->cursor = controls->nextOrdinal = 0;
+    controls->quiet = false;
+    controls->movedNow = false;
+    controls->patch = false;
+    controls->kept = nullptr;
+    controls->keptMarks = index->lastMarks;
+    controls->openSlot = -1;
+    controls->openFrom = 0;
+    controls->openFlags = nullptr;
+    controls->runs = index->runs;
+    controls->runCount = 0;
     // What the last pass left can be replayed only by a pass that trusts it.
     if (!controls->trusted) index->memoValid = false;
     // Whatever happens from here on, the record is what this pass hands over.
@@ -747,19 +759,26 @@ void Common_PlanReplay(MyContextBlock* context, PassControls* controls) {
         const SInt32 i = index->active[a];
         const PDECTRLTBL& row = context->ctrlTable[i];
         const RowMemo& memo = index->rowMemo[i];
-        const bool dirty = index->moved[i] || row.curOption != memo.curOption ||
-                           row.defOption != memo.defOption || row.defValue != memo.defValue ||
-                           row.optionCount != memo.optionCount ||
+        const bool recounted = row.optionCount != memo.optionCount;
+        // What the rows it constrains read of it.
+        const bool changed =
+            index->moved[i] || row.curOption != memo.curOption || row.defOption != memo.defOption;
+        const bool dirty = recounted || changed || row.defValue != memo.defValue ||
                            GetControlValue(row.control) != memo.value;
-        index->dirty[i] = dirty;
+        index->dirty[i] =
+            static_cast<UInt8>((recounted ? kPDERowRecounted : 0) | (changed ? kPDERowChanged : 0) |
+                               (dirty ? kPDERowDirty : 0));
         if (dirty) index->pending[pendingCount++] = i;
     }
     auto spread = [&](SInt32 from) {
+        const UInt8 by = from >= rows                                 ? kPDERowOutside
+                         : (index->dirty[from] & kPDERowChanged) != 0 ? kPDERowInside
+                                                                      : 0;
         for (SInt32 k = index->constrainsFirst[from]; k < index->constrainsFirst[from + 1]; k++) {
             const SInt32 to = index->constrainedBy[k];
-            if (index->dirty[to]) continue;
-            index->dirty[to] = 1;
-            index->pending[pendingCount++] = to;
+            const UInt8 was = index->dirty[to];
+            index->dirty[to] = static_cast<UInt8>(was | by | kPDERowDirty);
+            if (!(was & kPDERowDirty)) index->pending[pendingCount++] = to;
         }
     };
     for (SInt32 w = 0; w < index->watchedCount; w++) {
@@ -774,19 +793,102 @@ void Common_PlanReplay(MyContextBlock* context, PassControls* controls) {
 
     SInt32 visitCount = 0;
     for (SInt32 a = 0; a < index->activeCount; a++) {
-        if (index->dirty[index->active[a]]) index->visit[visitCount++] = a;
+        if (index->dirty[index->active[a]] & kPDERowDirty) index->visit[visitCount++] = a;
     }
-    // With every row dirty there is nothing to replay.
-    if (visitCount == index->activeCount) return;
+    // Even with every row dirty the reasons of the fixed restrictions are
+    // replayed.
     if (!off) {
-        // The last pass's log becomes the copy this one replays from.
+        // The last log waits aside for the runs noted meanwhile.
         std::swap(log->records, index->lastReasons);
         std::swap(log->capacity, index->lastReasonCapacity);
-        controls->last = index->lastReasons;
+        controls->kept = index->lastReasons;
+        controls->patch = true;
     }
     controls->visit = index->visit;
     controls->visitCount = visitCount;
     controls->replay = true;
+}
+
+// Records from..from + count of the log to `to`, as far as the room goes.
+static void _MyMoveRecords(PDEReasonRecord* records, SInt32 room, SInt32 to,
+                           const PDEReasonRecord* from, SInt32 count) {
+    if (to + count > room) count = room - to;
+    if (count > 0)
+        std::memmove(records + to, from, sizeof(PDEReasonRecord) * static_cast<size_t>(count));
+}
+
+// Adds shift to count marks, eight at a time where it can.
+static void _MyShiftMarks(SInt32* marks, SInt32 count, SInt32 shift) {
+    SInt32 q = 0;
+    for (; q + 8 <= count; q += 8) {
+        for (SInt32 k = 0; k < 8; k++)
+            marks[q + k] += shift;
+    }
+    for (; q < count; q++)
+        marks[q] += shift;
+}
+
+// The runs that changed length go where the old ones were, and what lies
+// between two of them in the last log (runs of unchanged length, already in
+// place, among it) moves as one block by as much as the runs before it grew:
+// the blocks that move down are moved first, from the front, then those that
+// move up, from the back, so that no block is written over before it has
+// moved. The new runs go in last.
+void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32 steps) {
+    if (!controls->patch) return;
+    controls->patch = false;
+    PDEConstraintIndex* index = controls->index;
+    PDEReasonLog* log = context->reasons;
+    const PDEReasonRecord* fresh = log->records;
+    std::swap(log->records, index->lastReasons);
+    std::swap(log->capacity, index->lastReasonCapacity);
+
+    SInt32* marks = index->lastMarks;
+    const PDEReasonRun* runs = controls->runs;
+    const SInt32 runCount = controls->runCount;
+    const SInt32 end = steps * controls->activeCount;
+    SInt32 grown = 0;
+    for (SInt32 r = 0; r < runCount; r++)
+        grown += runs[r].growth;
+    const SInt32 count = marks[end] + grown;
+    while (count > log->capacity) {
+        if (!Common_GrowReasons(log)) {
+            log->lost = true;
+            break;
+        }
+    }
+    PDEReasonRecord* records = log->records;
+    const SInt32 room = count < log->capacity ? count : log->capacity;
+    log->count = room;
+    if (runCount == 0) return;
+    SInt32 shift = 0;
+    for (SInt32 r = 0; r < runCount; r++) {
+        shift += runs[r].growth;
+        const SInt32 from = marks[runs[r].slot + 1];
+        const SInt32 upTo = r + 1 < runCount ? marks[runs[r + 1].slot] : marks[end];
+        if (shift < 0) _MyMoveRecords(records, room, from + shift, records + from, upTo - from);
+    }
+    shift = grown;
+    for (SInt32 r = runCount - 1; r >= 0; r--) {
+        const SInt32 from = marks[runs[r].slot + 1];
+        const SInt32 upTo = r + 1 < runCount ? marks[runs[r + 1].slot] : marks[end];
+        if (shift > 0) _MyMoveRecords(records, room, from + shift, records + from, upTo - from);
+        shift -= runs[r].growth;
+    }
+    for (SInt32 r = 0; r < runCount; r++) {
+        // shift is back at 0 here
+        _MyMoveRecords(records, room, marks[runs[r].slot] + shift, fresh + runs[r].from,
+                       runs[r].length);
+        shift += runs[r].growth;
+    }
+    // The marks last, the moves above read the old ones: those after each
+    // run by the growth of the runs before them.
+    shift = 0;
+    for (SInt32 r = 0; r < runCount; r++) {
+        shift += runs[r].growth;
+        const SInt32 upTo = r + 1 < runCount ? runs[r + 1].slot : end;
+        _MyShiftMarks(marks + runs[r].slot + 1, upTo - runs[r].slot, shift);
+    }
 }
 
 void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click) {
@@ -809,7 +911,8 @@ void Common_RememberPass(MyContextBlock* context, const PassControls& controls, 
         index->otherMemo[2 * w] = row.curOption;
         index->otherMemo[2 * w + 1] = row.defOption;
     }
-    std::swap(index->marks, index->lastMarks);
+    // A replaying pass moved the last marks along with its log.
+    if (!controls.replay) std::swap(index->marks, index->lastMarks);
     index->memoOff = log == nullptr || log->off;
     index->memoPasses = log != nullptr ? log->passes : 0;
     index->memoValid = true;

@@ -6,7 +6,6 @@
 #include <pde/reasons.h>
 
 #include <cstdlib>
-#include <cstring>
 
 static PDEReasonLog* _MyLog(MyContextBlock* context) {
     if (context->reasons == nullptr)
@@ -33,21 +32,6 @@ bool Common_GrowReasons(PDEReasonLog* log) {
     log->records = static_cast<PDEReasonRecord*>(grown);
     log->capacity = capacity;
     return true;
-}
-
-void Common_AppendReasons(PDEReasonLog* log, const PDEReasonRecord* records, SInt32 count) {
-    if (log->off || count <= 0) return;
-    while (log->capacity - log->count < count) {
-        if (!Common_GrowReasons(log)) {
-            log->lost = true;
-            count = log->capacity - log->count;
-            break;
-        }
-    }
-    if (count <= 0) return;
-    std::memcpy(log->records + log->count, records,
-                sizeof(PDEReasonRecord) * static_cast<size_t>(count));
-    log->count += count;
 }
 
 void Common_NoteReason(MyContextBlock* context, const PDECTRLTBL* constrained, SInt16 position,

@@ -18,8 +18,6 @@ struct PDEReasonLog {
 
 // Room for more records; false when there is no memory.
 bool Common_GrowReasons(PDEReasonLog* log);
-// Appends count records as they are; those that find no memory are lost.
-void Common_AppendReasons(PDEReasonLog* log, const PDEReasonRecord* records, SInt32 count);
 
 inline void Common_NoteReasonInline(MyContextBlock* context, const PDECTRLTBL* constrained,
                                     SInt16 position, UInt8 kind, const PDECTRLTBL* constraining,

@@ -37,6 +37,7 @@ struct DirectControls {
     }
     void skipRow(PDECTRLTBL*) {}
     void noteMove(PDECTRLTBL*) {}
+    MyContextBlock* notes(MyContextBlock* context) { return context; }
     bool rowEnabled(PDECTRLTBL* row) { return IsControlEnabled(row->control); }
     void disable(PDECTRLTBL* row, MenuItemIndex item) { DisableMenuItem(row->menu, item); }
     bool enabled(PDECTRLTBL* row, MenuItemIndex item) { return IsMenuItemEnabled(row->menu, item); }
@@ -74,14 +75,48 @@ struct PDERowRecord {
 //
 // A click after a click replays what the last pass did to every row that
 // nothing changed since (see Common_PlanReplay): such a row is not visited,
-// its record stays as the last pass left it, and its reasons are copied from
-// the last pass's log at the places where the pass would note them. The
-// log is written in four steps (the fixed restrictions, the rules against
-// the other panes' rows, the rules within the pane, the final visit), each
-// row by row: marks[step * activeCount + a] is where the reasons of the
-// row with ordinal a begin in that step, marks[4 * activeCount] where the
-// log ends. A row without a keyword has none, and once the record is
-// trusted, nothing to hand over: it is not visited at all.
+// its record stays as the last pass left it, and so do its reasons. The log
+// is written in four steps (the fixed restrictions, the rules against the
+// other panes' rows, the rules within the pane, the final visit), each row
+// by row: marks[step * activeCount + a] is where the reasons of the row
+// with ordinal a begin in that step, marks[4 * activeCount] where the log
+// ends. A row without a keyword has none, and once the record is trusted,
+// nothing to hand over: it is not visited at all.
+//
+// A row's reasons come from its options and their states, which a click
+// does not change, and from the options of the rows that constrain it; not
+// from its own value. So a visited row keeps the reasons of a step from the
+// last log unless its option count moved, or in the rules' steps a row that
+// constrains it there may hold another option (or default) than it held all
+// through the last pass: one that held another when the pass began, or that
+// the last pass moved, or (within the pane) any once this pass has moved a
+// row. It keeps those of the final visit (the items left to choose) when
+// those of the three steps before say what they said in the last log. The
+// others are noted again, in a buffer of their own, the log left where it
+// is: a run (the reasons of one row in one step) as long as the one it
+// replaces takes its place as soon as it ends; the others wait, in log
+// order, for the pass's end (Common_PatchReasons), where what follows each
+// of them in the last log moves by as much as it grew.
+struct PDEReasonRun {
+    SInt32 slot;   // into the marks
+    SInt32 from;   // into the buffer of the new runs
+    SInt32 length; // there
+    SInt32 growth; // its length less the one it replaces
+};
+
+// Common_PlanReplay's marks of a row: it is worked out again (dirty), its
+// option count moved, it holds another option or default than all through
+// the last pass, a row of the other panes or of the pane that does
+// constrains it; and the pass's own: it noted reasons of the row again.
+enum : UInt8 {
+    kPDERowDirty = 1,
+    kPDERowRecounted = 2,
+    kPDERowChanged = 4,
+    kPDERowOutside = 8,
+    kPDERowInside = 16,
+    kPDERowNoted = 32
+};
+
 struct PassControls {
     PDECTRLTBL* table;
     PDERowRecord* now;
@@ -104,47 +139,100 @@ struct PassControls {
     // every row with a keyword.
     const SInt32* visit;
     SInt32 visitCount;
-    SInt32* marks;               // this pass's, by ordinal
-    const SInt32* lastMarks;     // the last pass's
-    const PDEReasonRecord* last; // the last pass's log
-    SInt32 cursor;               // in the last log: copied up to here
-    SInt32 nextOrdinal;          // the first ordinal of the step not yet marked
+    UInt8* dirty;  // per row, when replaying
+    SInt32* marks; // this pass's, by ordinal, when not replaying
+    // Replaying: the reasons of the current row and step are those of the
+    // last log; a row has moved in this pass.
+    bool quiet;
+    bool movedNow;
+    // Replaying with reasons on: the last log and its marks, the run being
+    // noted (slot -1: none), and the runs that changed length, in log order.
+    bool patch;
+    PDEReasonRecord* kept;
+    const SInt32* keptMarks;
+    SInt32 openSlot, openFrom;
+    UInt8* openFlags;
+    PDEReasonRun* runs;
+    SInt32 runCount;
 
     SInt32 visitedRow(SInt32 v) const { return active[visit ? visit[v] : v]; }
     static SInt32 countOf(const PDEReasonLog* log) { return log != nullptr ? log->count : 0; }
-    void beginStep(SInt32 step) {
-        if (!replay) return;
-        cursor = lastMarks[step * activeCount];
-        nextOrdinal = 0;
-    }
-    // The row visited v-th begins its reasons of `step`; those of the rows
-    // replayed before it are copied first, in one run.
+    // Where the pass notes a reason: nowhere while the row keeps its
+    // reasons of the step.
+    MyContextBlock* notes(MyContextBlock* context) const { return quiet ? nullptr : context; }
+    // The row visited v-th begins its reasons of `step`.
     void beginRow(MyContextBlock* context, SInt32 step, SInt32 v) {
         if (!keep) return;
         const SInt32 ordinal = visit ? visit[v] : v;
         const SInt32 slot = step * activeCount + ordinal;
-        if (replay) catchUp(context->reasons, step, ordinal);
-        marks[slot] = countOf(context->reasons);
-        if (replay) cursor = lastMarks[slot + 1];
+        if (!replay) {
+            marks[slot] = countOf(context->reasons);
+            return;
+        }
+        if (patch) closeRun(context->reasons);
+        UInt8& flags = dirty[active[ordinal]];
+        bool again;
+        switch (step) {
+        case 0:
+            again = flags & kPDERowRecounted;
+            break;
+        case 1:
+            again = flags & (kPDERowRecounted | kPDERowOutside);
+            break;
+        case 2:
+            again = movedNow || (flags & (kPDERowRecounted | kPDERowInside));
+            break;
+        default:
+            again = flags & kPDERowNoted;
+            break;
+        }
+        quiet = !again;
+        if (patch && again) {
+            openSlot = slot;
+            openFrom = context->reasons->count;
+            openFlags = &flags;
+        }
     }
     void endStep(MyContextBlock* context, SInt32 step) {
         if (!keep) return;
-        if (replay) catchUp(context->reasons, step, activeCount);
-        if (step == 3) marks[4 * activeCount] = countOf(context->reasons);
+        if (patch) closeRun(context->reasons);
+        quiet = false;
+        if (!replay && step == 3) marks[4 * activeCount] = countOf(context->reasons);
     }
-    // Rows nextOrdinal to upTo - 1 are replayed: their reasons of the step
-    // follow each other in the last log from the cursor on.
-    void catchUp(PDEReasonLog* log, SInt32 step, SInt32 upTo) {
-        const SInt32 base = step * activeCount;
-        const SInt32 end = lastMarks[base + upTo];
-        const SInt32 shift = countOf(log) - cursor;
-        for (SInt32 a = nextOrdinal; a < upTo; a++)
-            marks[base + a] = lastMarks[base + a] + shift;
-        if (log != nullptr && end > cursor) Common_AppendReasons(log, last + cursor, end - cursor);
-        cursor = end;
-        nextOrdinal = upTo + 1;
+    // A run as long as the last log's goes in its place at once, and its
+    // room in the buffer is taken again. Unless it says what the last log
+    // said, the row's final visit notes its reasons again.
+    void closeRun(PDEReasonLog* log) {
+        if (openSlot < 0) return;
+        const SInt32 length = log->count - openFrom;
+        const SInt32 was = keptMarks[openSlot + 1] - keptMarks[openSlot];
+        if (length == was) {
+            PDEReasonRecord* to = kept + keptMarks[openSlot];
+            const PDEReasonRecord* from = log->records + openFrom;
+            SInt32 k = 0;
+            while (k < length && sameReason(to[k], from[k]))
+                k++;
+            if (k < length) {
+                *openFlags |= kPDERowNoted;
+                for (; k < length; k++)
+                    to[k] = from[k];
+            }
+            log->count = openFrom;
+        } else {
+            *openFlags |= kPDERowNoted;
+            runs[runCount++] = PDEReasonRun{openSlot, openFrom, length, length - was};
+        }
+        openSlot = -1;
     }
-    void noteMove(PDECTRLTBL* row) { moved[row - table] = 1; }
+    static bool sameReason(const PDEReasonRecord& a, const PDEReasonRecord& b) {
+        return a.constrained == b.constrained && a.constraining == b.constraining &&
+               a.rule == b.rule && a.position == b.position &&
+               a.constrainingOption == b.constrainingOption && a.kind == b.kind;
+    }
+    void noteMove(PDECTRLTBL* row) {
+        moved[row - table] = 1;
+        movedNow = true;
+    }
 
     PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
     void enableRow(PDECTRLTBL* row) {
@@ -310,7 +398,7 @@ template <typename Menus> void applyFixed(Menus& menus, MyContextBlock* context,
             menus.disableRow(row);
             checkboxDisabled = true;
         }
-        Common_NoteReasonInline(context, row, k, kPDEReasonUnavailable, nullptr, -1);
+        Common_NoteReasonInline(menus.notes(context), row, k, kPDEReasonUnavailable, nullptr, -1);
     }
     if (!checkboxDisabled || count < 2) return;
     const SInt16 shown = GetControlValue(row->control);
@@ -326,7 +414,8 @@ void disableOption(Menus& menus, MyContextBlock* context, PDECTRLTBL* constraine
                    PDECTRLTBL* constraining, SInt32 rule) {
     const SInt16 k = findPosition(constrained, option);
     if (k < 0) return;
-    Common_NoteReasonInline(context, constrained, k, kPDEReasonRule, constraining, rule);
+    Common_NoteReasonInline(menus.notes(context), constrained, k, kPDEReasonRule, constraining,
+                            rule);
     if (constrained->menu) {
         menus.disable(constrained, static_cast<MenuItemIndex>(k + 1));
         return;
@@ -351,12 +440,12 @@ void applyRuleNumbers(Menus& menus, MyContextBlock* context, PDECTRLTBL* constra
             if (constrained->optionCount < 1) return;
             if (constrained->menu) {
                 menus.disable(constrained, 1);
-                Common_NoteReasonInline(context, constrained, 0, kPDEReasonRule, constraining,
-                                        rule);
+                Common_NoteReasonInline(menus.notes(context), constrained, 0, kPDEReasonRule,
+                                        constraining, rule);
             } else {
                 menus.disableRow(constrained);
-                Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining,
-                                        rule);
+                Common_NoteReasonInline(menus.notes(context), constrained, -1, kPDEReasonRule,
+                                        constraining, rule);
             }
             return;
         }
@@ -373,7 +462,8 @@ void applyRuleNumbers(Menus& menus, MyContextBlock* context, PDECTRLTBL* constra
         } else {
             menus.disableRow(constrained);
         }
-        Common_NoteReasonInline(context, constrained, -1, kPDEReasonRule, constraining, rule);
+        Common_NoteReasonInline(menus.notes(context), constrained, -1, kPDEReasonRule, constraining,
+                                rule);
         return;
     }
     disableOption(menus, context, constrained, option2, constraining, rule);
@@ -406,6 +496,11 @@ void Common_ForgetPassRecords(MyContextBlock* context);
 // others are replayed. Does nothing (every row is worked out) unless the
 // record is trusted and the last pass was a click that left its memo.
 void Common_PlanReplay(MyContextBlock* context, PassControls* controls);
+// The log of a replaying pass after its first `steps` steps: the last log
+// with this pass's runs in place and cut after those steps, its marks moved
+// along. Does nothing unless the pass patches; records that find no memory
+// are lost.
+void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32 steps);
 // Keeps what this pass saw and did for the next click to replay; a full
 // pass (click false) leaves nothing to replay.
 void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click);

@@ -53,7 +53,6 @@ static void _MyEnableRows(DirectControls& controls, MyContextBlock* context) {
 // Until the record is trusted every row is visited, those without a keyword
 // to be left as they are; then only the rows the pass works out.
 static void _MyEnableRows(PassControls& controls, MyContextBlock* context) {
-    controls.beginStep(0);
     if (!controls.trusted || !controls.keep) {
         SInt32 ordinal = 0;
         for (SInt32 i = 0; i < context->ctrlCount; i++) {
@@ -146,7 +145,9 @@ static void _MyDisableIfWithoutChoice(Controls& controls, MyContextBlock* contex
     if (disable) {
         controls.disableRow(row);
         // A checkbox is only kept disabled here; it has its reasons.
-        if (row->menu) Common_NoteReasonInline(context, row, -1, kPDEReasonNoChoice, nullptr, -1);
+        if (row->menu)
+            Common_NoteReasonInline(controls.notes(context), row, -1, kPDEReasonNoChoice, nullptr,
+                                    -1);
     }
 }
 
@@ -164,7 +165,6 @@ static void _MyDisableControlsWithoutChoice(Controls& controls, MyContextBlock* 
 // A row not visited is left out: its record is what the last pass handed
 // over.
 static void _MyFinishRows(PassControls& controls, MyContextBlock* context) {
-    controls.beginStep(3);
     if (!controls.trusted || !controls.keep) {
         SInt32 ordinal = 0;
         for (SInt32 i = 0; i < context->ctrlCount; i++) {
@@ -221,6 +221,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
     if (!Common_ApplyIndexedConstraints(context, controls, !fromTicket)) {
         // The index was there a moment ago; it cannot be gone, but the
         // controls must be right all the same.
+        Common_PatchReasons(context, &controls, 1);
         controls.commit(context->ctrlCount);
         Common_ApplyConstraintsDirectly(context, false);
         DirectControls direct;
@@ -229,6 +230,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         return status;
     }
     _MyFinishRows(controls, context);
+    Common_PatchReasons(context, &controls, 4);
     Common_RememberPass(context, controls, !fromTicket);
     return status;
 }

@@ -165,6 +165,48 @@ TEST_P(ReferenceWalkTest, EachSingleClickDoesWhatTheFullWalkDoes) {
     }
 }
 
+// A caller may shorten a row's options between two clicks without a word:
+// the click after it must drop the reason of the option gone, even though
+// nothing else about the row changed.
+TEST_P(ReferenceWalkTest, AClickAfterARowLostAnOptionSaysWhatTheFullWalkSays) {
+    const WalkCase& c = GetParam();
+    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
+    {
+        TestPane indexed(c.ppd, c.layout());
+        TestPane reference(c.ppd, c.layout());
+        ASSERT_TRUE(indexed.ok()) << indexed.error();
+        ASSERT_TRUE(reference.ok()) << reference.error();
+        std::mt19937 random(4402);
+        Choose(random, indexed, reference);
+        Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
+        Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
+        // A popup whose last option is unavailable: that option has a reason
+        // of its own.
+        SInt32 shortened = -1;
+        MyContextBlock* context = indexed.context();
+        for (SInt32 i = 0; i < context->ctrlCount && shortened < 0; i++) {
+            const PDECTRLTBL& row = context->ctrlTable[i];
+            if (row.menu && row.mainIndex != 0 && row.optionCount >= 3 &&
+                row.optionCount <= kPDEMaxPositions && row.optionState[row.optionCount - 1] == 1)
+                shortened = i;
+        }
+        if (shortened < 0) GTEST_SKIP() << "no popup ends on an unavailable option";
+        for (int click = 0; click < 4; click++) {
+            if (click == 2) {
+                indexed.context()->ctrlTable[shortened].optionCount--;
+                reference.context()->ctrlTable[shortened].optionCount--;
+            }
+            Click(random, indexed, reference);
+            Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly);
+            Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly);
+            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
+                << "click " << click;
+            ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
+                << "click " << click;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PPDs, ReferenceWalkTest,
     ::testing::Values(WalkCase{"OrderSensitive", FixturePPD("order_sensitive.ppd"), OrderSensitive,
