@@ -7,6 +7,7 @@
 #include "test_pane.h"
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -65,39 +66,52 @@ void Choose(std::mt19937& random, TestPane& a, TestPane& b) {
     }
 }
 
-class ReferenceWalkTest : public LeakCheckedTest, public ::testing::WithParamInterface<WalkCase> {};
+// Each test has the case's pane twice, for the indexed pass and for the
+// full walk; both go before the leak check.
+class ReferenceWalkTest : public LeakCheckedTest, public ::testing::WithParamInterface<WalkCase> {
+  protected:
+    void SetUp() override {
+        const WalkCase& c = GetParam();
+        if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
+        indexed_.emplace(c.ppd, c.layout());
+        reference_.emplace(c.ppd, c.layout());
+        ASSERT_TRUE(indexed_->ok()) << indexed_->error();
+        ASSERT_TRUE(reference_->ok()) << reference_->error();
+    }
+    void TearDown() override {
+        indexed_.reset();
+        reference_.reset();
+        LeakCheckedTest::TearDown();
+    }
+    std::optional<TestPane> indexed_, reference_;
+};
 
 TEST_P(ReferenceWalkTest, TheIndexedPassDoesWhatTheFullWalkDoes) {
     const WalkCase& c = GetParam();
-    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
-    {
-        TestPane indexed(c.ppd, c.layout());
-        TestPane reference(c.ppd, c.layout());
-        ASSERT_TRUE(indexed.ok()) << indexed.error();
-        ASSERT_TRUE(reference.ok()) << reference.error();
-        if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
-        ASSERT_NE(indexed.context()->constraints, nullptr);
+    TestPane& indexed = *indexed_;
+    TestPane& reference = *reference_;
+    if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
+    ASSERT_NE(indexed.context()->constraints, nullptr);
 
-        std::mt19937 random(4400);
-        bool anyDisabled = false, anyRule = false;
-        for (int round = 0; round < c.rounds; round++) {
-            Choose(random, indexed, reference);
-            // Mostly clicks; now and then a full pass that reads the tickets.
-            const QZUpdateFlag flag = round % 5 == 4 ? kQZUpdateFromTicket : kQZUpdateControlsOnly;
-            EXPECT_EQ(Common_UpdateControls(indexed.context(), flag),
-                      Common_UpdateControlsByPairs(reference.context(), flag));
-            const std::string snapshot = PaneSnapshot(indexed.context());
-            ASSERT_EQ(snapshot, PaneSnapshot(reference.context())) << "round " << round;
-            // Both say why alike: the same reasons in the same order.
-            const std::string reasons = ReasonSnapshot(indexed.context());
-            ASSERT_EQ(reasons, ReasonSnapshot(reference.context())) << "round " << round;
-            anyDisabled = anyDisabled || snapshot.find(" off") != std::string::npos;
-            anyRule = anyRule || reasons.find(" rule ") != std::string::npos;
-        }
-        // The rules had something to do.
-        EXPECT_TRUE(anyDisabled);
-        EXPECT_TRUE(anyRule);
+    std::mt19937 random(4400);
+    bool anyDisabled = false, anyRule = false;
+    for (int round = 0; round < c.rounds; round++) {
+        Choose(random, indexed, reference);
+        // Mostly clicks; now and then a full pass that reads the tickets.
+        const QZUpdateFlag flag = round % 5 == 4 ? kQZUpdateFromTicket : kQZUpdateControlsOnly;
+        EXPECT_EQ(Common_UpdateControls(indexed.context(), flag),
+                  Common_UpdateControlsByPairs(reference.context(), flag));
+        const std::string snapshot = PaneSnapshot(indexed.context());
+        ASSERT_EQ(snapshot, PaneSnapshot(reference.context())) << "round " << round;
+        // Both say why alike: the same reasons in the same order.
+        const std::string reasons = ReasonSnapshot(indexed.context());
+        ASSERT_EQ(reasons, ReasonSnapshot(reference.context())) << "round " << round;
+        anyDisabled = anyDisabled || snapshot.find(" off") != std::string::npos;
+        anyRule = anyRule || reasons.find(" rule ") != std::string::npos;
     }
+    // The rules had something to do.
+    EXPECT_TRUE(anyDisabled);
+    EXPECT_TRUE(anyRule);
 }
 
 std::vector<SInt16> Options(const MyContextBlock* context) {
@@ -136,74 +150,63 @@ void Click(std::mt19937& random, TestPane& a, TestPane& b) {
 // and repairs of one click change what the next one starts from.
 TEST_P(ReferenceWalkTest, EachSingleClickDoesWhatTheFullWalkDoes) {
     const WalkCase& c = GetParam();
-    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
-    {
-        TestPane indexed(c.ppd, c.layout());
-        TestPane reference(c.ppd, c.layout());
-        ASSERT_TRUE(indexed.ok()) << indexed.error();
-        ASSERT_TRUE(reference.ok()) << reference.error();
-        if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
+    TestPane& indexed = *indexed_;
+    TestPane& reference = *reference_;
+    if (indexed.context()->ctrlCount == 0) GTEST_SKIP() << "the pane has no rows here";
 
-        std::mt19937 random(4401);
-        Choose(random, indexed, reference);
-        Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
-        Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
-        bool anyMoved = false;
-        for (int click = 0; click < 8 * c.rounds; click++) {
-            Click(random, indexed, reference);
-            const std::vector<SInt16> before = Options(reference.context());
-            EXPECT_EQ(Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly),
-                      Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly));
-            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
-                << "click " << click;
-            ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
-                << "click " << click;
-            anyMoved = anyMoved || before != Options(reference.context());
-        }
-        // Some pass moved a checkbox or repaired a popup.
-        EXPECT_TRUE(anyMoved);
+    std::mt19937 random(4401);
+    Choose(random, indexed, reference);
+    Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
+    Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
+    bool anyMoved = false;
+    for (int click = 0; click < 8 * c.rounds; click++) {
+        Click(random, indexed, reference);
+        const std::vector<SInt16> before = Options(reference.context());
+        EXPECT_EQ(Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly),
+                  Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly));
+        ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
+            << "click " << click;
+        ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
+            << "click " << click;
+        anyMoved = anyMoved || before != Options(reference.context());
     }
+    // Some pass moved a checkbox or repaired a popup.
+    EXPECT_TRUE(anyMoved);
 }
 
 // A caller may shorten a row's options between two clicks without a word:
 // the click after it must drop the reason of the option gone, even though
 // nothing else about the row changed.
 TEST_P(ReferenceWalkTest, AClickAfterARowLostAnOptionSaysWhatTheFullWalkSays) {
-    const WalkCase& c = GetParam();
-    if (!std::ifstream(c.ppd)) GTEST_SKIP() << c.ppd << " is not there";
-    {
-        TestPane indexed(c.ppd, c.layout());
-        TestPane reference(c.ppd, c.layout());
-        ASSERT_TRUE(indexed.ok()) << indexed.error();
-        ASSERT_TRUE(reference.ok()) << reference.error();
-        std::mt19937 random(4402);
-        Choose(random, indexed, reference);
-        Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
-        Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
-        // A popup whose last option is unavailable: that option has a reason
-        // of its own.
-        SInt32 shortened = -1;
-        MyContextBlock* context = indexed.context();
-        for (SInt32 i = 0; i < context->ctrlCount && shortened < 0; i++) {
-            const PDECTRLTBL& row = context->ctrlTable[i];
-            if (row.menu && row.mainIndex != 0 && row.optionCount >= 3 &&
-                row.optionCount <= kPDEMaxPositions && row.optionState[row.optionCount - 1] == 1)
-                shortened = i;
+    TestPane& indexed = *indexed_;
+    TestPane& reference = *reference_;
+    std::mt19937 random(4402);
+    Choose(random, indexed, reference);
+    Common_UpdateControls(indexed.context(), kQZUpdateFromTicket);
+    Common_UpdateControlsByPairs(reference.context(), kQZUpdateFromTicket);
+    // A popup whose last option is unavailable: that option has a reason
+    // of its own.
+    SInt32 shortened = -1;
+    MyContextBlock* context = indexed.context();
+    for (SInt32 i = 0; i < context->ctrlCount && shortened < 0; i++) {
+        const PDECTRLTBL& row = context->ctrlTable[i];
+        if (row.menu && row.mainIndex != 0 && row.optionCount >= 3 &&
+            row.optionCount <= kPDEMaxPositions && row.optionState[row.optionCount - 1] == 1)
+            shortened = i;
+    }
+    if (shortened < 0) GTEST_SKIP() << "no popup ends on an unavailable option";
+    for (int click = 0; click < 4; click++) {
+        if (click == 2) {
+            indexed.context()->ctrlTable[shortened].optionCount--;
+            reference.context()->ctrlTable[shortened].optionCount--;
         }
-        if (shortened < 0) GTEST_SKIP() << "no popup ends on an unavailable option";
-        for (int click = 0; click < 4; click++) {
-            if (click == 2) {
-                indexed.context()->ctrlTable[shortened].optionCount--;
-                reference.context()->ctrlTable[shortened].optionCount--;
-            }
-            Click(random, indexed, reference);
-            Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly);
-            Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly);
-            ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
-                << "click " << click;
-            ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
-                << "click " << click;
-        }
+        Click(random, indexed, reference);
+        Common_UpdateControls(indexed.context(), kQZUpdateControlsOnly);
+        Common_UpdateControlsByPairs(reference.context(), kQZUpdateControlsOnly);
+        ASSERT_EQ(PaneSnapshot(indexed.context()), PaneSnapshot(reference.context()))
+            << "click " << click;
+        ASSERT_EQ(ReasonSnapshot(indexed.context()), ReasonSnapshot(reference.context()))
+            << "click " << click;
     }
 }
 
