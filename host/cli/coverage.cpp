@@ -4,7 +4,7 @@
 
 #include "ppd_cache.h"
 
-#include <pane_key_rows.h>
+#include <pane_facts/pane_key_rows.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +30,7 @@ Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes)
     Coverage coverage;
     std::set<std::string> shown;
     auto rowsOf = [&](const std::string& pane, std::vector<CoveredKeyword>& into) {
-        for (const auto& row : ppdlib::kPaneKeyRows) {
+        for (const auto& row : pane_facts::kPaneKeyRows) {
             auto found = ui.find(row.keyword);
             if (row.pane != pane || found == ui.end()) continue;
             into.push_back(found->second);

@@ -2,7 +2,7 @@
 // a wrong length byte or a missing end row breaks every pane at once.
 #include "pde_test_support.h"
 
-#include <pane_key_rows.h>
+#include <pane_facts/pane_key_rows.h>
 
 #include <string>
 #include <vector>
@@ -106,7 +106,7 @@ TEST(KeyTables, GeneratedKeywordListIsTheTables) {
                  : row.ctrlType == kPDECtrlTypePopup  ? " popup"
                                                       : " none"));
         }
-    for (const auto& row : ppdlib::kPaneKeyRows)
+    for (const auto& row : pane_facts::kPaneKeyRows)
         generated.push_back(std::string(row.pane) + " " + row.keyword +
                             (row.checkbox                        ? " checkbox"
                              : std::string(row.pane) == "dialog" ? " none"

@@ -9,16 +9,17 @@
 
 PLATFORM_EXTERN_C_BEGIN
 
-// Statuses of the panes' own.
+// Statuses of the panes' own, as <pane_facts/press.h> tells them to the
+// programs around the panes.
 enum {
     // A null context or session, no memory for a context, no constraint list.
-    kPDEErrNoContext = -9530,
-    kPDEErrNoMemory = -108,
+    kPDEErrNoContext = pane_facts::kPaneErrNoContext,
+    kPDEErrNoMemory = pane_facts::kPaneErrNoMemory,
     // A ticket missing from the session, or a PPD of another model.
-    kPDEErrNotSupported = -30891,
+    kPDEErrNotSupported = pane_facts::kPaneErrNotSupported,
     // No paper named by the tickets.
-    kPDEErrNoPaper = -9589,
-    kPDEErrEventNotHandled = -9874
+    kPDEErrNoPaper = pane_facts::kPaneErrNoPaper,
+    kPDEErrEventNotHandled = pane_facts::kPaneErrEventNotHandled
 };
 
 typedef struct {

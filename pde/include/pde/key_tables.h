@@ -4,6 +4,7 @@
 #ifndef PDE_KEY_TABLES_H
 #define PDE_KEY_TABLES_H
 
+#include <pane_facts/press.h>
 #include <platform/toolbox.h>
 
 PLATFORM_EXTERN_C_BEGIN
@@ -45,7 +46,7 @@ typedef struct {
 // The one model the panes are made for, then the end entry.
 extern const PPDModelEntry MyPPDModels[];
 // The Manufacturer that the PPD must name.
-#define kPDESupportedMaker "TORVAND"
+#define kPDESupportedMaker pane_facts::kPressMaker
 
 // The one event type the print-button handler is installed for.
 extern const EventTypeSpec printBtnSpec;

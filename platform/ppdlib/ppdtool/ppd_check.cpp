@@ -7,7 +7,7 @@
 #include "ppd_installable.h"
 #include "ppd_parser.h"
 
-#include <pane_key_rows.h>
+#include <pane_facts/pane_key_rows.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -64,7 +64,7 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
         return folded;
     };
     std::unordered_map<std::string_view, std::pair<std::string, bool>> paneOf; // pane, checkbox
-    for (const auto& row : kPaneKeyRows)
+    for (const auto& row : pane_facts::kPaneKeyRows)
         if (std::string(row.pane) != "dialog") // no control of its own
             paneOf.emplace(row.keyword, std::make_pair(std::string(row.pane), row.checkbox));
 
