@@ -2,128 +2,126 @@
 """Writes the resources of the three pane bundles: Info.plist, the nib and
 Localizable.strings of bundles/Finishing, bundles/Setup and bundles/ImageLayout.
 
-The key tables below mirror the panes' own (pde/config/key_tables.cpp); each
-row adds its English label. Run it after changing a table or the layout and
-commit what it writes:
+The rows come from the panes' key definition (pde/config/pane_keys.def), the
+same file the panes' tables are built from; each row there carries its
+English label. Run it after changing a row or the layout and commit what it
+writes:
 
-    python3 bundles/tools/make_pane_resources.py
+    python3 bundles/tools/make_pane_resources.py [--keys FILE] [--out FOLDER]
+
+--keys reads another definition, --out writes the three bundle folders
+under another folder (both for the tests).
 """
+import argparse
 import os
 import plistlib
 import sys
 
 POPUP, CHECKBOX = 3, 4
+CONTROLS = {"Popup": POPUP, "Checkbox": CHECKBOX}
+PANE_MACROS = {"FINISHING_KEY": "Finishing", "SETUP_KEY": "Setup", "IMAGE_LAYOUT_KEY": "ImageLayout"}
 
-# (keyword, control type, control ID, label ID, row advance, English label)
-FINISHING = [
-    ("QZCollate", CHECKBOX, 300, 300, 0, "Collate"),
-    ("Offset", CHECKBOX, 301, 301, 1, "Offset"),
-    ("Binding", POPUP, 303, 302, 1, "Binding"),
-    ("OutputBin", POPUP, 305, 304, 1, "Output Tray"),
-    ("ExFinisherMode", CHECKBOX, 353, 353, 0, "External Finisher"),
-    ("Rotate180", CHECKBOX, 312, 312, 1, "Rotate 180 Degrees"),
-    ("OutputFaceup", POPUP, 306, 354, 1, "Output Face Up"),
-    ("Nto1", POPUP, 307, 355, 1, "N-up"),
-    ("QZDuplex", POPUP, 309, 308, 1, "Duplex"),
-    ("ColorSeparation", CHECKBOX, 310, 310, 0, "Color Separation"),
-    ("PileMode", CHECKBOX, 311, 311, 1, "Pile Mode"),
-    ("Staple", POPUP, 314, 313, 1, "Staple"),
-    ("Punch", POPUP, 316, 315, 1, "Punch"),
-    ("Fold", POPUP, 318, 317, 1, "Fold"),
-    ("DateStamp", POPUP, 320, 319, 1, "Date Stamp"),
-    ("DateStampFont", POPUP, 322, 321, 1, "Date Stamp Font"),
-    ("DateStampPosition", POPUP, 324, 323, 1, "Date Stamp Position"),
-    ("DateStampDateStyle", POPUP, 326, 325, 1, "Date Style"),
-    ("DateStampTimeStyle", POPUP, 328, 327, 1, "Time Style"),
-    ("DateStampColor", POPUP, 330, 329, 1, "Date Stamp Color"),
-    ("CbJobInformation", POPUP, 332, 331, 1, "Color Bar Job Information"),
-    ("CbJobInfoLines", POPUP, 334, 333, 1, "Job Information Lines"),
-    ("CbSwRipDate", CHECKBOX, 335, 335, 0, "RIP Date"),
-    ("CbSwJobName", CHECKBOX, 336, 336, 1, "Job Name"),
-    ("CbSwUserName", CHECKBOX, 337, 337, 0, "User Name"),
-    ("CbSwRomVersion", CHECKBOX, 338, 338, 1, "ROM Version"),
-    ("CbSwPrinterName", CHECKBOX, 340, 340, 0, "Printer Name"),
-    ("CbSwCalibrationDate", CHECKBOX, 339, 339, 1, "Calibration Date"),
-    ("CbSwJobComment", CHECKBOX, 341, 341, 0, "Job Comment"),
-    ("CbSwRgbConversion", CHECKBOX, 342, 342, 1, "RGB Conversion"),
-    ("CbSwCmykConversion", CHECKBOX, 343, 343, 0, "CMYK Conversion"),
-    ("CbSwToneCurve", CHECKBOX, 344, 344, 1, "Tone Curve"),
-    ("CbSwSpotColor", CHECKBOX, 345, 345, 0, "Spot Color"),
-    ("CbSwAlternativeColor", CHECKBOX, 346, 346, 1, "Alternative Color"),
-    ("CbSwPureBlack", CHECKBOX, 347, 347, 0, "Pure Black"),
-    ("CbSwScreen", CHECKBOX, 348, 348, 1, "Screen"),
-    ("CbSwTonerSave", CHECKBOX, 349, 349, 0, "Toner Save"),
-    ("CbSwBlackOverprint", CHECKBOX, 350, 350, 1, "Black Overprint"),
-    ("CbSwColorPatchPrint", POPUP, 352, 351, 1, "Color Patch Print"),
-]
 
-SETUP = [
-    ("MediaType", POPUP, 101, 100, 1, "Media Type"),
-    ("QZMediaColor", POPUP, 103, 102, 1, "Media Color"),
-    ("Prepunched", CHECKBOX, 104, 104, 1, "Prepunched"),
-    ("QZMediaWeight", POPUP, 106, 105, 1, "Media Weight"),
-    ("FeedDirection", POPUP, 108, 107, 1, "Feed Direction"),
-    ("PrintMode", POPUP, 110, 109, 1, "Print Mode"),
-    ("FrontCoverPage", POPUP, 112, 111, 1, "Front Cover"),
-    ("FrontCoverTray", POPUP, 114, 113, 1, "Front Cover Tray"),
-    ("BackCoverPage", POPUP, 117, 116, 1, "Back Cover"),
-    ("BackCoverTray", POPUP, 119, 118, 1, "Back Cover Tray"),
-    ("PIFrontCover", POPUP, 122, 121, 1, "Inserter Front Cover"),
-    ("PIBackCover", POPUP, 124, 123, 1, "Inserter Back Cover"),
-    ("PerfectBindMode", POPUP, 126, 125, 1, "Perfect Binding"),
-    ("PerfectBindTray", POPUP, 129, 128, 1, "Perfect Binding Cover Tray"),
-    ("PerfectBindCrease", POPUP, 138, 137, 1, "Perfect Binding Crease"),
-    ("PerfectBindDuplex", CHECKBOX, 130, 130, 0, "Two-Sided Cover"),
-    ("PerfectBindTrim", CHECKBOX, 131, 131, 1, "Trim"),
-    ("SquareFold", CHECKBOX, 139, 139, 1, "Square Fold"),
-    ("SquareFoldStrength", POPUP, 141, 140, 1, "Square Fold Strength"),
-    ("Crease", CHECKBOX, 142, 142, 1, "Crease"),
-    ("RingBindMode", CHECKBOX, 132, 132, 1, "Ring Binding"),
-    ("RingBindFrontFace", POPUP, 134, 133, 1, "Ring Binding Front Face"),
-    ("RingBindBackFace", POPUP, 136, 135, 1, "Ring Binding Back Face"),
-]
+def _strip_comments(text):
+    """The text without // and /* */ comments and preprocessor lines;
+    string literals are kept as they are."""
+    out, i, n = [], 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c == "#":
+            while i < n and (text[i] != "\n" or text[i - 1] == "\\"):
+                i += 1
+            continue
+        if c in " \t":
+            out.append(c)
+            i += 1
+            continue
+        line_start = c == "\n"
+        if text.startswith("//", i):
+            while i < n and text[i] != "\n":
+                i += 1
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = n if end < 0 else end + 2
+        elif c == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
 
-IMAGE_LAYOUT = [
-    ("PrintPosition", POPUP, 201, 200, 1, "Print Position"),
-    ("Combination", POPUP, 203, 202, 1, "Combination"),
-    ("MixedOriginalMode", CHECKBOX, 204, 204, 1, "Mixed Originals"),
-    ("Resolution", POPUP, 206, 205, 1, "Resolution"),
-    ("SelectColor", POPUP, 208, 207, 1, "Color Mode"),
-    ("ImageScreen", POPUP, 210, 209, 1, "Image Screen"),
-    ("TextScreen", POPUP, 212, 211, 1, "Text Screen"),
-    ("OutlineSettings", POPUP, 214, 213, 1, "Outline Processing"),
-    ("Thinning", CHECKBOX, 215, 215, 0, "Thinning"),
-    ("Smoothing", CHECKBOX, 216, 216, 1, "Smoothing"),
-    ("PreventingBlur", CHECKBOX, 217, 217, 0, "Prevent Blur"),
-    ("OutlineEnhance", CHECKBOX, 218, 218, 1, "Outline Enhancement"),
-    ("AutoTrapping", CHECKBOX, 219, 219, 1, "Auto Trapping"),
-    ("SlimLineEmphasis", CHECKBOX, 220, 220, 0, "Thin Line Emphasis"),
-    ("UseCIEColor", CHECKBOX, 221, 221, 1, "Use CIE Color"),
-    ("TonerSave", POPUP, 224, 223, 1, "Toner Save"),
-    ("ColorConfig", POPUP, 226, 225, 1, "Color Configuration"),
-    ("TextRGBIntent", POPUP, 228, 227, 1, "Text RGB Intent"),
-    ("GraphicsRGBIntent", POPUP, 230, 229, 1, "Graphics RGB Intent"),
-    ("ImageRGBIntent", POPUP, 232, 231, 1, "Image RGB Intent"),
-    ("MatchPaperColor", CHECKBOX, 233, 233, 0, "Match Paper Color"),
-    ("SpotColor", CHECKBOX, 234, 234, 1, "Spot Color Matching"),
-    ("DestinationProfile", POPUP, 236, 235, 1, "Destination Profile"),
-    ("PureBlack", POPUP, 238, 237, 1, "Pure Black"),
-    ("NeugrayRgb", POPUP, 240, 239, 1, "Neutral Gray RGB"),
-    ("NeugrayCmyk", POPUP, 242, 241, 1, "Neutral Gray CMYK"),
-    ("BlackOverPrint", CHECKBOX, 243, 243, 0, "Black Overprint"),
-    ("ReplaceColor", CHECKBOX, 244, 244, 1, "Replace Color"),
-    ("CompositeOverprint", POPUP, 246, 245, 1, "Composite Overprint"),
-]
+
+def _arguments(text, start, where):
+    """The arguments of the call whose '(' is at start, and the index past
+    its ')'. Commas and parentheses inside string literals are text."""
+    args, current, i = [], [], start + 1
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            j = i + 1
+            while j < len(text) and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            current.append(text[i:j + 1])
+            i = j + 1
+            continue
+        if c in ",)":
+            args.append("".join(current).strip())
+            current = []
+            if c == ")":
+                return args, i + 1
+        else:
+            current.append(c)
+        i += 1
+    raise ValueError("%s: a row that never closes" % where)
+
+
+def read_key_definition(path):
+    """{pane folder: [(keyword, control type, control ID, label ID, row
+    advance, English label)]} in the definition's order."""
+    with open(path, encoding="utf-8") as f:
+        text = _strip_comments(f.read())
+    panes = {folder: [] for folder in PANE_MACROS.values()}
+    i = 0
+    while i < len(text):
+        if text[i].isalpha() or text[i] == "_":
+            j = i
+            while j < len(text) and (text[j].isalnum() or text[j] == "_"):
+                j += 1
+            name = text[i:j]
+            k = j
+            while k < len(text) and text[k] in " \t\n":
+                k += 1
+            if k < len(text) and text[k] == "(" and (name in PANE_MACROS or name == "DIALOG_KEY"):
+                args, i = _arguments(text, k, path)
+                if name == "DIALOG_KEY":
+                    continue
+                if len(args) != 6 or args[1] not in CONTROLS or not args[5].startswith('"'):
+                    raise ValueError("%s: %s(%s): keyword, Popup or Checkbox, control ID, "
+                                     "label ID, row advance, \"label\"" % (path, name, ", ".join(args)))
+                keyword, control, ctrl_id, label_id, advance, label = args
+                panes[PANE_MACROS[name]].append((keyword, CONTROLS[control], int(ctrl_id),
+                                                 int(label_id), int(advance), label[1:-1]))
+                continue
+            i = j
+        else:
+            i += 1
+    return panes
+
 
 PDE_TYPE = "BDB091F4-E57F-11D3-B5CC-0050E4603277"
 
 PANES = [
-    # folder, title, signature, nib name, width, height, table, factory UUID
-    ("Finishing", "Finishing", "qzfn", "FinishingPDE", 645, 653, FINISHING,
+    # folder, title, signature, nib name, width, height, factory UUID
+    ("Finishing", "Finishing", "qzfn", "FinishingPDE", 645, 653,
      "8B37A021-3E1C-449C-85A9-93170D5C93D1"),
-    ("Setup", "Setup", "qzst", "SetupPDE", 600, 550, SETUP,
+    ("Setup", "Setup", "qzst", "SetupPDE", 600, 550,
      "92D2F48F-569B-48F4-8B95-9C40B3A6A1A2"),
-    ("ImageLayout", "Image Layout", "qzim", "ImageLayoutPDE", 585, 595, IMAGE_LAYOUT,
+    ("ImageLayout", "Image Layout", "qzim", "ImageLayoutPDE", 585, 595,
      "0D2BCC36-FF93-487F-98C1-A945F271FB83"),
 ]
 
@@ -173,11 +171,18 @@ def write_plist(path, value):
         plistlib.dump(value, out, fmt=plistlib.FMT_XML, sort_keys=False)
 
 
-def main():
+def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     bundles = os.path.dirname(here)
-    for folder, title, signature, nib, width, height, table, factory in PANES:
-        target = os.path.join(bundles, folder)
+    parser = argparse.ArgumentParser(description="Writes the pane bundles' resources.")
+    parser.add_argument("--keys", default=os.path.join(os.path.dirname(bundles), "pde", "config",
+                                                       "pane_keys.def"))
+    parser.add_argument("--out", default=bundles)
+    args = parser.parse_args(argv)
+    tables = read_key_definition(args.keys)
+    for folder, title, signature, nib, width, height, factory in PANES:
+        table = tables[folder]
+        target = os.path.join(args.out, folder)
         os.makedirs(target, exist_ok=True)
         controls, bottom = layout(signature, table)
         for c in controls:
@@ -209,4 +214,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

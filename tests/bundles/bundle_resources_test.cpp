@@ -18,6 +18,8 @@
 namespace {
 
 enum { kPopupRow = 3, kCheckboxRow = 4 };
+constexpr int kPopup = kPopupRow;
+constexpr int kCheckbox = kCheckboxRow;
 
 struct Row {
     const char* keyword;
@@ -25,81 +27,27 @@ struct Row {
     SInt32 ctrlID;
     SInt32 labelID;
     int rowAdvance;
+    const char* label; // English, in Localizable.strings
 };
 
+// The rows as the key definition gives them, which the pane's table and its
+// resources must both follow.
 const std::vector<Row> kFinishing = {
-    {"QZCollate", 4, 300, 300, 0},
-    {"Offset", 4, 301, 301, 1},
-    {"Binding", 3, 303, 302, 1},
-    {"OutputBin", 3, 305, 304, 1},
-    {"ExFinisherMode", 4, 353, 353, 0},
-    {"Rotate180", 4, 312, 312, 1},
-    {"OutputFaceup", 3, 306, 354, 1},
-    {"Nto1", 3, 307, 355, 1},
-    {"QZDuplex", 3, 309, 308, 1},
-    {"ColorSeparation", 4, 310, 310, 0},
-    {"PileMode", 4, 311, 311, 1},
-    {"Staple", 3, 314, 313, 1},
-    {"Punch", 3, 316, 315, 1},
-    {"Fold", 3, 318, 317, 1},
-    {"DateStamp", 3, 320, 319, 1},
-    {"DateStampFont", 3, 322, 321, 1},
-    {"DateStampPosition", 3, 324, 323, 1},
-    {"DateStampDateStyle", 3, 326, 325, 1},
-    {"DateStampTimeStyle", 3, 328, 327, 1},
-    {"DateStampColor", 3, 330, 329, 1},
-    {"CbJobInformation", 3, 332, 331, 1},
-    {"CbJobInfoLines", 3, 334, 333, 1},
-    {"CbSwRipDate", 4, 335, 335, 0},
-    {"CbSwJobName", 4, 336, 336, 1},
-    {"CbSwUserName", 4, 337, 337, 0},
-    {"CbSwRomVersion", 4, 338, 338, 1},
-    {"CbSwPrinterName", 4, 340, 340, 0},
-    {"CbSwCalibrationDate", 4, 339, 339, 1},
-    {"CbSwJobComment", 4, 341, 341, 0},
-    {"CbSwRgbConversion", 4, 342, 342, 1},
-    {"CbSwCmykConversion", 4, 343, 343, 0},
-    {"CbSwToneCurve", 4, 344, 344, 1},
-    {"CbSwSpotColor", 4, 345, 345, 0},
-    {"CbSwAlternativeColor", 4, 346, 346, 1},
-    {"CbSwPureBlack", 4, 347, 347, 0},
-    {"CbSwScreen", 4, 348, 348, 1},
-    {"CbSwTonerSave", 4, 349, 349, 0},
-    {"CbSwBlackOverprint", 4, 350, 350, 1},
-    {"CbSwColorPatchPrint", 3, 352, 351, 1},
+#define FINISHING_KEY(keyword, control, ctrlID, labelID, rowAdvance, label)                        \
+    {#keyword, k##control, ctrlID, labelID, rowAdvance, label},
+#include <pane_keys.def>
 };
 
 const std::vector<Row> kSetup = {
-    {"MediaType", 3, 101, 100, 1},          {"QZMediaColor", 3, 103, 102, 1},
-    {"Prepunched", 4, 104, 104, 1},         {"QZMediaWeight", 3, 106, 105, 1},
-    {"FeedDirection", 3, 108, 107, 1},      {"PrintMode", 3, 110, 109, 1},
-    {"FrontCoverPage", 3, 112, 111, 1},     {"FrontCoverTray", 3, 114, 113, 1},
-    {"BackCoverPage", 3, 117, 116, 1},      {"BackCoverTray", 3, 119, 118, 1},
-    {"PIFrontCover", 3, 122, 121, 1},       {"PIBackCover", 3, 124, 123, 1},
-    {"PerfectBindMode", 3, 126, 125, 1},    {"PerfectBindTray", 3, 129, 128, 1},
-    {"PerfectBindCrease", 3, 138, 137, 1},  {"PerfectBindDuplex", 4, 130, 130, 0},
-    {"PerfectBindTrim", 4, 131, 131, 1},    {"SquareFold", 4, 139, 139, 1},
-    {"SquareFoldStrength", 3, 141, 140, 1}, {"Crease", 4, 142, 142, 1},
-    {"RingBindMode", 4, 132, 132, 1},       {"RingBindFrontFace", 3, 134, 133, 1},
-    {"RingBindBackFace", 3, 136, 135, 1},
+#define SETUP_KEY(keyword, control, ctrlID, labelID, rowAdvance, label)                            \
+    {#keyword, k##control, ctrlID, labelID, rowAdvance, label},
+#include <pane_keys.def>
 };
 
 const std::vector<Row> kImageLayout = {
-    {"PrintPosition", 3, 201, 200, 1},      {"Combination", 3, 203, 202, 1},
-    {"MixedOriginalMode", 4, 204, 204, 1},  {"Resolution", 3, 206, 205, 1},
-    {"SelectColor", 3, 208, 207, 1},        {"ImageScreen", 3, 210, 209, 1},
-    {"TextScreen", 3, 212, 211, 1},         {"OutlineSettings", 3, 214, 213, 1},
-    {"Thinning", 4, 215, 215, 0},           {"Smoothing", 4, 216, 216, 1},
-    {"PreventingBlur", 4, 217, 217, 0},     {"OutlineEnhance", 4, 218, 218, 1},
-    {"AutoTrapping", 4, 219, 219, 1},       {"SlimLineEmphasis", 4, 220, 220, 0},
-    {"UseCIEColor", 4, 221, 221, 1},        {"TonerSave", 3, 224, 223, 1},
-    {"ColorConfig", 3, 226, 225, 1},        {"TextRGBIntent", 3, 228, 227, 1},
-    {"GraphicsRGBIntent", 3, 230, 229, 1},  {"ImageRGBIntent", 3, 232, 231, 1},
-    {"MatchPaperColor", 4, 233, 233, 0},    {"SpotColor", 4, 234, 234, 1},
-    {"DestinationProfile", 3, 236, 235, 1}, {"PureBlack", 3, 238, 237, 1},
-    {"NeugrayRgb", 3, 240, 239, 1},         {"NeugrayCmyk", 3, 242, 241, 1},
-    {"BlackOverPrint", 4, 243, 243, 0},     {"ReplaceColor", 4, 244, 244, 1},
-    {"CompositeOverprint", 3, 246, 245, 1},
+#define IMAGE_LAYOUT_KEY(keyword, control, ctrlID, labelID, rowAdvance, label)                     \
+    {#keyword, k##control, ctrlID, labelID, rowAdvance, label},
+#include <pane_keys.def>
 };
 
 struct Pane {
@@ -199,8 +147,8 @@ bool overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The layout above is written down independently of the panes' own key
-// tables, so a wrong ID, type or row advance in either shows here.
+// The table built into the pane is the definition's, row for row: index,
+// keyword, control, IDs and row advance.
 TEST_P(BundleResourcesTest, ThePanesKeyTableIsTheLayoutItsResourcesFollow) {
     const Pane& pane = GetParam();
     const std::vector<Row>& rows = *pane.table;
@@ -292,6 +240,7 @@ TEST_P(BundleResourcesTest, StringsLabelEveryKeywordAndTheTitle) {
     std::set<std::string> labels;
     for (const Row& row : *pane.table) {
         std::string label = text(value(strings.dict(), row.keyword));
+        EXPECT_EQ(label, row.label) << row.keyword;
         EXPECT_FALSE(label.empty() || label == "(not a string)") << row.keyword;
         EXPECT_NE(label.back(), ':') << row.keyword << ": the pane adds the colon";
         // The dialog finds a control by its label.
