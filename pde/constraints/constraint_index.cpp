@@ -123,7 +123,7 @@ struct PDEConstraintIndex {
     unsigned shownChanges;
 
     // What the last click pass saw and did, for the next one to replay
-    // (recordCapacity rows each; marks 4 * recordCapacity + 1).
+    // (recordCapacity rows each; marks kPDEStepCount * recordCapacity + 1).
     RowMemo* rowMemo;
     UInt8* moved;
     UInt8* dirty;
@@ -131,7 +131,7 @@ struct PDEConstraintIndex {
     SInt32* visit;   // the ordinals of the dirty rows
     SInt32* marks;
     SInt32* lastMarks;
-    PDEReasonRun* runs;           // 4 * recordCapacity
+    PDEReasonRun* runs;           // kPDEStepCount * recordCapacity
     PDEReasonRecord* lastReasons; // the new runs of a replaying pass
     SInt32 lastReasonCapacity;
     bool memoValid;
@@ -601,15 +601,16 @@ static void _MyApplyIndexed(PassControls& controls, MyContextBlock* context,
         return;
     }
     for (SInt32 inside = 0; inside < 2; inside++) {
+        const PDEPassStep step = inside ? kPDEStepWithinPane : kPDEStepOtherPanes;
         for (SInt32 v = 0; v < controls.visitCount; v++) {
-            controls.beginRow(context, 1 + inside, v);
+            controls.beginRow(context, step, v);
             const RowPlan& plan = index->plans[controls.visitedRow(v)];
             const PassStep* first =
                 index->passSteps + (inside ? plan.passInside : plan.passOutside);
             _MyApplySteps(controls, context, index, first,
                           first + (inside ? plan.insideCount : plan.outsideCount));
         }
-        controls.endStep(context, 1 + inside);
+        controls.endStep(context, step);
     }
 }
 
@@ -682,9 +683,9 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
         index->dirty = static_cast<UInt8*>(std::calloc(rows, 1));
         index->pending = _MyAllocate<SInt32>(rows);
         index->visit = _MyAllocate<SInt32>(rows);
-        index->marks = _MyAllocate<SInt32>(4 * rows + 1);
-        index->lastMarks = _MyAllocate<SInt32>(4 * rows + 1);
-        index->runs = _MyAllocate<PDEReasonRun>(4 * rows);
+        index->marks = _MyAllocate<SInt32>(kPDEStepCount * rows + 1);
+        index->lastMarks = _MyAllocate<SInt32>(kPDEStepCount * rows + 1);
+        index->runs = _MyAllocate<PDEReasonRun>(kPDEStepCount * rows);
         const bool all = index->records && index->rowMemo && index->moved && index->dirty &&
                          index->pending && index->visit && index->marks && index->lastMarks &&
                          index->runs;
@@ -717,6 +718,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->openFlags = nullptr;
     controls->runs = index->runs;
     controls->runCount = 0;
+    controls->step = kPDEStepFixed;
     // What the last pass left can be replayed only by a pass that trusts it.
     if (!controls->trusted) index->memoValid = false;
     // Whatever happens from here on, the record is what this pass hands over.
@@ -730,10 +732,6 @@ void Common_ForgetPassRecords(MyContextBlock* context) {
         context->constraintIndex->shownValid = false;
         context->constraintIndex->memoValid = false;
     }
-}
-
-void Common_NoteRowsChanged(MyContextBlock* context) {
-    if (context) Common_ForgetPassRecords(context);
 }
 
 // A click changes the values of the rows clicked, and a caller may set any
@@ -833,8 +831,8 @@ static void _MyShiftMarks(SInt32* marks, SInt32 count, SInt32 shift) {
 // place, among it) moves as one block by as much as the runs before it grew:
 // the blocks that move down are moved first, from the front, then those that
 // move up, from the back, so that no block is written over before it has
-// moved. The new runs go in last.
-void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32 steps) {
+// moved. The new runs go in last. Only the steps before notRun wrote runs.
+void Common_PatchReasons(MyContextBlock* context, PassControls* controls, PDEPassStep notRun) {
     if (!controls->patch) return;
     controls->patch = false;
     PDEConstraintIndex* index = controls->index;
@@ -846,7 +844,7 @@ void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32
     SInt32* marks = index->lastMarks;
     const PDEReasonRun* runs = controls->runs;
     const SInt32 runCount = controls->runCount;
-    const SInt32 end = steps * controls->activeCount;
+    const SInt32 end = notRun * controls->activeCount;
     SInt32 grown = 0;
     for (SInt32 r = 0; r < runCount; r++)
         grown += runs[r].growth;
@@ -889,6 +887,8 @@ void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32
         const SInt32 upTo = r + 1 < runCount ? runs[r + 1].slot : end;
         _MyShiftMarks(marks + runs[r].slot + 1, upTo - runs[r].slot, shift);
     }
+    R4400_INVARIANT(log->lost || marks[end] == log->count,
+                    "the patched marks end at the log's end");
 }
 
 void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click) {

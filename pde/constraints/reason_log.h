@@ -4,6 +4,7 @@
 #define PDE_CONSTRAINTS_REASON_LOG_H
 
 #include <pde/reasons.h>
+#include <platform/invariant.h>
 
 struct PDEReasonLog {
     PDEReasonRecord* records;
@@ -22,6 +23,9 @@ bool Common_GrowReasons(PDEReasonLog* log);
 inline void Common_NoteReasonInline(MyContextBlock* context, const PDECTRLTBL* constrained,
                                     SInt16 position, UInt8 kind, const PDECTRLTBL* constraining,
                                     SInt32 rule) {
+    R4400_INVARIANT(position >= -1 && position < Common_UsablePositions(constrained),
+                    "a reason's position within its row's option count");
+    R4400_INVARIANT(kind >= kPDEReasonRule && kind <= kPDEReasonNoChoice, "a kind of reason");
     if (context == nullptr) return;
     PDEReasonLog* log = context->reasons;
     if (log == nullptr || log->off) return;

@@ -9,6 +9,8 @@
 
 #include "reason_log.h"
 
+#include <platform/invariant.h>
+
 #include <pde/constraints.h>
 #include <pde/reasons.h>
 
@@ -79,7 +81,7 @@ struct PDERowRecord {
 // is written in four steps (the fixed restrictions, the rules against the
 // other panes' rows, the rules within the pane, the final visit), each row
 // by row: marks[step * activeCount + a] is where the reasons of the row
-// with ordinal a begin in that step, marks[4 * activeCount] where the log
+// with ordinal a begin in that step, marks[kPDEStepCount * activeCount] where the log
 // ends. A row without a keyword has none, and once the record is trusted,
 // nothing to hand over: it is not visited at all.
 //
@@ -97,6 +99,16 @@ struct PDERowRecord {
 // replaces takes its place as soon as it ends; the others wait, in log
 // order, for the pass's end (Common_PatchReasons), where what follows each
 // of them in the last log moves by as much as it grew.
+// The steps of the update pass that note reasons, in the order they run.
+// The log's marks are laid out step by step in this order.
+enum PDEPassStep : SInt32 {
+    kPDEStepFixed = 0,      // the fixed restrictions: installed equipment and paper
+    kPDEStepOtherPanes = 1, // the rules against the other panes' rows
+    kPDEStepWithinPane = 2, // the rules within the pane
+    kPDEStepFinalVisit = 3, // repair and greying: the items left to choose
+    kPDEStepCount = 4
+};
+
 struct PDEReasonRun {
     SInt32 slot;   // into the marks
     SInt32 from;   // into the buffer of the new runs
@@ -154,6 +166,8 @@ struct PassControls {
     UInt8* openFlags;
     PDEReasonRun* runs;
     SInt32 runCount;
+    // The step the pass is in; the steps only move forward.
+    PDEPassStep step;
 
     SInt32 visitedRow(SInt32 v) const { return active[visit ? visit[v] : v]; }
     static SInt32 countOf(const PDEReasonLog* log) { return log != nullptr ? log->count : 0; }
@@ -161,7 +175,9 @@ struct PassControls {
     // reasons of the step.
     MyContextBlock* notes(MyContextBlock* context) const { return quiet ? nullptr : context; }
     // The row visited v-th begins its reasons of `step`.
-    void beginRow(MyContextBlock* context, SInt32 step, SInt32 v) {
+    void beginRow(MyContextBlock* context, PDEPassStep step, SInt32 v) {
+        enterStep(step);
+        R4400_INVARIANT(v >= 0 && v < visitCount, "a visit within the rows the pass works out");
         if (!keep) return;
         const SInt32 ordinal = visit ? visit[v] : v;
         const SInt32 slot = step * activeCount + ordinal;
@@ -173,13 +189,13 @@ struct PassControls {
         UInt8& flags = dirty[active[ordinal]];
         bool again;
         switch (step) {
-        case 0:
+        case kPDEStepFixed:
             again = flags & kPDERowRecounted;
             break;
-        case 1:
+        case kPDEStepOtherPanes:
             again = flags & (kPDERowRecounted | kPDERowOutside);
             break;
-        case 2:
+        case kPDEStepWithinPane:
             again = movedNow || (flags & (kPDERowRecounted | kPDERowInside));
             break;
         default:
@@ -193,11 +209,32 @@ struct PassControls {
             openFlags = &flags;
         }
     }
-    void endStep(MyContextBlock* context, SInt32 step) {
+    void endStep(MyContextBlock* context, PDEPassStep step) {
+        enterStep(step);
         if (!keep) return;
         if (patch) closeRun(context->reasons);
         quiet = false;
-        if (!replay && step == 3) marks[4 * activeCount] = countOf(context->reasons);
+        if (!replay && step == kPDEStepFinalVisit) {
+            marks[kPDEStepCount * activeCount] = countOf(context->reasons);
+            checkMarks(context->reasons);
+        }
+    }
+    void enterStep(PDEPassStep next) {
+        R4400_INVARIANT(next >= kPDEStepFixed && next < kPDEStepCount, "a step of the pass");
+        R4400_INVARIANT(next >= step, "the pass's steps run in order");
+        step = next;
+    }
+    // A pass that noted every row's reasons afresh marked each run where the
+    // log stood when it began: the marks never go back and end at the log's end.
+    void checkMarks(const PDEReasonLog* log) const {
+#ifdef R4400_INVARIANTS
+        for (SInt32 slot = 0; slot < kPDEStepCount * activeCount; slot++)
+            R4400_INVARIANT(marks[slot] <= marks[slot + 1], "the reasons' marks follow the log");
+        R4400_INVARIANT(marks[kPDEStepCount * activeCount] == countOf(log),
+                        "the reasons' marks end at the log's end");
+#else
+        (void)log;
+#endif
     }
     // A run as long as the last log's goes in its place at once, and its
     // room in the buffer is taken again. Unless it says what the last log
@@ -234,7 +271,9 @@ struct PassControls {
         movedNow = true;
     }
 
-    PDERowRecord& of(const PDECTRLTBL* row) { return now[row - table]; }
+    PDERowRecord& of(const PDECTRLTBL* row) {
+        return now[row - table];
+    }
     void enableRow(PDECTRLTBL* row) {
         PDERowRecord& r = of(row);
         const PDERowRecord& before = shown[row - table];
@@ -257,8 +296,12 @@ struct PassControls {
         of(row).entered = false;
         moved[row - table] = 0;
     }
-    void disableRow(PDECTRLTBL* row) { of(row).disabled = true; }
-    bool rowEnabled(PDECTRLTBL* row) { return row->control != nullptr && !of(row).disabled; }
+    void disableRow(PDECTRLTBL* row) {
+        of(row).disabled = true;
+    }
+    bool rowEnabled(PDECTRLTBL* row) {
+        return row->control != nullptr && !of(row).disabled;
+    }
     void disable(PDECTRLTBL* row, MenuItemIndex item) {
         PDERowRecord& r = of(row);
         if (item >= 1 && item <= r.count && item <= kPDEMaxPositions)
@@ -500,7 +543,7 @@ void Common_PlanReplay(MyContextBlock* context, PassControls* controls);
 // with this pass's runs in place and cut after those steps, its marks moved
 // along. Does nothing unless the pass patches; records that find no memory
 // are lost.
-void Common_PatchReasons(MyContextBlock* context, PassControls* controls, SInt32 steps);
+void Common_PatchReasons(MyContextBlock* context, PassControls* controls, PDEPassStep notRun);
 // Keeps what this pass saw and did for the next click to replay; a full
 // pass (click false) leaves nothing to replay.
 void Common_RememberPass(MyContextBlock* context, const PassControls& controls, bool click);

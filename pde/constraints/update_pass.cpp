@@ -61,19 +61,19 @@ static void _MyEnableRows(PassControls& controls, MyContextBlock* context) {
                 controls.skipRow(row);
                 continue;
             }
-            controls.beginRow(context, 0, ordinal++);
+            controls.beginRow(context, kPDEStepFixed, ordinal++);
             controls.enableRow(row);
             rule_actions::applyFixed(controls, context, row);
         }
     } else {
         for (SInt32 v = 0; v < controls.visitCount; v++) {
             PDECTRLTBL* row = &context->ctrlTable[controls.visitedRow(v)];
-            controls.beginRow(context, 0, v);
+            controls.beginRow(context, kPDEStepFixed, v);
             controls.enableRow(row);
             rule_actions::applyFixed(controls, context, row);
         }
     }
-    controls.endStep(context, 0);
+    controls.endStep(context, kPDEStepFixed);
 }
 
 static void _MyReadOtherPanes(MyContextBlock* context) {
@@ -170,7 +170,7 @@ static void _MyFinishRows(PassControls& controls, MyContextBlock* context) {
         for (SInt32 i = 0; i < context->ctrlCount; i++) {
             PDECTRLTBL* row = &context->ctrlTable[i];
             if (row->mainIndex != 0) {
-                controls.beginRow(context, 3, ordinal++);
+                controls.beginRow(context, kPDEStepFinalVisit, ordinal++);
                 if (row->menu) _MyRepairRow(controls, row);
                 _MyDisableIfWithoutChoice(controls, context, row);
             }
@@ -180,13 +180,13 @@ static void _MyFinishRows(PassControls& controls, MyContextBlock* context) {
         for (SInt32 v = 0; v < controls.visitCount; v++) {
             const SInt32 i = controls.visitedRow(v);
             PDECTRLTBL* row = &context->ctrlTable[i];
-            controls.beginRow(context, 3, v);
+            controls.beginRow(context, kPDEStepFinalVisit, v);
             if (row->menu) _MyRepairRow(controls, row);
             _MyDisableIfWithoutChoice(controls, context, row);
             controls.commitRow(i);
         }
     }
-    controls.endStep(context, 3);
+    controls.endStep(context, kPDEStepFinalVisit);
 }
 
 static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bool indexed) {
@@ -198,6 +198,12 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
     Common_BeginReasons(context);
     OSStatus status = noErr;
     if (fromTicket) status = _MyRefreshPaperStates(context);
+    // Rows changed since the last pass, or by the paper refresh just now:
+    // nothing the last pass left can be replayed.
+    if (context->rowsChanged) {
+        Common_ForgetPassRecords(context);
+        context->rowsChanged = false;
+    }
     // With the rule index the pass keeps the pane's controls to itself while
     // it runs and hands them over once at its end: each item is asked for and
     // set at most once, and after a click only what changed since the last
@@ -221,7 +227,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
     if (!Common_ApplyIndexedConstraints(context, controls, !fromTicket)) {
         // The index was there a moment ago; it cannot be gone, but the
         // controls must be right all the same.
-        Common_PatchReasons(context, &controls, 1);
+        Common_PatchReasons(context, &controls, kPDEStepOtherPanes);
         controls.commit(context->ctrlCount);
         Common_ApplyConstraintsDirectly(context, false);
         DirectControls direct;
@@ -230,7 +236,7 @@ static OSStatus _MyUpdateControls(MyContextBlock* context, QZUpdateFlag flag, bo
         return status;
     }
     _MyFinishRows(controls, context);
-    Common_PatchReasons(context, &controls, 4);
+    Common_PatchReasons(context, &controls, kPDEStepCount);
     Common_RememberPass(context, controls, !fromTicket);
     return status;
 }

@@ -1,7 +1,6 @@
 // Shows the PPD's default option in each of the pane's controls, remembers
 // it for keywords the ticket does not mention, and reads which options the
 // installed equipment leaves available.
-#include <pde/constraints.h>
 #include <pde/option_model.h>
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>

@@ -1,7 +1,6 @@
 // Finds the PageSize option of the paper in effect, records it as the
 // current PageSize choice and marks the pane's options that the PPD forbids
 // on that paper.
-#include <pde/constraints.h>
 #include <pde/session_tickets.h>
 #include <pde/ticket_sync.h>
 

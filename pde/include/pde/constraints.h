@@ -69,11 +69,6 @@ void Common_ApplyFixedConstraints(MyContextBlock* context, PDECTRLTBL* row);
 // reference walk does, so it cannot fail. Nothing to do without constraints.
 void Common_ApplyUIConstraints(MyContextBlock* context);
 
-// The rows' options, their states or defaults were changed outside an update
-// pass: the next pass works every row out afresh. Cannot fail; a null
-// context is fine.
-void Common_NoteRowsChanged(MyContextBlock* context);
-
 // The reference walk: Common_SetControlConstraint on every pair; cannot fail.
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context);
 

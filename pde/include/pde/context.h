@@ -48,6 +48,10 @@ typedef struct {
     struct PDEConstraintIndex* constraintIndex;
     // Written by every update pass; owned, freed with the context.
     struct PDEReasonLog* reasons;
+    // Set by whatever changes the rows' options, their states or defaults
+    // outside an update pass (Common_NoteRowsChanged); the next pass works
+    // every row out afresh and clears it.
+    Boolean rowsChanged;
 } MyContextBlock;
 
 typedef enum { kQZUpdateControlsOnly = 0, kQZUpdateFromTicket = 1 } QZUpdateFlag;
@@ -87,6 +91,13 @@ OSStatus MySyncPaneFromTicket(MyContextBlock* context, CFMutableDictionaryRef pp
 OSStatus MySyncTicketFromPane(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
 
 // ---- Context ----
+
+// The rows' options, their states or defaults were changed outside an update
+// pass: marks the context so that the next pass works every row out afresh.
+// Cannot fail; a null context is fine.
+inline void Common_NoteRowsChanged(MyContextBlock* context) {
+    if (context) context->rowsChanged = true;
+}
 
 // noErr and *context a new, zeroed context with its bundle and custom
 // record; kPDEErrNoContext when memory runs out (*context is then null).
