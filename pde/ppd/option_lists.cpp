@@ -118,21 +118,6 @@ OSStatus Common_GetUIListFromPPD(PPDContextViel* ppd, ConstStr255Param mainKeywo
     return noErr;
 }
 
-SInt32 Common_FindPPDKeyPairsMatch(CFArrayRef optionList, CFStringRef mainKeyword,
-                                   CFStringRef optionKeyword) {
-    if (optionList == nullptr || mainKeyword == nullptr || optionKeyword == nullptr) return -1;
-    CFIndex count = CFArrayGetCount(optionList);
-    for (CFIndex k = 0; k < count; ++k) {
-        CFArrayRef info = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(optionList, k));
-        if (CFStringCompare(static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 0)), mainKeyword,
-                            0) == kCFCompareEqualTo &&
-            CFStringCompare(static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 1)),
-                            optionKeyword, 0) == kCFCompareEqualTo)
-            return static_cast<SInt32>(k);
-    }
-    return -1;
-}
-
 OSStatus Common_GetUIConstraintsFromPPD(PPDContextViel* ppd, UIConstraintList** constraints) {
     Handle handle = getUIConstraintListH(ppd);
     const UIConstraintList* list =

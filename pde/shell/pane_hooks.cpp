@@ -3,6 +3,7 @@
 // two hooks that the event handlers call live elsewhere: the update hook
 // with the update pass, the print hook in ui/print_hook.cpp.
 #include <pde/constraints.h>
+#include <pde/option_model.h>
 #include <pde/pane_ui.h>
 #include <pde/ticket_sync.h>
 

@@ -1,7 +1,21 @@
 // Carries the pane's choices between its controls and the print-settings
 // ticket's PPD dictionary, which the three panes share.
-#include <pde/option_model.h>
 #include <pde/ticket_sync.h>
+
+SInt32 Common_FindPPDKeyPairsMatch(CFArrayRef optionList, CFStringRef mainKeyword,
+                                   CFStringRef optionKeyword) {
+    if (optionList == nullptr || mainKeyword == nullptr || optionKeyword == nullptr) return -1;
+    CFIndex count = CFArrayGetCount(optionList);
+    for (CFIndex k = 0; k < count; ++k) {
+        CFArrayRef info = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(optionList, k));
+        if (CFStringCompare(static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 0)), mainKeyword,
+                            0) == kCFCompareEqualTo &&
+            CFStringCompare(static_cast<CFStringRef>(CFArrayGetValueAtIndex(info, 1)),
+                            optionKeyword, 0) == kCFCompareEqualTo)
+            return static_cast<SInt32>(k);
+    }
+    return -1;
+}
 
 static bool _MyIsPopupRow(const PDECTRLTBL* row) {
     return row->menu != nullptr;

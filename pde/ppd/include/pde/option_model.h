@@ -3,6 +3,7 @@
 #define PDE_OPTION_MODEL_H
 
 #include <pde/context.h>
+#include <pde/ticket_sync.h>
 
 PLATFORM_EXTERN_C_BEGIN
 
@@ -20,10 +21,6 @@ OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex
 OSStatus Common_GetUIListFromPPD(PPDContextViel* ppd, ConstStr255Param mainKeyword,
                                  CFMutableArrayRef* optionList, SInt16* optionCount,
                                  SInt16 optionIndex[kPDEMaxPositions]);
-// The position of the first keyword-info array of optionList that holds both
-// keywords; -1 when none does or an argument is null.
-SInt32 Common_FindPPDKeyPairsMatch(CFArrayRef optionList, CFStringRef mainKeyword,
-                                   CFStringRef optionKeyword);
 // noErr and *constraints a private copy of the PPD's constraint list, which the
 // caller frees; kPDEErrNoContext when the PPD has no list (*constraints is
 // left alone), kPDEErrNoMemory when the copy cannot be made (*constraints null).
@@ -56,6 +53,12 @@ OSStatus Common_FillCtrlRowFromPPD(PPDContextViel* ppd, const KEYTABLE_PPD* key,
 // has, each from the PPD option with that position's option index; 0 where
 // the PPD has none. Cannot fail.
 void Common_ReadOptionStates(PPDContextViel* ppd, PDECTRLTBL* row);
+
+// Shows the PPD's defaults, reads the paper in effect and the installed
+// equipment's states; kPDEErrNoContext for a null context (or a PPD opened
+// without one), kPDEErrNotSupported without a printer-info ticket, the
+// failure to open the PPD, else the status of closing it.
+OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session);
 
 // noErr when the PPD names the supported maker and model; kPDEErrNotSupported
 // for any other PPD, or one that names neither. The context is not consulted.

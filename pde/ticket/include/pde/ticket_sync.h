@@ -11,14 +11,13 @@ PLATFORM_EXTERN_C_BEGIN
 // names no offered option changes nothing. Always noErr.
 OSStatus Common_LoadTicketSettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict,
                                    const KEYTABLE_PPD* keyTable);
+// The position of the first keyword-info array of optionList that holds both
+// keywords; -1 when none does or an argument is null.
+SInt32 Common_FindPPDKeyPairsMatch(CFArrayRef optionList, CFStringRef mainKeyword,
+                                   CFStringRef optionKeyword);
 // Stores under each shown row's main keyword the option keyword its control
 // shows; always noErr.
 OSStatus Common_SaveUISettings(MyContextBlock* context, CFMutableDictionaryRef ppdDict);
-// Shows the PPD's defaults, reads the paper in effect and the installed
-// equipment's states; kPDEErrNoContext for a null context (or a PPD opened
-// without one), kPDEErrNotSupported without a printer-info ticket, the
-// failure to open the PPD, else the status of closing it.
-OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session);
 // The PageSize main index and the option of the paper that the tickets name,
 // else the PPD's default PageSize option; both are written on every path.
 // kPDEErrNoPaper when the PPD has PageSize but neither ticket names a paper,
