@@ -325,17 +325,11 @@ static bool _MyCollect(const MyContextBlock* context, PPDContextViel* ppd, PMTic
 OSStatus Common_CopyReasons(MyContextBlock* context, const PDECTRLTBL* row, CFArrayRef* reasons) {
     *reasons = nullptr;
     if (context == nullptr) return kPDEErrNoContext;
-    PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status =
-        Common_GetTicketFromSession(context->printSession, kPDE_PMPrinterInfoRef, &printerInfo);
+    PDESessionPPD opened;
+    const OSStatus status = Common_OpenSessionPPD(context->printSession, &opened);
     if (status != noErr) return status;
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file = {};
-    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status != noErr) {
-        if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        return status;
-    }
+    PPDContextViel* ppd = opened.ppd;
+    PMTicketRef printerInfo = opened.printerInfo;
 
     SaidList list = {nullptr, 0, 0};
     CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
@@ -349,7 +343,7 @@ OSStatus Common_CopyReasons(MyContextBlock* context, const PDECTRLTBL* row, CFAr
         }
     }
     std::free(list.items);
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
+    Common_CloseSessionPPD(&opened);
     if (!made) {
         if (array != nullptr) CFRelease(array);
         return kPDEErrNoMemory;

@@ -21,14 +21,9 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
         version <= kLastVersionWithoutPaperRefresh)
         return noErr;
 
-    PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status =
-        Common_GetTicketFromSession(context->printSession, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != noErr) return status;
-
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file = {};
-    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+    PDESessionPPD opened;
+    const OSStatus status = Common_OpenSessionPPD(context->printSession, &opened);
+    PPDContextViel* ppd = opened.ppd;
     if (status == noErr) {
         if (_MyUpdatePaperSettings(context, ppd, context->printSession)) {
             for (SInt32 i = 0; i < context->ctrlCount; i++) {
@@ -37,7 +32,7 @@ static OSStatus _MyRefreshPaperStates(MyContextBlock* context) {
             }
         }
     }
-    if (ppd) ppdCloseCompiledPPDFromTicket(ppd, &file);
+    Common_CloseSessionPPD(&opened);
     return status;
 }
 

@@ -26,14 +26,12 @@ static void _MySetRowDefault(PPDContextViel* ppd, PDECTRLTBL* row) {
 OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session) {
     if (context == nullptr) return kPDEErrNoContext;
 
-    PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status = Common_GetTicketFromSession(session, kPDE_PMPrinterInfoRef, &printerInfo);
+    PDESessionPPD opened;
+    const OSStatus status = Common_OpenSessionPPD(session, &opened);
     if (status != noErr) return status;
-
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file = {};
-    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status != noErr || ppd == nullptr) return status != noErr ? status : kPDEErrNoContext;
+    // A library that opens without a context gives nothing to read.
+    if (opened.ppd == nullptr) return kPDEErrNoContext;
+    PPDContextViel* ppd = opened.ppd;
 
     // The defaults and the option states change behind the pass's back.
     Common_NoteRowsChanged(context);
@@ -42,7 +40,7 @@ OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session
         if (row->mainIndex != 0) _MySetRowDefault(ppd, row);
     }
 
-    setInstallableOptions(ppd, printerInfo);
+    setInstallableOptions(ppd, opened.printerInfo);
     _MyUpdatePaperSettings(context, ppd, session);
 
     // The equipment's verdict replaces the paper marks just made; the update
@@ -52,5 +50,5 @@ OSStatus Common_SetDefaultValues(MyContextBlock* context, PMPrintSession session
         if (row->mainIndex != 0) Common_ReadOptionStates(ppd, row);
     }
 
-    return ppdCloseCompiledPPDFromTicket(ppd, &file);
+    return Common_CloseSessionPPD(&opened);
 }

@@ -116,14 +116,9 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
     if (context == nullptr || printSession == nullptr) return kPDEErrNoContext;
     context->printSession = printSession;
 
-    PMTicketRef printerInfo = kPMNoTicket;
-    OSStatus status =
-        Common_GetTicketFromSession(printSession, kPDE_PMPrinterInfoRef, &printerInfo);
-    if (status != noErr) return status;
-
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file = {};
-    status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
+    PDESessionPPD opened;
+    OSStatus status = Common_OpenSessionPPD(printSession, &opened);
+    PPDContextViel* ppd = opened.ppd;
     if (status == noErr) status = Common_CheckPrinterModel(context, ppd);
     if (status == noErr) status = Common_CreatePDECtrlTable(context, ppd, printSession);
     if (status == noErr) {
@@ -141,7 +136,7 @@ OSStatus Initialize(PMPDEContext contextRef, PMPDEFlags* flags, PMPDERef ref,
         _MyInstallPrintButtonHandler(context);
         (void)MySetDefaultValues(context, printSession);
     }
-    if (ppd != nullptr) (void)ppdCloseCompiledPPDFromTicket(ppd, &file);
+    (void)Common_CloseSessionPPD(&opened);
 
     if (status != noErr) return status;
     return Sync(contextRef, printSession, 1);
