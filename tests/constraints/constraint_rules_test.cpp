@@ -9,6 +9,9 @@ namespace {
 
 using test_support::LeakCheckedTest;
 
+// The rules between pairs of rows, the fixed restrictions and the reset.
+class ConstraintRulesTest : public LeakCheckedTest {};
+
 PaneOptions RuleKindsPane() {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup},
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             1}));
 
-TEST_F(LeakCheckedTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
+TEST_F(ConstraintRulesTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), RuleKindsPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     MyContextBlock* context = pane.context();
@@ -97,7 +100,7 @@ TEST_F(LeakCheckedTest, APairIsSkippedWhenARowIsUnusedOrBothAreOne) {
     EXPECT_TRUE(DisabledItems(pane).empty());
 }
 
-TEST_F(LeakCheckedTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
+TEST_F(ConstraintRulesTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     PaneOptions options;
     options.own = {{"Binding", RowKind::Popup},
                    {"Offset", RowKind::Checkbox},
@@ -122,7 +125,7 @@ TEST_F(LeakCheckedTest, ACheckboxForcedInThePaneActsOnLaterPairsOnly) {
     EXPECT_EQ(DisabledItems(pane), (std::set<std::string>{"Binding:Right", "Offset", "PileMode"}));
 }
 
-TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndMovesACheckboxOffWhatItRulesOut) {
+TEST_F(ConstraintRulesTest, EquipmentDisablesAPopupItemAndMovesACheckboxOffWhatItRulesOut) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}, {"Offset", RowKind::Checkbox}};
     options.other = {"PageSize"};
@@ -145,7 +148,7 @@ TEST_F(LeakCheckedTest, EquipmentDisablesAPopupItemAndMovesACheckboxOffWhatItRul
     EXPECT_TRUE(IsMenuItemEnabled(staple.menu, 2));
 }
 
-TEST_F(LeakCheckedTest, OptionKeywordsAreFoundExactly) {
+TEST_F(ConstraintRulesTest, OptionKeywordsAreFoundExactly) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}};
     options.other = {"PageSize"};
@@ -163,7 +166,7 @@ TEST_F(LeakCheckedTest, OptionKeywordsAreFoundExactly) {
     }
 }
 
-TEST_F(LeakCheckedTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
+TEST_F(ConstraintRulesTest, ResetReEvaluatesThePaneAgainstOneChangedRow) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup},
                    {"Offset", RowKind::Checkbox},

@@ -8,6 +8,9 @@ namespace {
 
 using test_support::LeakCheckedTest;
 
+// The hit and print-button handlers.
+class EventHandlersTest : public LeakCheckedTest {};
+
 // A control-hit event; with a null control it carries no direct object.
 class HitEvent {
   public:
@@ -34,7 +37,7 @@ PaneOptions HandlerPane() {
     return options;
 }
 
-TEST_F(LeakCheckedTest, AHitStoresTheOptionOfTheChosenPosition) {
+TEST_F(EventHandlersTest, AHitStoresTheOptionOfTheChosenPosition) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     struct {
@@ -51,7 +54,7 @@ TEST_F(LeakCheckedTest, AHitStoresTheOptionOfTheChosenPosition) {
     }
 }
 
-TEST_F(LeakCheckedTest, AHitRunsThePassAtOnce) {
+TEST_F(EventHandlersTest, AHitRunsThePassAtOnce) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.set("MediaType", "Heavy");
@@ -72,7 +75,7 @@ TEST_F(LeakCheckedTest, AHitRunsThePassAtOnce) {
     EXPECT_FALSE(pane.itemEnabled("Staple", "Dual"));
 }
 
-TEST_F(LeakCheckedTest, HitsOnControlsWithoutARowChangeNothing) {
+TEST_F(EventHandlersTest, HitsOnControlsWithoutARowChangeNothing) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     PDECTRLTBL& staple = pane.own("Staple");
@@ -92,7 +95,7 @@ TEST_F(LeakCheckedTest, HitsOnControlsWithoutARowChangeNothing) {
     EXPECT_EQ(staple.curOption, before);
 }
 
-TEST_F(LeakCheckedTest, ThePrintButtonHandlerPassesEveryClickOn) {
+TEST_F(EventHandlersTest, ThePrintButtonHandlerPassesEveryClickOn) {
     TestPane pane(FixturePPD("rule_kinds.ppd"), HandlerPane());
     ASSERT_TRUE(pane.ok()) << pane.error();
     MyContextBlock* context = pane.context();

@@ -10,6 +10,9 @@ namespace {
 
 using test_support::LeakCheckedTest;
 
+// Reading the other panes' settings from the ticket.
+class OtherPaneSettingsTest : public LeakCheckedTest {};
+
 // A key table of the given keywords, ended by its end row.
 std::vector<KEYTABLE_PPD> KeyTable(const std::vector<const char*>& keywords) {
     std::vector<KEYTABLE_PPD> table(keywords.size() + 1);
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LeakCheckedTest, NoDictionaryLeavesEveryRowAsItWas) {
+TEST_F(OtherPaneSettingsTest, NoDictionaryLeavesEveryRowAsItWas) {
     TestPane pane(FixturePPD("other_panes.ppd"), OtherPanes());
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.other("MediaType").curOption = 7;

@@ -12,6 +12,9 @@
 namespace {
 
 using test_support::LeakCheckedTest;
+
+// The reasons of the last pass, as the dialog asks for them.
+class ReasonsTest : public LeakCheckedTest {};
 using test_support::Owned;
 using test_support::utf8Of;
 
@@ -214,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ZFold pane Staple=TopLeft choices.ppd:35", "* choices"}}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LeakCheckedTest, AReasonNamesItsRuleAsThePPDWritesIt) {
+TEST_F(ReasonsTest, AReasonNamesItsRuleAsThePPDWritesIt) {
     TestPane pane(ReasonsFixture("non_ui.ppd"), PaneLayoutOptions());
     ASSERT_TRUE(pane.ok()) << pane.error();
     pane.choose("Staple", "SaddleStitch");
@@ -230,7 +233,7 @@ TEST_F(LeakCheckedTest, AReasonNamesItsRuleAsThePPDWritesIt) {
     EXPECT_EQ(Text(reason, kPDEReasonDefaultOptionKey), "None");
 }
 
-TEST_F(LeakCheckedTest, ReasonsAreThoseOfTheLastPassAndEachIsSaidOnce) {
+TEST_F(ReasonsTest, ReasonsAreThoseOfTheLastPassAndEachIsSaidOnce) {
     TestPane pane(ReasonsFixture("dialog.ppd"), PaneLayoutOptions());
     ASSERT_TRUE(pane.ok()) << pane.error();
     SetPaper(pane, CFSTR("A6"));

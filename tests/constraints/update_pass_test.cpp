@@ -12,6 +12,9 @@ namespace {
 
 using test_support::LeakCheckedTest;
 
+// The update pass as a whole.
+class UpdatePassTest : public LeakCheckedTest {};
+
 // The keywords the dialog governs, each on the row where the pane keeps it.
 std::vector<std::string> CommonRows() {
     std::vector<std::string> rows(kPDECommonRowCount);
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Staple", "None"}, {"Fold", "None"}},
                    {"Staple", "Fold"}}));
 
-TEST_F(LeakCheckedTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
+TEST_F(UpdatePassTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
     for (bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty list" : "no list");
         PaneOptions options;
@@ -219,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"InputSlot", ""}, {"ManualFeed", ""}}}),
     [](const ::testing::TestParamInfo<TicketCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LeakCheckedTest, SimplexTumbleConstrainsLikeOneSided) {
+TEST_F(UpdatePassTest, SimplexTumbleConstrainsLikeOneSided) {
     PaneOptions options;
     options.own = {{"Staple", RowKind::Popup}};
     options.other = kCommonRows;
@@ -277,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
 
 namespace {
 
-TEST_F(LeakCheckedTest, APaneWithoutItsTablesHasNothingToUpdate) {
+TEST_F(UpdatePassTest, APaneWithoutItsTablesHasNothingToUpdate) {
     // What Initialize leaves when the tables could not be allocated.
     MyContextBlock context = {};
     context.ctrlCount = 39;
