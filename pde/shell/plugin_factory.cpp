@@ -10,7 +10,6 @@ static ULONG IUnknownAddRef(void* thisPointer);
 static ULONG IUnknownRelease(void* thisPointer);
 static OSStatus Retain(PMPlugInHeaderInterface* obj);
 static OSStatus Release(PMPlugInHeaderInterface** objPtr);
-static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr);
 
 // The factory identifier that the property list declares first for the
 // dialog-extension type; null when the list lacks it.
@@ -87,7 +86,7 @@ static PDEInterfaceInstance* _MyCreateInterfaceInstance() {
     }
     table->plugInHeader.Retain = Retain;
     table->plugInHeader.Release = Release;
-    table->plugInHeader.GetAPIVersion = GetAPIVersion;
+    table->plugInHeader.GetAPIVersion = Common_GetPaneAPIVersion;
     table->Prologue = Prologue;
     table->Initialize = Initialize;
     table->Sync = Sync;
@@ -168,7 +167,7 @@ static OSStatus Release(PMPlugInHeaderInterface** objPtr) {
     return noErr;
 }
 
-static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr) {
+OSStatus Common_GetPaneAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr) {
     (void)obj;
     if (versionPtr != nullptr) {
         versionPtr->buildVersionMajor = 1;

@@ -54,19 +54,8 @@ static OSStatus Release(PMPlugInHeaderInterface** objPtr) {
     return noErr;
 }
 
-static OSStatus GetAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr) {
-    (void)obj;
-    if (versionPtr != nullptr) {
-        versionPtr->buildVersionMajor = 1;
-        versionPtr->buildVersionMinor = 0;
-        versionPtr->baseVersionMajor = 1;
-        versionPtr->baseVersionMinor = 0;
-    }
-    return noErr;
-}
-
 static const PDEReasonsVTable kReasonsTable = {
-    {Retain, Release, GetAPIVersion},
+    {Retain, Release, Common_GetPaneAPIVersion},
     CopyControlKeywords,
     CopyReasons,
 };

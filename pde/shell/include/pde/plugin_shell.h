@@ -32,6 +32,10 @@ typedef struct {
     UInt32 refCount;
 } PDEReasonsInstance;
 
+// The interface version of both of the pane's interface objects, 1.0 built
+// against 1.0, in *versionPtr when given; always noErr.
+OSStatus Common_GetPaneAPIVersion(PMPlugInHeaderInterface* obj, PMPlugInAPIVersion* versionPtr);
+
 // A new reasons object with one reference; null when memory runs out.
 PDEReasonsInstance* Common_CreateReasonsInterface();
 
