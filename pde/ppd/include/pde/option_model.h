@@ -1,4 +1,5 @@
-// Option lists, control tables and the model check, from the compiled PPD.
+// Option lists, control tables, the defaults and the model check, from the
+// compiled PPD.
 #ifndef PDE_OPTION_MODEL_H
 #define PDE_OPTION_MODEL_H
 

@@ -1,4 +1,4 @@
-// Loading and saving the pane's options, defaults, paper and summary.
+// Loading and saving the pane's options, the paper in effect and the summary.
 #ifndef PDE_TICKET_SYNC_H
 #define PDE_TICKET_SYNC_H
 
