@@ -67,6 +67,16 @@ struct PDERowRecord {
     uint64_t off[kPDEMaxPositions / 64];
 };
 
+// The steps of the update pass that note reasons, in the order they run.
+// The log's marks are laid out step by step in this order.
+enum PDEPassStep : SInt32 {
+    kPDEStepFixed = 0,      // the fixed restrictions: installed equipment and paper
+    kPDEStepOtherPanes = 1, // the rules against the other panes' rows
+    kPDEStepWithinPane = 2, // the rules within the pane
+    kPDEStepFinalVisit = 3, // repair and greying: the items left to choose
+    kPDEStepCount = 4
+};
+
 // The update pass's own record of the pane's rows, row i of ctrlTable at
 // now[i]: the pass reads and writes it while it runs and hands it to the
 // Control and Menu Managers once, at its end. It is exact as long as nothing
@@ -99,16 +109,6 @@ struct PDERowRecord {
 // replaces takes its place as soon as it ends; the others wait, in log
 // order, for the pass's end (Common_PatchReasons), where what follows each
 // of them in the last log moves by as much as it grew.
-// The steps of the update pass that note reasons, in the order they run.
-// The log's marks are laid out step by step in this order.
-enum PDEPassStep : SInt32 {
-    kPDEStepFixed = 0,      // the fixed restrictions: installed equipment and paper
-    kPDEStepOtherPanes = 1, // the rules against the other panes' rows
-    kPDEStepWithinPane = 2, // the rules within the pane
-    kPDEStepFinalVisit = 3, // repair and greying: the items left to choose
-    kPDEStepCount = 4
-};
-
 struct PDEReasonRun {
     SInt32 slot;   // into the marks
     SInt32 from;   // into the buffer of the new runs
