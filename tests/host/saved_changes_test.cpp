@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                    settings({{"Offset", "True"}}),
                    "Finishing: Offset True -> False: Finisher=None rules it out (R4400.ppd:1777)",
                    "<key>Offset</key>\n\t\t<string>False</string>"},
+        // Of the checkbox's two reasons, the one against the saved option.
+        ChangeCase{"ACheckboxWithAReasonAgainstEachOption",
+                   fixture("checkbox_both.ppd"),
+                   {"--installed", "Finisher=None"},
+                   settings({{"Offset", "False"}, {"Staple", "TopLeft"}}),
+                   "Finishing: Offset False -> True: Staple=TopLeft rules it out "
+                   "(checkbox_both.ppd:43)",
+                   "<key>Offset</key>\n\t\t<string>True</string>"},
         // The dialog cannot read it, and keeps it as it was.
         ChangeCase{"ADialogKeyOfTheWrongType",
                    fixture("this_pane.ppd"),
