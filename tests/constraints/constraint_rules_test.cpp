@@ -146,6 +146,37 @@ TEST_F(ConstraintRulesTest, EquipmentDisablesAPopupItemAndMovesACheckboxOffWhatI
     staple.mainIndex = 0;
     _MyApplyFixedConstraints(&staple);
     EXPECT_TRUE(IsMenuItemEnabled(staple.menu, 2));
+
+    // A checkbox with neither option available stays where it is: the
+    // other one is ruled out as well.
+    PDECTRLTBL& offset = pane.own("Offset");
+    SetControlValue(offset.control, 1);
+    offset.optionState[0] = offset.optionState[1] = 1;
+    _MyApplyFixedConstraints(&offset);
+    EXPECT_EQ(GetControlValue(offset.control), 1);
+}
+
+// The states are read eight at a time where all are available: an option
+// past the first eight is still disabled when its state says so.
+TEST_F(LeakCheckedTest, EveryPositionOfALongRowIsChecked) {
+    PaneOptions options;
+    options.own = {{"Staple", RowKind::Popup}};
+    options.other = {"PageSize"};
+    TestPane pane(FixturePPD("many_options.ppd"), options);
+    ASSERT_TRUE(pane.ok()) << pane.error();
+    PDECTRLTBL& staple = pane.own("Staple");
+    ASSERT_EQ(Common_UsablePositions(&staple), 17);
+    for (const SInt16 unavailable : {8, 16}) {
+        SCOPED_TRACE(unavailable);
+        EnableAllMenuItems(staple.menu);
+        for (SInt16 k = 0; k < 17; ++k)
+            staple.optionState[k] = k == unavailable ? 1 : 0;
+        _MyApplyFixedConstraints(&staple);
+        for (SInt16 k = 0; k < 17; ++k)
+            EXPECT_EQ(IsMenuItemEnabled(staple.menu, static_cast<MenuItemIndex>(k + 1)),
+                      k != unavailable)
+                << "item " << k + 1;
+    }
 }
 
 TEST_F(ConstraintRulesTest, OptionKeywordsAreFoundExactly) {

@@ -202,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TestPane&) {},
                    "Punch",
                    {"3Hole equipment HolePunchUnit=2_4Hole backwards.ppd:38"}},
+        // The first item has a position like any other.
+        SourceCase{"FirstItem",
+                   "first_item.ppd",
+                   {},
+                   [](TestPane& p) { p.choose("Staple", "SaddleStitch"); },
+                   "Punch",
+                   {"None pane Staple=SaddleStitch first_item.ppd:35",
+                    "3Hole pane Staple=SaddleStitch first_item.ppd:36", "* choices"}},
+        // The equipment's rule is not one of the pairwise rules: the hole
+        // is still said to be the equipment's doing.
+        SourceCase{"EquipmentThroughARuleSet",
+                   "equipment_rule_set.ppd",
+                   {{"HolePunchUnit", "2_3Hole"}},
+                   [](TestPane&) {},
+                   "Punch",
+                   {"4Hole equipment"}},
         SourceCase{"NonUIConstraints",
                    "non_ui.ppd",
                    {},
@@ -256,7 +272,10 @@ TEST_F(ReasonsTest, ReasonsAreThoseOfTheLastPassAndEachIsSaidOnce) {
 
     // A pane that turned recording off answers nothing, and disables alike.
     SetPaper(pane, CFSTR("A6"));
+    Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
+    ASSERT_FALSE(Reasons(pane, "Punch").empty());
     Common_SetReasonRecording(pane.context(), false);
+    EXPECT_TRUE(Reasons(pane, "Punch").empty()) << "the last pass's reasons, right after";
     Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
     EXPECT_FALSE(pane.itemEnabled("Punch", "3Hole"));
     EXPECT_TRUE(Reasons(pane, "Punch").empty());

@@ -87,7 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"Film",
                    {{"Staple", 1}, {"Punch", 1}, {"Fold", 1}, {"OutputBin", 1}},
                    {{"Staple", "None"}, {"Fold", "None"}},
-                   {"Staple", "Fold"}}));
+                   {"Staple", "Fold"}},
+        // OutputBin: its default disabled and only its last item left: that
+        // item, greyed as the one choice.
+        RepairCase{"Gloss",
+                   {{"Staple", 3}, {"OutputBin", 3}},
+                   {{"Staple", "Dual"}, {"OutputBin", "Tray3"}},
+                   {"OutputBin"}}));
 
 TEST_F(UpdatePassTest, AMissingConstraintListStopsThePassButAnEmptyOneDoesNot) {
     for (bool empty : {false, true}) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +119,36 @@ TEST_F(CollectionTest, MutableCopyIsIndependentAndEqual) {
     CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(original.get()), CFSTR("k3"),
                          CFSTR("v"));
     EXPECT_EQ(CFDictionaryGetCount(original.get()), 2);
+}
+
+// Equality holds both ways or neither: one dictionary holding all of the
+// other's entries and more is not equal to it.
+TEST_F(CollectionTest, DictionariesAreEqualOnlyWithTheSameEntriesEitherWay) {
+    auto make = [](std::vector<std::pair<CFStringRef, CFStringRef>> entries) {
+        CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        for (const auto& [key, value] : entries)
+            CFDictionarySetValue(dict, key, value);
+        return Owned<CFMutableDictionaryRef>(dict);
+    };
+    const struct {
+        const char* what;
+        Owned<CFMutableDictionaryRef> left, right;
+        bool equal;
+    } cases[] = {
+        {"same entries in another order",
+         make({{CFSTR("a"), CFSTR("1")}, {CFSTR("b"), CFSTR("2")}}),
+         make({{CFSTR("b"), CFSTR("2")}, {CFSTR("a"), CFSTR("1")}}), true},
+        {"one more entry", make({{CFSTR("a"), CFSTR("1")}}),
+         make({{CFSTR("a"), CFSTR("1")}, {CFSTR("b"), CFSTR("2")}}), false},
+        {"another value", make({{CFSTR("a"), CFSTR("1")}}), make({{CFSTR("a"), CFSTR("2")}}),
+         false},
+        {"empty and not", make({}), make({{CFSTR("a"), CFSTR("1")}}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bool(CFEqual(c.left.get(), c.right.get())), c.equal) << c.what;
+        EXPECT_EQ(bool(CFEqual(c.right.get(), c.left.get())), c.equal) << c.what << ", reversed";
+    }
 }
 
 // Keys whose hashes all collide still find their own entries.

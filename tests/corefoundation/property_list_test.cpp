@@ -203,6 +203,59 @@ TEST_F(PropertyListTest, NestingIsReadUpToTheLimitAndNoFurther) {
     }
 }
 
+// The deepest list the reader takes is one the writer writes back.
+TEST_F(PropertyListTest, TheDeepestListReadIsWrittenBackAndReadAgain) {
+    const std::string xml = "<plist version=\"1.0\">" + repeat("<array>", 256) +
+                            "<string>leaf</string>" + repeat("</array>", 256) + "</plist>";
+    CFStringRef error = nullptr;
+    Owned<CFPropertyListRef> plist(PXPropertyListCreateFromXML(xml.data(), xml.size(), &error));
+    ASSERT_TRUE(plist) << utf8Of(error);
+    const std::string path = dir.file("deep.plist");
+    ASSERT_EQ(PXPropertyListWriteToFile(plist.get(), path.c_str(), &error), 0) << utf8Of(error);
+    Owned<CFPropertyListRef> back(PXPropertyListCreateFromFile(path.c_str(), &error));
+    ASSERT_TRUE(back) << utf8Of(error);
+    EXPECT_TRUE(CFEqual(plist.get(), back.get()));
+}
+
+// A damaged or cut file must not load as something else: each of these is
+// refused, saying what is wrong, rather than read with a value lost.
+TEST_F(PropertyListTest, StructuralFaultsAreRefusedNotReadAsSomethingElse) {
+    const struct {
+        const char* what;
+        std::string xml;
+        const char* reason; // nullptr: the text reads
+    } cases[] = {
+        {"a dictionary ending in a key",
+         "<plist version=\"1.0\"><dict><key>k</key><true/><key>Dangling</key></dict></plist>",
+         "the key Dangling has no value"},
+        {"a key after a key",
+         "<plist version=\"1.0\"><dict><key>a</key><key>b</key><true/></dict></plist>",
+         "the key a has no value"},
+        {"two values at the top", "<plist version=\"1.0\"><true/><false/></plist>",
+         "a second value at the top"},
+        {"a UTF-8 byte order mark first",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<plist version=\"1.0\"><dict><key>k</key><true/></dict></plist>",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        CFStringRef error = nullptr;
+        Owned<CFPropertyListRef> plist(
+            PXPropertyListCreateFromXML(c.xml.data(), c.xml.size(), &error));
+        Owned<CFStringRef> owned(error);
+        if (!c.reason) {
+            ASSERT_TRUE(plist) << c.what << ": " << utf8Of(error);
+            EXPECT_EQ(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), CFSTR("k")),
+                      kCFBooleanTrue)
+                << c.what;
+            continue;
+        }
+        EXPECT_FALSE(plist) << c.what;
+        EXPECT_NE(utf8Of(error).find(c.reason), std::string::npos)
+            << c.what << ": " << utf8Of(error);
+    }
+}
+
 TEST_F(PropertyListTest, ArrayHoldingItselfIsRefusedNotRecursedForever) {
     Owned<CFMutableArrayRef> array(CFArrayCreateMutable(nullptr, 0, nullptr));
     CFArrayAppendValue(array.get(), array.get());

@@ -200,6 +200,37 @@ TEST(JobCode, ThePressPpdWritesEveryChoiceAsTheReferenceParser) {
     EXPECT_EQ(tally.differing, 0u) << report(tally);
 }
 
+// PPDs that each show one rule of marking or of order: every job as the
+// reference parser writes it, and the whole job in its sections' order.
+TEST(JobCode, SmallPpdsWriteEachJobAndItsOrderAsTheReferenceParser) {
+    for (const char* name : {"page_region.ppd", "exit_prolog.ppd"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(R4400_FIXTURES_DIR) + "/ppd/emit/" + name;
+        Tally tally;
+        compareFile(path, 3, true, tally);
+        EXPECT_EQ(tally.files, 1u);
+        EXPECT_EQ(tally.differing, 0u) << report(tally);
+
+        ppd_file_t* ppd = ppdOpenFile(path.c_str());
+        ASSERT_NE(ppd, nullptr);
+        ppdMarkDefaults(ppd);
+        std::string reference;
+        for (ppd_section_t section : {PPD_ORDER_EXIT, PPD_ORDER_PROLOG, PPD_ORDER_DOCUMENT,
+                                      PPD_ORDER_ANY, PPD_ORDER_PAGE}) {
+            char* code = ppdEmitString(ppd, section, 0.0f);
+            reference += code ? code : "";
+            std::free(code);
+        }
+        ppdClose(ppd);
+        ppdlib::OpenOutcome out = ppdlib::compilePpd(path);
+        ASSERT_TRUE(out.ppd) << out.error;
+        std::vector<int16_t> marked;
+        std::string why;
+        ASSERT_TRUE(ppdlib::markJob(out.ppd->view(), {}, marked, why)) << why;
+        EXPECT_EQ(ppdlib::emitJob(out.ppd->view(), marked), reference);
+    }
+}
+
 // One corpus file in 20 of those the build extracted, in manifest order.
 TEST(JobCode, CorpusJobsComeOutAsTheReferenceParserWritesThem) {
     std::ifstream in(std::string(PPD_CORPUS_DIR) + "/manifest.txt");

@@ -85,8 +85,10 @@ class DialogServer:
         try:
             connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
             for name, value in sent.items():
-                if value is not None:
-                    connection.putheader(name, value)
+                # A list is the same header sent once for each value.
+                for each in value if isinstance(value, list) else [value]:
+                    if each is not None:
+                        connection.putheader(name, each)
             if data is not None:
                 data = data.encode() if isinstance(data, str) else data
                 connection.putheader("Content-Length", str(len(data)))

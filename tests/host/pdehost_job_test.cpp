@@ -57,6 +57,46 @@ TEST(PdehostJob, PrintEmitWritesTheJobsCodeAsPpdtoolDoes) {
     EXPECT_EQ(manual.find("*InputSlot"), std::string::npos);
 }
 
+// The dialog's settings loaded from a file are the job's, in the PPD's
+// words, whatever the PPD's defaults: each loads without a warning, and is
+// in the job's code and its lp options.
+TEST(PdehostJob, SavedDialogSettingsAreTheJobsNotThePPDsDefaults) {
+    const std::string ppd = std::string(R4400_FIXTURES_DIR) + "/host/dialog_defaults.ppd";
+    const struct {
+        const char* what;
+        std::string item;
+        std::string code; // in the printer code
+        std::string lp;   // in the lp options
+    } cases[] = {
+        {"one-sided, short edge",
+         "<key>com.apple.print.PrintSettings.PMDuplexing</key><integer>4</integer>",
+         "%%BeginFeature: *Duplex No\n", ""},
+        {"no manual feed",
+         "<key>com.apple.print.PrintSettings.PMPrimaryPaperFeed</key>"
+         "<array><string>ManualFeed</string><string>False</string></array>",
+         "%%BeginFeature: *ManualFeed False\n", ""},
+        {"a paper in another case",
+         "<key>com.apple.print.PaperInfo.ppd.PMPaperName</key><string>a4</string>", "",
+         "-o media=A4\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string settings =
+            dir.write("settings.plist",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+                          c.item + "</dict></plist>\n");
+        const std::string code = dir.file("job.ps");
+        RunResult run = pdehost(
+            {"--ppd", ppd, "--settings", settings, "--strict", "print", "--lp", "--emit", code});
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        EXPECT_EQ(host_test::errorLines(run), std::vector<std::string>{}) << c.what;
+        EXPECT_NE(test_support::readFile(code).find(c.code), std::string::npos)
+            << c.what << "\n"
+            << test_support::readFile(code);
+        EXPECT_NE(run.out.find(c.lp), std::string::npos) << c.what << "\n" << run.out;
+    }
+}
+
 TEST(PdehostJob, NoCodeIsWrittenByARunThatFails) {
     TempDir dir;
     const std::string code = dir.write("job.ps", "the last job\n");

@@ -389,6 +389,20 @@ TEST(PdehostTest, OddSavedSettingsAreRepairedNotTrusted) {
     EXPECT_EQ(ppd["MediaType"], "Plain");
 }
 
+// Installed equipment is checked against the rules only where the run
+// names it: defaults of the PPD that a rule forbids together are the PPD's
+// affair, not a fault of a tray the run installs.
+TEST(PdehostTest, DefaultsTheRulesForbidTogetherDoNotRefuseOtherEquipment) {
+    const std::string ppd = std::string(R4400_FIXTURES_DIR) + "/host/conflicting_defaults.ppd";
+    RunResult other = pdehost({"--ppd", ppd, "--installed", "Tray3=True", "summary"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    RunResult named = pdehost({"--ppd", ppd, "--installed", "Finisher=None", "summary"});
+    EXPECT_EQ(named.status, 2) << named.err;
+    EXPECT_NE(named.err.find("installed Finisher=None rules out HolePunchUnit=2_4Hole"),
+              std::string::npos)
+        << named.err;
+}
+
 TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
     TempDir dir;
     test_support::writeFile(dir.file("damaged.plist"),
@@ -424,6 +438,9 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
          "*NonUIConstraints: *Finisher None *HolePunchUnit 2_4Hole (R4400.ppd:"},
         {{"--installed", "HolePunchUnit=2_3Hole", "--installed", "finisher=none"},
          "installed HolePunchUnit=2_3Hole rules out Finisher=None: "},
+        {{"--installed", "Finisher=None", "--installed", "finisher=StapleFinisher"},
+         "installed Finisher given twice"},
+        {{"why", "=Left"}, "why =Left: expected LABEL[=ITEM]"},
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},

@@ -54,6 +54,7 @@ TEST(Presets, NamesStayInTheFolderAndShowInAList) {
         {"a\\b", false},
         {"line\nbreak", false},
         {"tab\there", false},
+        {"del\x7Fhere", false},
         {std::string(pane_harness::kMaxPresetNameLength + 1, 'x'), false},
     };
     for (const auto& [name, sound] : cases)
@@ -89,6 +90,10 @@ TEST(Presets, SavedFromTheDialogListedLoadedAndRemoved) {
         // One staged and never committed is not saved.
         pane_harness::stagePreset(dialog.printSettingsTicket(), "Abandoned");
     }
+    // What else the folder holds is no preset: a hidden file, a name no
+    // preset may have.
+    test_support::writeFile(pane_harness::presetsFolder() + "/.hidden.plist", "<plist/>");
+    test_support::writeFile(pane_harness::presetsFolder() + "/bell\x07.plist", "<plist/>");
     EXPECT_EQ(pane_harness::listPresets(), std::vector<std::string>{"Recycled"});
     {
         pane_harness::DialogSetup setup = host_test::sampleSetup();

@@ -182,6 +182,22 @@ TEST(ReasonsTest, JsonCarriesEachReasonWithExactlyItsFields) {
     EXPECT_EQ(answer["control"], fold);
 }
 
+// A reason for the first item is that item's alone: the other item that
+// is disabled carries only its own.
+TEST(ReasonsTest, AReasonForTheFirstItemStaysOnIt) {
+    RunResult result = host_test::runPdehostCheckingLeaks(
+        {"--ppd", fixture("first_item.ppd"), "--json", "set", "Staple=Saddle Stitch", "show"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json view = json::parse(result.out);
+    const json& items = controlNamed(view, "Punch")["items"];
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0].contains("reasons"));
+    EXPECT_EQ(items[0]["reasons"][0]["rule"], "*UIConstraints: *Staple SaddleStitch *Punch None");
+    EXPECT_FALSE(items[1].contains("reasons")) << items[1];
+    ASSERT_EQ(items[2]["reasons"].size(), 1u) << items[2];
+    EXPECT_EQ(items[2]["reasons"][0]["rule"], "*UIConstraints: *Staple SaddleStitch *Punch 3Hole");
+}
+
 TEST(ReasonsTest, ShowWhyGivesTheFirstReasonUnderEachDisabledThing) {
     RunResult result = host_test::runPdehostCheckingLeaks(
         {"--ppd", fixture("choices.ppd"), "--why", "set", "Staple=TopLeft", "show"});

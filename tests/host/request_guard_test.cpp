@@ -1,9 +1,12 @@
 // The checks in front of the dialog's web server: who may address it, from
 // where, and with which token; and the address it listens on.
+#include "random_token.h"
 #include "request_guard.h"
 #include "serve.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -79,6 +82,23 @@ TEST(RequestGuard, OnlyTheServersOwnNamesWithTheTokenGetThrough) {
             EXPECT_EQ(refusal->message.find(kToken), std::string::npos) << c.what;
         }
     }
+}
+
+// A token is 32 hex digits, each of its own: a byte's two digits are not
+// one digit twice, which would halve what a guess must find.
+TEST(RandomToken, EachDigitIsDrawnOnItsOwn) {
+    std::set<std::string> seen;
+    bool digitsDiffer = false;
+    for (int i = 0; i < 8; ++i) {
+        const std::string token = pane_harness::serve::randomToken();
+        ASSERT_EQ(token.size(), 32u);
+        EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+        for (size_t b = 0; b < token.size(); b += 2)
+            digitsDiffer = digitsDiffer || token[b] != token[b + 1];
+        seen.insert(token);
+    }
+    EXPECT_TRUE(digitsDiffer) << "every byte is one hex digit twice";
+    EXPECT_EQ(seen.size(), 8u);
 }
 
 TEST(ListenAddress, TakesHostAndPortOrAPortAlone) {

@@ -98,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "Finishing: Punch 2Hole -> None: Staple=SaddleStitch rules it out "
                    "(this_pane.ppd:34)",
                    "<key>Staple</key>\n\t\t<string>SaddleStitch</string>"},
+        // The rule names no option of the punch: it rules out every hole.
+        ChangeCase{"AWholeKeywordTheEquipmentRulesOut",
+                   fixture("equipment.ppd"),
+                   {"--installed", "HolePunchUnit=None"},
+                   settings({{"Punch", "3Hole"}}),
+                   "Finishing: Punch 3Hole -> None: HolePunchUnit=None rules it out "
+                   "(equipment.ppd:37)",
+                   "<key>Punch</key>\n\t\t<string>None</string>"},
+        // The rule names no option of the punch: its reason is for every hole.
+        ChangeCase{"AWholeKeywordAnotherPaneRulesOut",
+                   fixture("other_pane.ppd"),
+                   {},
+                   settings({{"Prepunched", "True"}, {"Punch", "2Hole"}}),
+                   "Finishing: Punch 2Hole -> None: Prepunched=True rules it out "
+                   "(other_pane.ppd:33)",
+                   "<key>Punch</key>\n\t\t<string>None</string>"},
         // A checkbox is moved off what the equipment rules out, not left on it.
         ChangeCase{"ACheckboxTheEquipmentRulesOut",
                    R4400_SAMPLE_PPD,
@@ -105,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                    settings({{"Offset", "True"}}),
                    "Finishing: Offset True -> False: Finisher=None rules it out (R4400.ppd:1777)",
                    "<key>Offset</key>\n\t\t<string>False</string>"},
+        // Of the checkbox's two reasons, the one against the saved option.
+        ChangeCase{"ACheckboxWithAReasonAgainstEachOption",
+                   fixture("checkbox_both.ppd"),
+                   {"--installed", "Finisher=None"},
+                   settings({{"Offset", "False"}, {"Staple", "TopLeft"}}),
+                   "Finishing: Offset False -> True: Staple=TopLeft rules it out "
+                   "(checkbox_both.ppd:43)",
+                   "<key>Offset</key>\n\t\t<string>True</string>"},
         // The dialog cannot read it, and keeps it as it was.
         ChangeCase{"ADialogKeyOfTheWrongType",
                    fixture("this_pane.ppd"),
@@ -126,5 +150,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "<string>Foolscap</string>",
                    false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// The saved choices against what happens after loading: a change that
+// shows only when a later pane opens, the user's own choice, and a refusal
+// after a strict failure.
+TEST(SavedChanges, AreJudgedAfterEveryStepAndTheFirstFailureDecides) {
+    TempDir dir;
+    const std::string file = dir.file("job.plist");
+    const struct {
+        const char* what;
+        std::string ppd;
+        std::vector<std::pair<std::string, std::string>> saved;
+        std::vector<std::string> actions;
+        int status;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"no actions: the Finishing pane's repair shows when the Setup pane opens",
+         fixture("later_pane.ppd"),
+         {{"Staple", "Stitched"}, {"MediaType", "Labels"}},
+         {},
+         4,
+         {"pdehost: Finishing: Staple Stitched -> TopLeft: the PPD offers no such option (None, "
+          "TopLeft)",
+          "pdehost: Setup: MediaType Labels -> Plain: Staple=TopLeft rules it out "
+          "(later_pane.ppd:34)"}},
+        {"the user sets a saved keyword",
+         R4400_SAMPLE_PPD,
+         {{"Binding", "LeftBinding"}},
+         {"set", "Binding=RightBinding"},
+         0,
+         {}},
+        {"a refusal after the strict failure",
+         fixture("this_pane.ppd"),
+         {{"Staple", "Stitched"}},
+         {"set", "Nonsense=1"},
+         4,
+         {"pdehost: Finishing: Staple Stitched -> None: the PPD offers no such option (None, "
+          "TopLeft, SaddleStitch)",
+          "pdehost: set \"Nonsense\": the Finishing pane has no such control (Staple, Punch)"}},
+    };
+    for (const auto& c : cases) {
+        test_support::writeFile(file, settings(c.saved));
+        std::vector<std::string> args{"--ppd", c.ppd, "--settings", file, "--strict"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        RunResult run = host_test::runPdehostCheckingLeaks(args);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        EXPECT_EQ(host_test::errorLines(run), c.errors) << c.what;
+    }
+}
 
 } // namespace

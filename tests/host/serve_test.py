@@ -55,6 +55,9 @@ class Refusals(unittest.TestCase):
             ("foreign Host", "GET", s.prefix + "/api/status", None,
              {"Host": "rebound.example:%d" % s.port}, None, 403, "rebound.example"),
             ("no Host", "GET", s.prefix + "/api/status", None, {"Host": None}, None, 403, "no host"),
+            # Judged by neither, not by the first of them.
+            ("two Host headers", "GET", s.prefix + "/api/status", None,
+             {"Host": [own_host, "rebound.example:%d" % s.port]}, None, 403, "host"),
             ("foreign Origin", "POST", s.prefix + "/api" + dialog + "/choose",
              {"label": "Staple", "item": "1 Staple (Top Left)"},
              {"Origin": "http://attacker.example"}, None, 403, "another site"),
@@ -276,7 +279,12 @@ class Presets(unittest.TestCase):
             self.assertEqual(saved.returncode, 0, saved.stderr)
             self.assertIn('saved as preset "Stapled"', saved.stdout)
 
+            # What the dialog printed before the preset is no longer its settings.
+            server.on_dialog(name, "print", {})
+            self.assertEqual(server.api("GET", "/dialogs/%s/settings.plist" % name).status, 200)
             state = server.on_dialog(name, "presets/load", {"name": "Stapled"})
+            stale = server.api("GET", "/dialogs/%s/settings.plist" % name)
+            self.assertEqual(stale.status, 409, stale.body)
             self.assertEqual(state["presets"], ["Recycled job", "Stapled"])
             self.assertEqual(state["preset"], "Stapled")
             self.assertEqual(state["current"], "setup")

@@ -145,6 +145,50 @@ TEST(WalkGaps, StatesAndIndexesFollowTheListPositions) {
     }
 }
 
+// The search for a left-out option's successor goes all the way round: in
+// a keyword of two options whose first is left out, the second's state is
+// found at the PPD's last position.
+TEST(WalkGaps, TheStateOfAnOptionAtTheLastPositionIsFound) {
+    test_support::TempDir dir;
+    std::string path = dir.write(
+        "two.ppd",
+        pdetest::FixturePPD("*OpenGroup: InstallableOptions/Options Installed\n"
+                            "*OpenUI *Finisher/Finisher: Boolean\n"
+                            "*DefaultFinisher: False\n"
+                            "*Finisher True/Installed: \"\"\n"
+                            "*Finisher False/Not Installed: \"\"\n"
+                            "*CloseUI: *Finisher\n"
+                            "*CloseGroup: InstallableOptions\n" +
+                            pdetest::PickOne("Staple", "Dual", {"None/Off", "Dual/Dual"}) +
+                            "*UIConstraints: *Finisher False *Staple Dual\n") +
+            pdetest::PickOne("PageSize", "A4", {"A4/A4", "Letter/Letter"}));
+    enum { kStapleRow = kPDEFirstOtherPaneRow };
+    {
+        test_support::PrintSession session(pdetest::SessionOnA4(path));
+        test_support::OpenPPD ppd(session);
+        ASSERT_EQ(ppd.status(), 0) << PXPPDGetLastError();
+        const SInt16 main = ppd.mainIndex("Staple");
+        gMissingAliases = {pdetest::OptionIndexAt(ppd.get(), main, 0)};
+        MyContextBlock* context = nullptr;
+        ASSERT_EQ(Common_CreateMyContext(&context), 0);
+        ASSERT_EQ(Common_CreatePDECtrlTable(context, ppd.get(), session.session()), 0);
+        pdetest::OneRowTable staple("Staple");
+        EXPECT_EQ(
+            Common_InitPDECtrlTable(context, ppd.get(), session.session(), kCommonPPDKeyTable, 0),
+            0);
+        EXPECT_EQ(
+            Common_InitPDECtrlTable(context, ppd.get(), session.session(), staple.rows, kStapleRow),
+            0);
+        gMissingAliases.clear();
+        const PDECTRLTBL& row = context->otherCtrlTable[kStapleRow];
+        ASSERT_EQ(row.optionCount, 1);
+        EXPECT_EQ(row.optionIndex[0], pdetest::OptionIndexAt(ppd.get(), main, 1));
+        EXPECT_EQ(row.optionState[0], 1) << "Dual is ruled out by the finisher";
+        Common_TerminateMyContext(context);
+    }
+    EXPECT_NOTHING_ALIVE();
+}
+
 // A list of count 0 (or less) is two bytes long; the copy still has room
 // for one rule, which is zero.
 TEST(WalkGaps, ConstraintCopyOfAnEmptyListReadsOnlyItsCount) {

@@ -232,6 +232,19 @@ TEST_F(Cache, ImagesTheCompilerCannotWriteAreRebuiltEvenWhenSealed) {
          }},
         {"reserved bytes set",
          [](Tampered& t) { t.at<OptionRecord>(t.header().uiOptions)->reserved = 1; }},
+        {"a byte more than the header says", [](Tampered& t) { t.bytes.push_back('\0'); }},
+        {"an option offered twice by one keyword",
+         [&](Tampered& t) {
+             const MainRecord* a = keywordA(t);
+             ASSERT_GE(a->uiOptionCount, 2);
+             OptionRecord* first = t.at<OptionRecord>(t.header().uiOptions, a->firstUIOption);
+             OptionRecord* second = first + 1;
+             // The default stays offered: only the repeat is wrong.
+             if (first->option == a->defaultOption)
+                 second->option = first->option;
+             else
+                 first->option = second->option;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,6 +307,105 @@ TEST_F(Cache, EachRuleAndItsPlaceAreCheckedToTheirBounds) {
             auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
             EXPECT_EQ(image != nullptr, c.sound) << why;
         }
+}
+
+// A rule of several keywords owns a run of terms and names its file: the
+// runs follow each other, end where the terms end, and the file is one of
+// the image's.
+TEST_F(Cache, EachMultiKeywordRuleIsCheckedToItsBounds) {
+    const std::string ppd =
+        write("multi.ppd", std::string(kPpd) + "*cupsUIConstraints R: \"*A X *B On\"\n"
+                                               "*cupsUIConstraints S: \"*A Y *B Off\"\n");
+    ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).ppd);
+    const std::string good = readFile(ppdlib::cacheFileFor(ppd));
+    const ppdlib::ImageHeader h = Tampered{good}.header();
+    ASSERT_EQ(h.multiConstraints.count, 2u);
+    ASSERT_EQ(h.sources.count, 2u);
+    using Rule = ppdlib::MultiConstraintRecord;
+    const struct {
+        const char* what;
+        std::function<void(Rule* rules)> tamper;
+        bool sound;
+    } cases[] = {
+        {"the included file", [](Rule* r) { r[1].source = 1; }, true},
+        {"a file past the last", [](Rule* r) { r[1].source = 2; }, false},
+        {"a term no rule owns", [](Rule* r) { r[1].termCount -= 1; }, false},
+        {"a term two rules own", [](Rule* r) { r[0].termCount += 1; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tampered t{good};
+        c.tamper(t.at<Rule>(h.multiConstraints));
+        t.seal();
+        std::string why;
+        auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
+        EXPECT_EQ(image != nullptr, c.sound) << why;
+    }
+}
+
+// The compiler zeroes what lies between sections: a padding byte set, the
+// last of its run too, is no image the compiler wrote.
+TEST_F(Cache, EveryPaddingByteIsCheckedEvenWhenSealed) {
+    expectGoodImage(open());
+    const std::string good = readFile(image());
+    const ppdlib::ImageHeader h = Tampered{good}.header();
+    const struct {
+        const char* name;
+        ppdlib::Section section;
+        size_t recordSize;
+    } sections[] = {{"strings", h.strings, 1},
+                    {"mainsByName", h.mainsByName, sizeof(uint16_t)},
+                    {"optionsByName", h.optionsByName, sizeof(uint16_t)},
+                    {"constraints", h.constraints, 1}};
+    size_t checked = 0;
+    for (const auto& s : sections) {
+        const size_t end = s.section.offset + s.section.count * s.recordSize;
+        for (size_t i = end; i % 8 != 0 && i < good.size(); ++i, ++checked) {
+            SCOPED_TRACE(std::string(s.name) + " padding byte " + std::to_string(i - end));
+            Tampered t{good};
+            t.bytes[i] = 1;
+            t.seal();
+            std::string why;
+            EXPECT_EQ(ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why),
+                      nullptr);
+        }
+    }
+    EXPECT_GT(checked, 0u) << "the fixture's image has padding";
+}
+
+// The pool's last stretch is shorter than the others: a translation ending
+// there that is not UTF-8 is refused all the same. The PPD names its own
+// path first, so that the path adds nothing to the pool's end and the last
+// keyword's translation is the pool's last string (every name after it
+// is one the pool already holds).
+TEST_F(Cache, ATranslationInThePoolsLastStretchIsChecked) {
+    for (size_t padding = 0; padding < 64; padding += 9) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+        const std::string file = path("tail" + std::to_string(padding) + ".ppd");
+        write("tail" + std::to_string(padding) + ".ppd",
+              "*PPD-Adobe: \"4.3\"\n*Where: \"" + file + "\"\n*Pad: \"" +
+                  std::string(padding, 'p') +
+                  "\"\n*OpenUI *First: Boolean\n*DefaultFirst: False\n*First False: \"\"\n"
+                  "*First True: \"\"\n*CloseUI: *First\n*DefaultLast: False\n"
+                  "*OpenUI *Last/Last Keyword: Boolean\n*Last False: \"\"\n*Last True: \"\"\n"
+                  "*CloseUI: *Last\n");
+        ASSERT_TRUE(ppdlib::openCompiledPpd(file).ppd);
+        const std::string good = readFile(ppdlib::cacheFileFor(file));
+        const ppdlib::ImageHeader h = Tampered{good}.header();
+        Tampered t{good};
+        size_t end = 0;
+        for (uint32_t i = 0; i < h.mains.count; ++i) {
+            const ppdlib::StrRef r = t.at<ppdlib::MainRecord>(h.mains, i)->translation;
+            if (r.offset != ppdlib::kNoString) end = std::max<size_t>(end, r.offset + r.length);
+        }
+        ASSERT_EQ(end, h.strings.count)
+            << "a translation ends the pool: " << good.substr(h.strings.offset, h.strings.count);
+        if (end % 64 == 0) continue; // the last stretch is a whole one
+        t.bytes[h.strings.offset + end - 1] = '\xFF';
+        t.seal();
+        std::string why;
+        EXPECT_EQ(ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why), nullptr);
+    }
 }
 
 // The check reads a translation again only where the pool holds bytes above
@@ -376,12 +488,16 @@ TEST_F(Cache, ImagesOfPpdsThatAreGoneLeaveTheFolder) {
     const std::string goneImage = ppdlib::cacheFileFor(gone);
     expectGoodImage(open());
     write("cache/notes.txt", "not an image");
+    write("cache/junk.ppdc", "not an image either");
+    // Another process's image, still being written.
+    const std::string staged = "0123456789abcdef.ppdc.Ab12Cd";
+    write("cache/" + staged, "half an image");
     ASSERT_EQ(unlink(gone.c_str()), 0);
     const std::string other = write("other.ppd", kPpd);
     ASSERT_TRUE(ppdlib::openCompiledPpd(other).cacheWritten);
     auto names = listDir(cacheDir());
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = {"notes.txt", image().substr(cacheDir().size() + 1),
+    std::vector<std::string> expected = {"notes.txt", staged, image().substr(cacheDir().size() + 1),
                                          ppdlib::cacheFileFor(other).substr(cacheDir().size() + 1)};
     std::sort(expected.begin(), expected.end());
     unsetenv("PPDLIB_CACHE_TIDY_SECONDS");

@@ -2,6 +2,7 @@
 // *JCLOpenUI, *Include, hex translations, multi-line values and constraints.
 #include "ppd_test_support.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace ppdtest;
@@ -163,6 +164,46 @@ TEST_F(FixturePpd, ConstraintListKeepsFileOrderWithZeroForMissingOptions) {
     EXPECT_GT(cutter, 0);
     EXPECT_EQ(rule(5)[2], cutter);
     EXPECT_EQ(ppdCountUIOptions(ppd_, cutter), 0);
+}
+
+// Each section's code is there to ask for, AnySetup the last of them; an
+// unknown section or a missing keyword or option is the caller's mistake.
+TEST_F(FixturePpd, JobCodeIsGivenForEverySectionAndRefusesMissingArguments) {
+    const char* keywords[] = {"Staple"};
+    const char* options[] = {"TopLeft"};
+    for (SInt32 section = kPPDCodeJob; section <= kPPDCodeAnySetup; ++section) {
+        char* code = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(PXPPDCopyJobCode(ppd_, section, 1, keywords, options, &code, &length), noErr)
+            << "section " << section << ": " << PXPPDGetLastError();
+        ASSERT_NE(code, nullptr) << "section " << section;
+        EXPECT_EQ(std::strlen(code), length);
+        if (section == kPPDCodeAnySetup || section == kPPDCodeJob) {
+            EXPECT_NE(std::string(code).find("%%BeginFeature: *Staple TopLeft"), std::string::npos)
+                << code;
+        }
+        std::free(code);
+    }
+    const char* none[] = {nullptr};
+    const struct {
+        const char* what;
+        SInt32 section;
+        const char* const* keywords;
+        const char* const* options;
+    } refused[] = {
+        {"a section past the last", kPPDCodeAnySetup + 1, keywords, options},
+        {"a negative section", -1, keywords, options},
+        {"a null keyword", kPPDCodeAnySetup, none, options},
+        {"a null option", kPPDCodeAnySetup, keywords, none},
+    };
+    for (const auto& r : refused) {
+        char* code = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(PXPPDCopyJobCode(ppd_, r.section, 1, r.keywords, r.options, &code, &length),
+                  paramErr)
+            << r.what;
+        EXPECT_EQ(code, nullptr) << r.what;
+    }
 }
 
 TEST_F(FixturePpd, ContextsAreIndependent) {

@@ -83,7 +83,9 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
                                          "*UIConstraints: *Media Matte *Other\n"
                                          "*UIConstraints: *Media\n"
                                          "stray text\n"
-                                         "*UIConstraints: *Media Plain *Media Late *Media\n");
+                                         "*UIConstraints: *Media Plain *Media Late *Media\n"
+                                         "*cupsUIResolver R: \"*Media Plain *Media\"\n"
+                                         "*cupsUIConstraints E: \"\"\n");
     ToolRun r = ppdtool("check " + file);
     EXPECT_EQ(r.status, 1);
     for (const std::string& expected :
@@ -91,6 +93,8 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
           file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
           file + ":10: warning: text outside a statement",
           file + ":11: warning: malformed *UIConstraints",
+          file + ":12: warning: malformed *cupsUIResolver R",
+          file + ":13: warning: malformed *cupsUIConstraints E",
           file + ":3: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
           file + ":8: warning: constraint names *Other"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
