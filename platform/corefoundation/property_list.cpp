@@ -1,8 +1,8 @@
 // XML property lists <-> objects: the C entry points, and reading the files.
-#include "error_text.h"
+#include "corefoundation/error_text.h"
+#include "corefoundation/staged_file.h"
 #include "object_runtime.h"
 #include "property_list_format.h"
-#include "staged_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Reading XML property lists into objects. The reader keeps the open arrays
 // and dictionaries on a stack of its own, so no file can exhaust the
 // process's stack, and stops at the first fault with its line.
+#include "corefoundation/text_encoding.h"
 #include "number_value.h"
 #include "property_list_format.h"
-#include "text_encoding.h"
 
 #include <charconv>
 #include <cstdint>

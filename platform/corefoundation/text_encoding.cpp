@@ -1,6 +1,6 @@
 // Byte encodings <-> UTF-8. Mac OS Roman and Windows Latin 1 differ from
 // ISO Latin 1 only in their upper halves, so each is one table.
-#include "text_encoding.h"
+#include "corefoundation/text_encoding.h"
 
 #include <cstdint>
 #include <cstring>

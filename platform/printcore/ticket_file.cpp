@@ -1,7 +1,7 @@
 // Saved print settings: a ticket's items and its PPD dictionary in one XML
 // property list. A file is checked from end to end before the ticket takes
 // anything from it, so a damaged file changes nothing.
-#include "ticket_table.h"
+#include "printcore/ticket_table.h"
 
 #include "corefoundation/error_text.h"
 #include "corefoundation/staged_file.h"
