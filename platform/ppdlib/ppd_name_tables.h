@@ -4,6 +4,8 @@
 // every statement of a file.
 #pragma once
 
+#include <platform/invariant.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +70,8 @@ class NameIndex {
             rehash(std::max<size_t>(64, slots_.size() * 2));
         const uint64_t hash = nameHash(name);
         const size_t mask = slots_.size() - 1;
+        // Never full, so every probe ends at the name or at an empty slot.
+        R4400_INVARIANT(names_.size() * 2 < slots_.size(), "a name index at most half full");
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.index < 0) {
@@ -88,6 +92,8 @@ class NameIndex {
     };
 
     void rehash(size_t slots) {
+        R4400_INVARIANT((slots & (slots - 1)) == 0 && slots >= 64,
+                        "a table of a power of two slots, so that a mask finds a slot");
         std::vector<Slot> old(slots, Slot{});
         old.swap(slots_);
         const size_t mask = slots - 1;
@@ -134,6 +140,8 @@ class PositionMap {
         uint32_t key = 0, position = 0;
     };
     void rehash(size_t slots) {
+        R4400_INVARIANT((slots & (slots - 1)) == 0 && slots >= 64,
+                        "a table of a power of two slots, so that a mask finds a slot");
         std::vector<Slot> old(slots, Slot{});
         old.swap(slots_);
         const size_t mask = slots - 1;
