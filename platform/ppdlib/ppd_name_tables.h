@@ -50,6 +50,12 @@ inline bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The tables below find a slot with a mask of their size.
+inline void expectSlotCount([[maybe_unused]] size_t slots) {
+    R4400_INVARIANT((slots & (slots - 1)) == 0 && slots >= 64,
+                    "a table of a power of two slots, so that a mask finds a slot");
+}
+
 // Numbers for names: the index of each distinct name, in order of first
 // appearance. Open addressing over views into the file's bytes, which the
 // model keeps; nothing is copied.
@@ -92,8 +98,7 @@ class NameIndex {
     };
 
     void rehash(size_t slots) {
-        R4400_INVARIANT((slots & (slots - 1)) == 0 && slots >= 64,
-                        "a table of a power of two slots, so that a mask finds a slot");
+        expectSlotCount(slots);
         std::vector<Slot> old(slots, Slot{});
         old.swap(slots_);
         const size_t mask = slots - 1;
@@ -140,8 +145,7 @@ class PositionMap {
         uint32_t key = 0, position = 0;
     };
     void rehash(size_t slots) {
-        R4400_INVARIANT((slots & (slots - 1)) == 0 && slots >= 64,
-                        "a table of a power of two slots, so that a mask finds a slot");
+        expectSlotCount(slots);
         std::vector<Slot> old(slots, Slot{});
         old.swap(slots_);
         const size_t mask = slots - 1;
