@@ -2,9 +2,8 @@
 // header generated from them) against the compiled PPD.
 #include "coverage.h"
 
-#include "ppd_cache.h"
-
 #include <pane_facts/pane_key_rows.h>
+#include <ppdlib/ppd_view.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,17 +14,13 @@
 namespace pane_harness::pdehost {
 
 Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes) {
-    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    ppdlib::PpdViewOutcome out = ppdlib::openPpdView(path);
     if (!out.ppd) throw HarnessError(Outcome::BadInput, "PPD " + out.error);
-    const ppdlib::ImageView& view = out.ppd->view();
     std::map<std::string, CoveredKeyword> ui;
     std::vector<std::string> fileOrder;
-    for (int i = 1; i <= view.mainCount(); ++i) {
-        const ppdlib::MainRecord& m = view.main(i);
-        if (!(m.flags & ppdlib::kMainIsUI)) continue;
-        std::string name(view.str(m.name));
-        ui[name] = {name, std::string(view.str(m.translation)), std::string(view.str(m.group))};
-        fileOrder.push_back(name);
+    for (const ppdlib::PpdKeyword& k : out.ppd->keywords) {
+        ui[k.keyword] = {k.keyword, k.translation, k.group};
+        fileOrder.push_back(k.keyword);
     }
     Coverage coverage;
     std::set<std::string> shown;

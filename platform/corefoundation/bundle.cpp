@@ -1,8 +1,8 @@
 // Bundles: a folder with Contents/Info.plist, an executable under
 // Contents/MacOS and resources under Contents/Resources.
 #include "bundle_internal.h"
-#include "error_text.h"
-#include "file_path.h"
+#include "corefoundation/error_text.h"
+#include "corefoundation/file_path.h"
 
 #include <cerrno>
 #include <climits>

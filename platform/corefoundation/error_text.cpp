@@ -1,5 +1,5 @@
 // Reasons handed back to C callers: text that can always become a string.
-#include "error_text.h"
+#include "corefoundation/error_text.h"
 
 namespace {
 

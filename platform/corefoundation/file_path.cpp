@@ -1,5 +1,5 @@
 // Resolving paths and naming their folders.
-#include "file_path.h"
+#include "corefoundation/file_path.h"
 
 #include <climits>
 #include <cstdlib>

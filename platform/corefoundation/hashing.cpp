@@ -4,7 +4,7 @@
 // first called, the widest vector unit the processor has: on an image of
 // hundreds of kilobytes that is several times faster than its baseline
 // code, and the value is the same whichever it picks.
-#include "hashing.h"
+#include "corefoundation/hashing.h"
 
 #include <xxhash.h>
 

@@ -1,6 +1,6 @@
 // Numbers (integers from -2^63 to 2^64 - 1, and reals) and the two Boolean
 // constants.
-#include "hashing.h"
+#include "corefoundation/hashing.h"
 #include "number_value.h"
 #include "object_runtime.h"
 

@@ -1,8 +1,10 @@
 // XML property lists <-> objects: the C entry points, and reading the files.
-#include "error_text.h"
+#include "corefoundation/error_text.h"
+#include "corefoundation/staged_file.h"
 #include "object_runtime.h"
 #include "property_list_format.h"
-#include "staged_file.h"
+
+#include <platform/cf_holder.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,10 +23,7 @@ namespace {
 // rather than read into memory.
 constexpr off_t kMaxFileSize = 64L << 20;
 
-struct CFDeleter {
-    void operator()(CFTypeRef cf) const { CFRelease(cf); }
-};
-using CFPtr = std::unique_ptr<const void, CFDeleter>;
+using CFPtr = px::CFHolder<CFTypeRef>;
 
 std::string quotedPath(const std::string& path) {
     return path.empty() ? "(memory)" : path;

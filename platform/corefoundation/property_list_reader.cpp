@@ -1,9 +1,11 @@
 // Reading XML property lists into objects. The reader keeps the open arrays
 // and dictionaries on a stack of its own, so no file can exhaust the
 // process's stack, and stops at the first fault with its line.
+#include "corefoundation/text_encoding.h"
 #include "number_value.h"
 #include "property_list_format.h"
-#include "text_encoding.h"
+
+#include <platform/cf_holder.h>
 
 #include <charconv>
 #include <cstdint>
@@ -13,10 +15,7 @@
 
 namespace {
 
-struct CFDeleter {
-    void operator()(CFTypeRef cf) const { CFRelease(cf); }
-};
-using CFPtr = std::unique_ptr<const void, CFDeleter>;
+using CFPtr = px::CFHolder<CFTypeRef>;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -381,7 +380,7 @@ class Reader {
         if (tag.empty) return place(std::move(container), at);
         if (frames_.size() >= px::kMaxPropertyListDepth)
             return fail(at, "arrays or dictionaries nested too deeply");
-        frames_.push_back(Frame{std::move(container), isDict, false, nullptr, {}, 0});
+        frames_.push_back(Frame{std::move(container), isDict, false, CFPtr(), {}, 0});
         return true;
     }
 

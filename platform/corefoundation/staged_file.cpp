@@ -1,9 +1,9 @@
 // Staged files: mkstemp beside the target, write, fsync, rename, fsync of
 // the folder; and the C calls that hand a staged file to the host.
-#include "staged_file.h"
+#include "corefoundation/staged_file.h"
 
-#include "error_text.h"
-#include "file_path.h"
+#include "corefoundation/error_text.h"
+#include "corefoundation/file_path.h"
 
 #include <platform/core_objects.h>
 

@@ -1,8 +1,8 @@
 // Strings: UTF-8 text inside, any supported byte encoding at the edges.
-#include "hashing.h"
+#include "corefoundation/hashing.h"
+#include "corefoundation/text_encoding.h"
 #include "object_runtime.h"
 #include "string_text.h"
-#include "text_encoding.h"
 
 #include <cstring>
 #include <mutex>

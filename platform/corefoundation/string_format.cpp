@@ -1,6 +1,6 @@
 // printf-style formatting of strings, with %@ for platform objects.
+#include "corefoundation/text_encoding.h"
 #include "object_runtime.h"
-#include "text_encoding.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Byte encodings <-> UTF-8. Mac OS Roman and Windows Latin 1 differ from
 // ISO Latin 1 only in their upper halves, so each is one table.
-#include "text_encoding.h"
+#include "corefoundation/text_encoding.h"
 
 #include <cstdint>
 #include <cstring>
@@ -38,22 +38,6 @@ constexpr char16_t kWindowsLatin1C1[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178, //
 };
 
-// The Unicode character of a byte in a single-byte encoding, or -1.
-long singleByteToUnicode(UInt8 byte, CFStringEncoding encoding) {
-    if (byte < 0x80) return byte;
-    switch (encoding) {
-    case kCFStringEncodingMacRoman:
-        return kMacRomanHigh[byte - 0x80];
-    case kCFStringEncodingISOLatin1:
-        return byte;
-    case kCFStringEncodingWindowsLatin1:
-        if (byte >= 0xA0) return byte;
-        return kWindowsLatin1C1[byte - 0x80] ? kWindowsLatin1C1[byte - 0x80] : -1;
-    default: // ASCII
-        return -1;
-    }
-}
-
 long unicodeToSingleByte(char32_t c, CFStringEncoding encoding) {
     if (c < 0x80) return static_cast<long>(c);
     switch (encoding) {
@@ -80,6 +64,21 @@ bool isSingleByteEncoding(CFStringEncoding encoding) {
 
 } // namespace
 
+long singleByteToUnicode(UInt8 byte, CFStringEncoding encoding) {
+    if (byte < 0x80) return byte;
+    switch (encoding) {
+    case kCFStringEncodingMacRoman:
+        return kMacRomanHigh[byte - 0x80];
+    case kCFStringEncodingISOLatin1:
+        return byte;
+    case kCFStringEncodingWindowsLatin1:
+        if (byte >= 0xA0) return byte;
+        return kWindowsLatin1C1[byte - 0x80] ? kWindowsLatin1C1[byte - 0x80] : -1;
+    default: // ASCII
+        return -1;
+    }
+}
+
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -98,10 +97,7 @@ void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
-namespace {
-
-// Length of the well-formed sequence at text[pos], or 0.
-size_t sequenceLength(std::string_view text, size_t pos) {
+size_t utf8SequenceLength(std::string_view text, size_t pos) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
     if (lead < 0x80) return 1;
@@ -127,8 +123,6 @@ size_t sequenceLength(std::string_view text, size_t pos) {
     return length;
 }
 
-} // namespace
-
 bool isValidUTF8(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {
         // Most text is ASCII: eight bytes at a time while no high bit is set.
@@ -140,7 +134,7 @@ bool isValidUTF8(std::string_view text) {
                 continue;
             }
         }
-        size_t length = sequenceLength(text, pos);
+        size_t length = utf8SequenceLength(text, pos);
         if (length == 0) return false;
         pos += length;
     }

@@ -1,5 +1,5 @@
 // File URLs: a path in the file system, and whether it names a folder.
-#include "hashing.h"
+#include "corefoundation/hashing.h"
 #include "object_runtime.h"
 
 #include <cstring>

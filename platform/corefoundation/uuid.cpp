@@ -1,5 +1,5 @@
 // UUIDs: sixteen bytes, written as 8-4-4-4-12 upper-case hex digits.
-#include "hashing.h"
+#include "corefoundation/hashing.h"
 #include "object_runtime.h"
 
 #include <array>

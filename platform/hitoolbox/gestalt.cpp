@@ -1,7 +1,6 @@
 // Gestalt answers the system version the host was started with.
+#include <platform/ascii_text.h>
 #include <platform/toolbox.h>
-
-#include <cctype>
 
 namespace {
 
@@ -10,9 +9,9 @@ SInt32 g_systemVersion = 0x1049;
 // One part of a dotted version: digits only, at least one. Values past what
 // any part can mean are capped rather than overflowing.
 bool readPart(const char*& p, long& value) {
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    if (!PXIsASCIIDigit(*p)) return false;
     value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
+    while (PXIsASCIIDigit(*p)) {
         if (value < 1000) value = value * 10 + (*p - '0');
         ++p;
     }

@@ -3,6 +3,8 @@
 // request, and a window that cannot be built entirely is not built at all.
 #include "toolbox_objects.h"
 
+#include <platform/cf_holder.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -59,10 +61,7 @@ std::string text(CFStringRef s) {
     return utf8 ? utf8 : "";
 }
 
-struct CFDeleter {
-    void operator()(CFTypeRef cf) const { CFRelease(cf); }
-};
-using CFPtr = std::unique_ptr<const void, CFDeleter>;
+using CFPtr = px::CFHolder<CFTypeRef>;
 
 // A window being built: disposed of unless it is handed out whole.
 struct WindowDisposer {

@@ -67,26 +67,35 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo, PPDContextViel** 
         setLastError("printer-info ticket: names no PPD file");
         return kPPDLibNoPPDErr;
     }
+    // The context is handed out only once it is whole: on any failure the
+    // caller's *context stays null, and nothing opened here is left open.
+    PPDContextViel* opened = nullptr;
+    auto closeOpened = [&] {
+        if (opened) ppdCloseCompiledPPDFromTicket(opened, nullptr);
+    };
     try {
-        OSStatus status = openForTicket(printerInfo, path, context);
+        OSStatus status = openForTicket(printerInfo, path, &opened);
         // Every context opened from the ticket reports the states of the
         // printer's equipment, as the compiled PPD of that printer does: a
         // caller that reopens the PPD to read option states (after a change
         // of paper, say) must not see ruled-out options as available.
-        if (status == noErr) status = setInstallableOptions(*context, printerInfo);
-        if (status != noErr && *context) {
-            ppdCloseCompiledPPDFromTicket(*context, nullptr);
-            *context = nullptr;
+        if (status == noErr) status = setInstallableOptions(opened, printerInfo);
+        if (status != noErr) {
+            closeOpened();
+            return status;
         }
-        if (status == noErr && file) {
+        if (file) {
             *file = PPDFileRecord{};
             file->reserved[0] = 0x50504466; // 'PPDf': this record was handed out by an open
         }
-        return status;
+        *context = opened;
+        return noErr;
     } catch (const std::bad_alloc&) {
+        closeOpened();
         setLastError(path, ": out of memory");
         return memFullErr;
     } catch (...) {
+        closeOpened();
         setLastError(path, ": unexpected failure");
         return kPPDLibSyntaxErr;
     }

@@ -10,6 +10,8 @@
 #include "ppd_image_format.h"
 #include "ppd_parser.h"
 
+#include <platform/invariant.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -179,6 +181,8 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
     Charset charset = charsetForLanguageEncoding(model.languageEncoding);
     std::string scratch;
     auto optionRecord = [&](const OptionEntry& e) {
+        R4400_INVARIANT(e.option >= 0 && static_cast<size_t>(e.option) <= parts.options.size(),
+                        "the parser numbers every option keyword it keeps");
         OptionRecord r;
         r.option = e.option;
         r.translation =
@@ -202,6 +206,8 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
                 parts.pool.add(translationOf(k.rawTranslation, k.name, charset, scratch));
             m.group = parts.pool.add(k.group);
         }
+        R4400_INVARIANT(k.uiOptions.size() <= kMaxIndexCount,
+                        "the parser stops a keyword's options at what 16-bit indexes number");
         m.firstUIOption = static_cast<uint32_t>(parts.uiOptions.size());
         m.uiOptionCount = static_cast<uint16_t>(k.uiOptions.size());
         // The default names its option in any letter case, as print servers
@@ -277,8 +283,11 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
         r.termCount = static_cast<uint32_t>(rule.terms.size());
         r.source = static_cast<uint32_t>(rule.source);
         r.line = static_cast<uint32_t>(rule.line);
-        for (const ConstraintTerm& t : rule.terms)
+        for (const ConstraintTerm& t : rule.terms) {
+            R4400_INVARIANT(t.main >= 1 && static_cast<size_t>(t.main) <= model.keywords.size(),
+                            "the parser gives every keyword a rule names a main index");
             parts.terms.push_back({t.main, ruleOptionOf(model, t.main, t.option, t.exact)});
+        }
         records.push_back(r);
     }
     return records;
@@ -291,7 +300,12 @@ void buildTables(const PpdModel& model, ImageParts& parts) {
     parts.constraints.reserve(1 + 4 * model.constraints.size());
     parts.constraintSources.reserve(model.constraints.size());
     parts.constraints.push_back(static_cast<int16_t>(model.constraints.size()));
+    auto named = [&](int16_t main) {
+        return main >= 1 && static_cast<size_t>(main) <= model.keywords.size();
+    };
     for (const Constraint& c : model.constraints) {
+        R4400_INVARIANT(named(c.main1) && named(c.main2),
+                        "the parser gives every keyword a rule names a main index");
         parts.constraints.push_back(c.main1);
         parts.constraints.push_back(ruleOptionOf(model, c.main1, c.option1, c.exact1));
         parts.constraints.push_back(c.main2);
@@ -375,6 +389,10 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     std::memcpy(image.data(), &h, sizeof h);
     h.checksum = imageChecksum(image);
     std::memcpy(image.data() + offsetof(ImageHeader, checksum), &h.checksum, sizeof h.checksum);
+    R4400_INVARIANT(
+        at == image.size() &&
+            parts.constraints.size() == 1 + 4 * static_cast<size_t>(parts.constraints[0]),
+        "the sections fill the image; the constraint list is a count, then four indexes a rule");
     return true;
 }
 

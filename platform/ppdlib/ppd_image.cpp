@@ -258,137 +258,205 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
     return true;
 }
 
-// Everything the compiler could have written, and nothing else: a sound
-// checksum over records it never writes (a tampered image sealed again)
-// is refused like any damage.
-bool ImageView::recordsOk(std::string& why) const {
-    const uint64_t poolSize = strings_.size();
-    auto strOk = [&](StrRef r) {
-        return r.offset == kNoString ? r.length == 0
-                                     : static_cast<uint64_t>(r.offset) + r.length <= poolSize;
-    };
-    auto present = [&](StrRef r, size_t most) {
-        return r.offset != kNoString && strOk(r) && r.length <= most;
-    };
-    const HighBytes highBytes(strings_);
-    auto text = [&](StrRef r) {
-        return present(r, 255) &&
-               (!highBytes.mayHold(r.offset, r.length) || px::isValidUTF8(str(r)));
-    };
-    const size_t mainCount = mains_.size(), optionCount = options_.size();
-    if (mainCount > kMaxIndexes || optionCount > kMaxIndexes)
-        return why = "image index count too large", false;
-    if (!present(header_->languageEncoding, poolSize)) return why = "bad string reference", false;
+// The checks of an image's records: everything the compiler could have
+// written, and nothing else, so that a sound checksum over records it never
+// writes (a tampered image sealed again) is refused like any damage. Each
+// check answers nullptr, or the reason the image is refused; they run in
+// order, and each relies on what the ones before it proved.
+class ImageChecks {
+  public:
+    explicit ImageChecks(const ImageView& view)
+        : v_(view), poolSize_(view.strings_.size()), highBytes_(view.strings_),
+          mainCount_(view.mains_.size()), optionCount_(view.options_.size()) {}
+
+    // Indexes are 16-bit and signed.
+    const char* counts() const {
+        if (mainCount_ > ImageView::kMaxIndexes || optionCount_ > ImageView::kMaxIndexes)
+            return "image index count too large";
+        if (!present(v_.header_->languageEncoding, poolSize_)) return "bad string reference";
+        return nullptr;
+    }
 
     // Every name once, in the order the lookups search: the name indexes
     // are then permutations too.
-    for (StrRef r : options_)
-        if (!present(r, 255)) return why = "bad option keyword", false;
-    auto sortedOk = [](std::span<const uint16_t> order, size_t count, auto nameOf) {
+    const char* names() const {
+        for (StrRef r : v_.options_)
+            if (!present(r, 255)) return "bad option keyword";
+        for (const auto& m : v_.mains_)
+            if (!present(m.name, 255)) return "bad keyword record";
+        if (!sorted(v_.mainsByName_, mainCount_,
+                    [&](uint16_t i) { return v_.str(v_.main(i).name); }) ||
+            !sorted(v_.optionsByName_, optionCount_,
+                    [&](uint16_t i) { return v_.optionKeyword(i); }))
+            return "bad name index";
+        return nullptr;
+    }
+
+    // Each keyword's options follow the previous keyword's, and each UI
+    // option of a keyword is offered once.
+    const char* keywords() const {
+        std::vector<uint16_t> seenBy(optionCount_ + 1, 0);
+        uint64_t nextUI = 0, nextOther = 0;
+        for (size_t k = 0; k < mainCount_; ++k) {
+            const MainRecord& m = v_.mains_[k];
+            if (const char* why = keywordRecord(m)) return why;
+            if (m.firstUIOption != nextUI || m.firstOtherOption != nextOther ||
+                m.uiOptionCount > ImageView::kMaxIndexes)
+                return "keyword options out of place";
+            nextUI += m.uiOptionCount;
+            nextOther += m.otherOptionCount;
+            if (nextUI > v_.uiOptions_.size() || nextOther > v_.otherOptions_.size())
+                return "keyword options out of bounds";
+            if (const char* why = keywordOptions(m, static_cast<uint16_t>(k + 1), seenBy))
+                return why;
+        }
+        if (nextUI != v_.uiOptions_.size() || nextOther != v_.otherOptions_.size())
+            return "options no keyword owns";
+        return nullptr;
+    }
+
+    // Every rule and every default names the file it came from.
+    const char* sources() const {
+        if (v_.sources_.empty()) return "image names no source file";
+        for (const auto& s : v_.sources_)
+            if (!present(s.path, poolSize_) || s.path.length == 0) return "bad source record";
+        return nullptr;
+    }
+
+    // Four int16 a rule: keyword, option, keyword, option.
+    const char* constraintList() const {
+        if (v_.constraintBytes_ < 2) return "constraint list missing";
+        const int16_t count = v_.constraints_[0];
+        if (count < 0 || static_cast<size_t>(count) > ImageView::kMaxIndexes ||
+            v_.constraintBytes_ != 2 + static_cast<size_t>(count) * 8)
+            return "constraint list size mismatch";
+        const auto lastMain = static_cast<int16_t>(mainCount_);
+        const auto lastOption = static_cast<int16_t>(optionCount_);
+        if (!recordsWithin(v_.constraints_ + 1, static_cast<size_t>(count), {1, 0, 1, 0},
+                           {lastMain, lastOption, lastMain, lastOption}))
+            return "constraint index out of range";
+        return nullptr;
+    }
+
+    // Each rule's place, as four int16: the line's halves (anything), the
+    // source (one of the files), then nonUI (0 or 1) with the reserved byte
+    // (0) above it.
+    const char* constraintSources() const {
+        static_assert(sizeof(ConstraintSource) == 8 && offsetof(ConstraintSource, source) == 4 &&
+                      offsetof(ConstraintSource, nonUI) == 6);
+        static_assert(std::endian::native == std::endian::little,
+                      "images are read in the order of the host that wrote them");
+        if (v_.constraintSources_.size() != static_cast<size_t>(v_.constraints_[0]))
+            return "constraint sources do not match the rules";
+        if (v_.sources_.size() > kMaxIncludedFiles + 1) return "too many source files";
+        const auto lastSource = static_cast<int16_t>(v_.sources_.size() - 1);
+        if (!recordsWithin(v_.constraintSources_.data(), v_.constraintSources_.size(),
+                           {INT16_MIN, INT16_MIN, 0, 0}, {INT16_MAX, INT16_MAX, lastSource, 1}))
+            return "bad constraint source";
+        return nullptr;
+    }
+
+    // The terms of the multi-keyword rules, then of the resolvers, one
+    // rule's after another's.
+    const char* termRules() const {
+        uint64_t nextTerm = 0;
+        for (auto rules : {v_.multiConstraints_, v_.resolvers_})
+            for (const auto& r : rules) {
+                if (!present(r.name, 255) || r.source >= v_.sources_.size() ||
+                    r.firstTerm != nextTerm)
+                    return "bad multi-keyword constraint";
+                nextTerm += r.termCount;
+            }
+        if (nextTerm != v_.terms_.size()) return "bad multi-keyword constraint";
+        for (const auto& t : v_.terms_)
+            if (!mainOk(t.mainIndex) || !optionOk(t.option)) return "constraint term out of range";
+        return nullptr;
+    }
+
+  private:
+    bool strOk(StrRef r) const {
+        return r.offset == kNoString ? r.length == 0
+                                     : static_cast<uint64_t>(r.offset) + r.length <= poolSize_;
+    }
+    bool present(StrRef r, size_t most) const {
+        return r.offset != kNoString && strOk(r) && r.length <= most;
+    }
+    // Translations: UTF-8 of at most 255 bytes.
+    bool text(StrRef r) const {
+        return present(r, 255) &&
+               (!highBytes_.mayHold(r.offset, r.length) || px::isValidUTF8(v_.str(r)));
+    }
+    bool mainOk(int16_t i) const { return i >= 1 && static_cast<size_t>(i) <= mainCount_; }
+    bool optionOk(int16_t i) const { return i >= 0 && static_cast<size_t>(i) <= optionCount_; }
+    template <typename NameOf>
+    static bool sorted(std::span<const uint16_t> order, size_t count, NameOf nameOf) {
         if (order.size() != count) return false;
         for (size_t i = 0; i < order.size(); ++i) {
             if (order[i] < 1 || order[i] > count) return false;
             if (i > 0 && !(nameOf(order[i - 1]) < nameOf(order[i]))) return false;
         }
         return true;
-    };
-    for (const auto& m : mains_)
-        if (!present(m.name, 255)) return why = "bad keyword record", false;
-    if (!sortedOk(mainsByName_, mainCount, [&](uint16_t i) { return str(main(i).name); }) ||
-        !sortedOk(optionsByName_, optionCount, [&](uint16_t i) { return optionKeyword(i); }))
-        return why = "bad name index", false;
+    }
 
-    auto optionOk = [&](const OptionRecord& o, bool ui) {
-        return o.option >= (ui ? 1 : 0) && static_cast<size_t>(o.option) <= optionCount &&
-               text(o.translation) && present(o.value, poolSize) && o.reserved == 0 &&
-               o.reserved2 == 0;
-    };
-    // Each keyword's options follow the previous keyword's, and each UI
-    // option of a keyword is offered once.
-    std::vector<uint16_t> seenBy(optionCount + 1, 0);
-    uint64_t nextUI = 0, nextOther = 0;
-    for (size_t k = 0; k < mainCount; ++k) {
-        const MainRecord& m = mains_[k];
+    // A keyword's own fields: UI keywords have a translation and a group,
+    // others none; flags, UI type and order section the compiler knows.
+    const char* keywordRecord(const MainRecord& m) const {
         const bool ui = (m.flags & kMainIsUI) != 0;
         if (m.flags & ~(kMainIsUI | kMainIsJCL | kMainInstallable | kMainHasValue | kMainHasOrder))
-            return why = "bad keyword record", false;
+            return "bad keyword record";
         if (ui ? !text(m.translation) || !present(m.group, 255)
                : m.translation.offset != kNoString || m.group.offset != kNoString ||
                      (m.flags & (kMainIsJCL | kMainInstallable)) || m.uiType != 0)
-            return why = "bad keyword record", false;
+            return "bad keyword record";
         if (((m.flags & kMainHasValue) != 0) != (m.value.offset != kNoString) || !strOk(m.value))
-            return why = "bad keyword record", false;
+            return "bad keyword record";
         const bool ordered = (m.flags & kMainHasOrder) != 0;
         if (m.uiType > 2 || m.orderSection > static_cast<uint8_t>(OrderSection::AnySetup) ||
             ordered != (m.orderSection != 0) || (!ordered && m.order != 0) || !zero(m.reserved))
-            return why = "bad keyword record", false;
-        if (m.firstUIOption != nextUI || m.firstOtherOption != nextOther ||
-            m.uiOptionCount > kMaxIndexes)
-            return why = "keyword options out of place", false;
-        nextUI += m.uiOptionCount;
-        nextOther += m.otherOptionCount;
-        if (nextUI > uiOptions_.size() || nextOther > otherOptions_.size())
-            return why = "keyword options out of bounds", false;
+            return "bad keyword record";
+        return nullptr;
+    }
+
+    bool optionRecordOk(const OptionRecord& o, bool ui) const {
+        return o.option >= (ui ? 1 : 0) && static_cast<size_t>(o.option) <= optionCount_ &&
+               text(o.translation) && present(o.value, poolSize_) && o.reserved == 0 &&
+               o.reserved2 == 0;
+    }
+
+    // The options of keyword `mark` (its index): each UI option once, the
+    // default among them.
+    const char* keywordOptions(const MainRecord& m, uint16_t mark,
+                               std::vector<uint16_t>& seenBy) const {
         bool defaultOffered = m.defaultOption == 0;
-        for (const auto& o : uiOptions(m)) {
-            if (!optionOk(o, true)) return why = "bad option record", false;
-            if (seenBy[static_cast<size_t>(o.option)] == k + 1)
-                return why = "option offered twice by one keyword", false;
-            seenBy[static_cast<size_t>(o.option)] = static_cast<uint16_t>(k + 1);
+        for (const auto& o : v_.uiOptions(m)) {
+            if (!optionRecordOk(o, true)) return "bad option record";
+            if (seenBy[static_cast<size_t>(o.option)] == mark)
+                return "option offered twice by one keyword";
+            seenBy[static_cast<size_t>(o.option)] = mark;
             defaultOffered = defaultOffered || o.option == m.defaultOption;
         }
-        for (const auto& o : otherOptions(m))
-            if (!optionOk(o, false)) return why = "bad option record", false;
-        if (!defaultOffered) return why = "default is none of the keyword's options", false;
+        for (const auto& o : v_.otherOptions(m))
+            if (!optionRecordOk(o, false)) return "bad option record";
+        if (!defaultOffered) return "default is none of the keyword's options";
+        return nullptr;
     }
-    if (nextUI != uiOptions_.size() || nextOther != otherOptions_.size())
-        return why = "options no keyword owns", false;
 
-    if (sources_.empty()) return why = "image names no source file", false;
-    for (const auto& s : sources_)
-        if (!present(s.path, poolSize) || s.path.length == 0)
-            return why = "bad source record", false;
+    const ImageView& v_;
+    const uint64_t poolSize_;
+    const HighBytes highBytes_;
+    const size_t mainCount_, optionCount_;
+};
 
-    if (constraintBytes_ < 2) return why = "constraint list missing", false;
-    const int16_t count = constraints_[0];
-    if (count < 0 || static_cast<size_t>(count) > kMaxIndexes ||
-        constraintBytes_ != 2 + static_cast<size_t>(count) * 8)
-        return why = "constraint list size mismatch", false;
-    auto mainOk = [&](int16_t i) { return i >= 1 && static_cast<size_t>(i) <= mainCount; };
-    auto indexOk = [&](int16_t i) { return i >= 0 && static_cast<size_t>(i) <= optionCount; };
-    // Four int16 a rule: keyword, option, keyword, option.
-    const auto lastMain = static_cast<int16_t>(mainCount);
-    const auto lastOption = static_cast<int16_t>(optionCount);
-    if (!recordsWithin(constraints_ + 1, static_cast<size_t>(count), {1, 0, 1, 0},
-                       {lastMain, lastOption, lastMain, lastOption}))
-        return why = "constraint index out of range", false;
-    if (constraintSources_.size() != static_cast<size_t>(count))
-        return why = "constraint sources do not match the rules", false;
-    // Each rule's place, as four int16: the line's halves (anything), the
-    // source (one of the files), then nonUI (0 or 1) with the reserved byte
-    // (0) above it.
-    static_assert(sizeof(ConstraintSource) == 8 && offsetof(ConstraintSource, source) == 4 &&
-                  offsetof(ConstraintSource, nonUI) == 6);
-    static_assert(std::endian::native == std::endian::little,
-                  "images are read in the order of the host that wrote them");
-    if (sources_.size() > kMaxIncludedFiles + 1) return why = "too many source files", false;
-    const auto lastSource = static_cast<int16_t>(sources_.size() - 1);
-    if (!recordsWithin(constraintSources_.data(), constraintSources_.size(),
-                       {INT16_MIN, INT16_MIN, 0, 0}, {INT16_MAX, INT16_MAX, lastSource, 1}))
-        return why = "bad constraint source", false;
-    // The terms of the multi-keyword rules, then of the resolvers, one
-    // rule's after another's.
-    uint64_t nextTerm = 0;
-    for (auto rules : {multiConstraints_, resolvers_})
-        for (const auto& r : rules) {
-            if (!present(r.name, 255) || r.source >= sources_.size() || r.firstTerm != nextTerm)
-                return why = "bad multi-keyword constraint", false;
-            nextTerm += r.termCount;
-        }
-    if (nextTerm != terms_.size()) return why = "bad multi-keyword constraint", false;
-    for (const auto& t : terms_)
-        if (!mainOk(t.mainIndex) || !indexOk(t.option))
-            return why = "constraint term out of range", false;
+bool ImageView::recordsOk(std::string& why) const {
+    using Check = const char* (ImageChecks::*)() const;
+    static constexpr Check kChecks[] = {
+        &ImageChecks::counts,    &ImageChecks::names,          &ImageChecks::keywords,
+        &ImageChecks::sources,   &ImageChecks::constraintList, &ImageChecks::constraintSources,
+        &ImageChecks::termRules,
+    };
+    const ImageChecks checks(*this);
+    for (Check check : kChecks)
+        if (const char* reason = (checks.*check)()) return why = reason, false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ppd_image_format.h"
 
+#include <platform/invariant.h>
 #include <platform/types.h>
 
 #include <span>
@@ -33,8 +34,12 @@ class PLATFORM_API ImageView {
     int mainCount() const { return static_cast<int>(mains_.size()); }
     int optionCount() const { return static_cast<int>(options_.size()); }
     // Index from 1; callers check the range.
-    const MainRecord& main(int index) const { return mains_[static_cast<size_t>(index - 1)]; }
+    const MainRecord& main(int index) const {
+        R4400_INVARIANT(index >= 1 && index <= mainCount(), "a main index within the image");
+        return mains_[static_cast<size_t>(index - 1)];
+    }
     std::string_view optionKeyword(int index) const {
+        R4400_INVARIANT(index >= 1 && index <= optionCount(), "an option index within the image");
         return str(options_[static_cast<size_t>(index - 1)]);
     }
     std::string_view str(StrRef r) const {
@@ -61,6 +66,7 @@ class PLATFORM_API ImageView {
     int constraintCount() const { return constraints_ ? constraints_[0] : 0; }
     // Where rule `rule` (from 0, in list order) was written; callers check the range.
     const ConstraintSource& constraintSource(int rule) const {
+        R4400_INVARIANT(rule >= 0 && rule < constraintCount(), "a rule of the constraint list");
         return constraintSources_[static_cast<size_t>(rule)];
     }
 
@@ -73,6 +79,7 @@ class PLATFORM_API ImageView {
     uint64_t buildId() const { return header_->buildId; }
 
   private:
+    friend class ImageChecks; // validate()'s checks of the records, in ppd_image.cpp
     static constexpr size_t kMaxIndexes = 32767; // 16-bit signed indexes
     static bool bind(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
     bool recordsOk(std::string& why) const;

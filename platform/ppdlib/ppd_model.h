@@ -1,6 +1,8 @@
 // The PPD as the parser understands it, before it is compiled into an image.
 #pragma once
 
+#include <platform/ascii_text.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,10 +17,7 @@ namespace ppdlib {
 inline bool sameButCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (PXASCIILower(a[i]) != PXASCIILower(b[i])) return false;
     }
     return true;
 }

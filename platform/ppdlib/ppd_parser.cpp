@@ -4,6 +4,8 @@
 
 #include "ppd_header.h"
 #include "ppd_lexer.h"
+#include "ppd_name_tables.h"
+#include "ppd_words.h"
 
 #include "corefoundation/file_path.h"
 
@@ -14,9 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <unordered_map>
 
 namespace ppdlib {
@@ -42,100 +41,6 @@ std::string_view stripStar(std::string_view s) {
     return s;
 }
 
-// The blanks that separate the words of a value: space, tab and line ends.
-struct Blanks {
-    bool table[256] = {};
-    constexpr Blanks() {
-        for (unsigned char c : {' ', '\t', '\n', '\r'})
-            table[c] = true;
-    }
-};
-constexpr Blanks kBlanks;
-
-bool isSpace(char c) {
-    return kBlanks.table[static_cast<unsigned char>(c)];
-}
-
-// A hash of a short name, inline: keywords are mostly under 24 bytes.
-uint64_t nameHash(std::string_view s) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xff51afd7ed558ccdull);
-    const char* p = s.data();
-    size_t n = s.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    uint64_t tail = 0;
-    for (size_t i = 0; i < n; ++i)
-        tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
-}
-
-// Equality of two short names without a call into the C library.
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    size_t n = a.size();
-    for (; n >= 8; n -= 8, x += 8, y += 8) {
-        uint64_t u, v;
-        std::memcpy(&u, x, 8);
-        std::memcpy(&v, y, 8);
-        if (u != v) return false;
-    }
-    for (; n > 0; --n)
-        if (*x++ != *y++) return false;
-    return true;
-}
-
-// The words of `s` between blanks. Sixteen bytes at a time where SSE2 is
-// there: a mask of the blanks, and a word begins or ends at each change.
-void splitBlanks(std::string_view s, std::vector<std::string_view>& out) {
-    out.clear();
-    const size_t n = s.size();
-    size_t start = std::string_view::npos; // of the word being read
-    size_t i = 0;
-#ifdef __SSE2__
-    unsigned before = 1; // whether the byte before the block is a blank
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
-                  newline = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        const __m128i blank =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_cmpeq_epi8(v, ret)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(blank));
-        unsigned changes = (mask ^ ((mask << 1) | before)) & 0xFFFFu;
-        before = (mask >> 15) & 1u;
-        while (changes) {
-            const auto bit = static_cast<unsigned>(__builtin_ctz(changes));
-            changes &= changes - 1;
-            const size_t at = i + bit;
-            if (mask >> bit & 1u) { // a blank after a word
-                out.push_back(s.substr(start, at - start));
-                start = std::string_view::npos;
-            } else {
-                start = at;
-            }
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (isSpace(s[i])) {
-            if (start != std::string_view::npos) {
-                out.push_back(s.substr(start, i - start));
-                start = std::string_view::npos;
-            }
-        } else if (start == std::string_view::npos) {
-            start = i;
-        }
-    }
-    if (start != std::string_view::npos) out.push_back(s.substr(start));
-}
-
 // "Name/Translation" of *OpenGroup and *OpenSubGroup: the name.
 std::string_view groupName(std::string_view value) {
     size_t slash = value.find('/');
@@ -144,107 +49,6 @@ std::string_view groupName(std::string_view value) {
         name.remove_suffix(1);
     return name;
 }
-
-// Numbers for names: the index of each distinct name, in order of first
-// appearance. Open addressing over views into the file's bytes, which the
-// model keeps; nothing is copied.
-class NameIndex {
-  public:
-    void reserve(size_t names) {
-        names_.reserve(names);
-        size_t slots = 64;
-        while (slots < names * 2)
-            slots *= 2;
-        if (slots > slots_.size()) rehash(slots);
-    }
-
-    // The index of `name`, and whether it is new. A new name is kept only
-    // when `admit` says so (the index still has room).
-    template <typename Admit> std::pair<int, bool> find(std::string_view name, Admit admit) {
-        if (slots_.empty() || names_.size() * 2 >= slots_.size())
-            rehash(std::max<size_t>(64, slots_.size() * 2));
-        const uint64_t hash = nameHash(name);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.index < 0) {
-                if (!admit()) return {-1, true};
-                slot = {hash, static_cast<int>(names_.size())};
-                names_.push_back(name);
-                return {slot.index, true};
-            }
-            if (slot.hash == hash && sameName(names_[static_cast<size_t>(slot.index)], name))
-                return {slot.index, false};
-        }
-    }
-
-  private:
-    struct Slot {
-        uint64_t hash = 0;
-        int index = -1;
-    };
-
-    void rehash(size_t slots) {
-        std::vector<Slot> old(slots, Slot{});
-        old.swap(slots_);
-        const size_t mask = slots - 1;
-        for (const Slot& s : old) {
-            if (s.index < 0) continue;
-            size_t i = s.hash & mask;
-            while (slots_[i].index >= 0)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-
-    std::vector<std::string_view> names_;
-    std::vector<Slot> slots_;
-};
-
-// Positions by a nonzero 32-bit key, open addressing.
-class PositionMap {
-  public:
-    void reserve(size_t keys) {
-        size_t slots = 64;
-        while (slots < keys * 2)
-            slots *= 2;
-        if (slots > slots_.size()) rehash(slots);
-    }
-    // The position kept for `key`, and whether it is new (kept as `position`).
-    std::pair<uint32_t, bool> insert(uint32_t key, uint32_t position) {
-        if (slots_.empty() || size_ * 2 >= slots_.size())
-            rehash(std::max<size_t>(64, slots_.size() * 2));
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = (key * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.key == 0) {
-                slot = {key, position};
-                ++size_;
-                return {position, true};
-            }
-            if (slot.key == key) return {slot.position, false};
-        }
-    }
-
-  private:
-    struct Slot {
-        uint32_t key = 0, position = 0;
-    };
-    void rehash(size_t slots) {
-        std::vector<Slot> old(slots, Slot{});
-        old.swap(slots_);
-        const size_t mask = slots - 1;
-        for (const Slot& s : old) {
-            if (s.key == 0) continue;
-            size_t i = (s.key * 0x9E3779B1u) & mask;
-            while (slots_[i].key != 0)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-    std::vector<Slot> slots_;
-    size_t size_ = 0;
-};
 
 // What a main keyword means to the parser, decided once per keyword.
 enum class Role : uint8_t {

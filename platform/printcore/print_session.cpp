@@ -1,5 +1,5 @@
 // Print sessions: named data and the tickets they own.
-#include "ticket_table.h"
+#include "printcore/ticket_table.h"
 
 #include <memory>
 #include <new>

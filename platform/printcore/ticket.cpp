@@ -1,6 +1,6 @@
 // Reading and writing the items of a ticket, its sub-tickets and its PPD
 // dictionary. Every call checks its handle first.
-#include "ticket_table.h"
+#include "printcore/ticket_table.h"
 
 using px::print::findTicket;
 using px::print::Ticket;

@@ -1,14 +1,15 @@
 // Saved print settings: a ticket's items and its PPD dictionary in one XML
 // property list. A file is checked from end to end before the ticket takes
 // anything from it, so a damaged file changes nothing.
-#include "ticket_table.h"
+#include "printcore/ticket_table.h"
 
 #include "corefoundation/error_text.h"
 #include "corefoundation/staged_file.h"
 
+#include <platform/cf_holder.h>
+
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -89,10 +90,7 @@ std::string checkSettings(CFDictionaryRef settings, CFStringRef ppdKey) {
     return {};
 }
 
-struct CFDeleter {
-    void operator()(CFTypeRef cf) const { CFRelease(cf); }
-};
-using OwnedSettings = std::unique_ptr<std::remove_pointer_t<CFMutableDictionaryRef>, CFDeleter>;
+using OwnedSettings = px::CFHolder<CFMutableDictionaryRef>;
 
 // What a saved file holds: the ticket's items and, under kPXPPDDictKey, its
 // PPD dictionary. Null with status and *errorString (naming path) when the
@@ -104,18 +102,18 @@ OwnedSettings settingsToSave(Ticket& ticket, const std::string& path, CFStringRe
         px::setErrorString(errorString, path + ": the ticket has an item named " + keyText(ppdKey) +
                                             ", which is reserved for the PPD choices");
         status = kPMInvalidKey;
-        return nullptr;
+        return {};
     }
     OwnedSettings settings(CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, ticket.items));
     if (!settings) {
         status = memFullErr;
-        return nullptr;
+        return {};
     }
     CFDictionarySetValue(settings.get(), ppdKey, ticket.ensurePPDDict());
     if (std::string reason = checkSettings(settings.get(), ppdKey); !reason.empty()) {
         px::setErrorString(errorString, path + ": cannot save: " + reason);
         status = kPMInvalidValue;
-        return nullptr;
+        return {};
     }
     return settings;
 }

@@ -2,7 +2,7 @@
 // after its session was released is recognised as stale even when the slot
 // holds a newer ticket. Freed slots are reused oldest first, which makes a
 // generation come round again only after tens of thousands of reuses.
-#include "ticket_table.h"
+#include "printcore/ticket_table.h"
 
 #include <deque>
 #include <memory>

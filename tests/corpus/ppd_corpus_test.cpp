@@ -5,6 +5,7 @@
 #include "ppd_cache.h"
 #include "ppd_dump.h"
 #include "ppd_encoding.h"
+#include "ppd_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +250,7 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
         std::string name = file.substr(file.rfind('/') + 1);
         std::ifstream in(file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto diffs = compare(ppdlib::dumpJson(view), theirs, isJCL,
+        auto diffs = compare(ppdlib::dumpJson(ppdlib::viewOf(view)), theirs, isJCL,
                              kMisdeclaredEncoding.count(name) > 0, text);
         if (diffs.empty()) ++identical;
         bool clean = true;

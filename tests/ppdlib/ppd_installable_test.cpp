@@ -3,6 +3,7 @@
 #include "ppd_dump.h"
 #include "ppd_installable.h"
 #include "ppd_test_support.h"
+#include "ppd_view_of.h"
 
 #include <set>
 
@@ -111,7 +112,7 @@ TEST_F(Installable, EquipmentRulesOutWhatItsConstraintsName) {
 }
 
 TEST_F(Installable, DumpListsConflictsOutsideTheInstallableGroupSorted) {
-    auto json = ppdlib::dumpJson(ppd_->view());
+    auto json = ppdlib::dumpJson(ppdlib::viewOf(ppd_->view()));
     EXPECT_EQ(json["installableConflicts"].dump(), R"([["Fold","Half"],["Fold","Tri"]])");
     EXPECT_EQ(json["multiConstraints"].dump(),
               R"([{"name":"side","terms":[["Tray","Small"],["Unit","True"],["Out","Top"]]}])");

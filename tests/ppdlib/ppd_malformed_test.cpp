@@ -167,7 +167,7 @@ TEST_F(MalformedPpd, RuleWordsAreHeldToTheLimitsOfKeywords) {
         expectRefused(file, kPPDLibSyntaxErr, file + ":5:", "longer than 255");
         auto problems = ppdlib::checkPpd(file);
         auto error = std::find_if(problems.begin(), problems.end(), [](const auto& d) {
-            return d.severity == ppdlib::Diagnostic::Severity::Error;
+            return d.severity == ppdlib::PpdProblem::Severity::Error;
         });
         ASSERT_NE(error, problems.end());
         EXPECT_EQ(error->line, 5);

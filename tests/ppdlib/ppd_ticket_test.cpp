@@ -103,25 +103,38 @@ TEST_F(TicketPpd, EquipmentFromTheTicketOrTheDefaultsSetsStatesPerContext) {
     EXPECT_EQ(setInstallableOptions(nullptr, ticket_), paramErr);
 }
 
-TEST_F(TicketPpd, FailuresGiveAStatusAndSayWhere) {
-    PPDFileRecord file{};
-    PPDContextViel* ppd = nullptr;
-    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibNoPPDErr);
-    EXPECT_EQ(ppd, nullptr);
-    EXPECT_STRNE(PXPPDGetLastError(), "");
-    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(0xDEADu, &ppd, &file), kPPDLibNoPPDErr)
-        << "unknown ticket";
-
-    setPath(path("absent.ppd"));
-    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibOpenErr);
-    EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(path("absent.ppd") + ": cannot read file", 0),
-              0u);
-
-    std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
-    setPath(bad);
-    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file), kPPDLibSyntaxErr);
-    EXPECT_EQ(std::string(PXPPDGetLastError()), bad + ":2: unterminated quoted value of *A");
-    EXPECT_EQ(ppd, nullptr);
+// Every failure leaves *context null, whatever the caller left in it, and
+// the file record as it was: a caller closes only what a successful open
+// gave it.
+TEST_F(TicketPpd, FailuresGiveAStatusSayWhereAndHandNothingOut) {
+    const std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
+    const struct {
+        const char* what;
+        std::string path; // "" leaves the ticket without one
+        PMTicketRef ticket;
+        OSStatus status;
+        std::string error; // how PXPPDGetLastError begins
+    } cases[] = {
+        {"no path in the ticket", "", ticket_, kPPDLibNoPPDErr, "printer-info ticket"},
+        {"unknown ticket", "", 0xDEADu, kPPDLibNoPPDErr, "printer-info ticket"},
+        {"absent file", path("absent.ppd"), ticket_, kPPDLibOpenErr,
+         path("absent.ppd") + ": cannot read file"},
+        {"malformed file", bad, ticket_, kPPDLibSyntaxErr,
+         bad + ":2: unterminated quoted value of *A"},
+    };
+    for (const auto& c : cases) {
+        if (!c.path.empty()) setPath(c.path);
+        int stale = 0;
+        PPDContextViel* ppd = reinterpret_cast<PPDContextViel*>(&stale);
+        PPDFileRecord file{};
+        file.reserved[0] = 7;
+        EXPECT_EQ(ppdOpenCompiledPPDFromTicket(c.ticket, &ppd, &file), c.status) << c.what;
+        EXPECT_EQ(ppd, nullptr) << c.what;
+        EXPECT_EQ(file.reserved[0], 7u) << c.what;
+        EXPECT_EQ(std::string(PXPPDGetLastError()).rfind(c.error, 0), 0u)
+            << c.what << ": " << PXPPDGetLastError();
+    }
+    EXPECT_EQ(ppdOpenCompiledPPDFromTicket(ticket_, nullptr, nullptr), paramErr);
 }
 
 TEST_F(TicketPpd, ThePressPpdNamesItsMakerAndModel) {

@@ -58,7 +58,9 @@ enum {
  * context starts with the state bytes of the ticket's installed equipment,
  * as after setInstallableOptions. kPPDLibNoPPDErr when the ticket names no
  * PPD, kPPDLibOpenErr, kPPDLibSyntaxErr or kPPDLibTooLargeErr when it
- * cannot be used (PXPPDGetLastError says why), memFullErr. */
+ * cannot be used (PXPPDGetLastError says why), memFullErr, paramErr for a
+ * NULL context. On every failure *context is NULL and *file untouched, so
+ * a caller closes only what an open that returned noErr gave it. */
 PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfo,
                                                    PPDContextViel** context, PPDFileRecord* file);
 /* Frees the context and what it designates; paramErr for NULL. */

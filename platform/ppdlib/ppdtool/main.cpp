@@ -4,12 +4,12 @@
 //   ppdtool compile FILE   compiles the PPD into the cache
 //   ppdtool emit FILE [KEYWORD=OPTION]... [--section S]   the job's printer code
 //   ppdtool --version      the version of the tools and their library
-#include "ppd_cache.h"
 #include "ppd_check.h"
 #include "ppd_dump.h"
-#include "ppd_emit.h"
 
 #include <platform/types.h>
+
+#include <ppdlib/ppd_view.h>
 
 #include <CLI/CLI.hpp>
 
@@ -34,15 +34,15 @@ bool readable(const std::string& path) {
 
 int dump(const std::string& path) {
     if (!readable(path)) return kExitUsage;
-    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
+    ppdlib::PpdViewOutcome out = ppdlib::openPpdView(path);
     if (!out.ppd) {
         std::cerr << "ppdtool: " << out.error << "\n";
         return kExitProblem;
     }
     // dumpJson gives UTF-8 text; should any byte still not be, it is
     // replaced rather than refused.
-    std::cout << ppdlib::dumpJson(out.ppd->view())
-                     .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+    std::cout << ppdlib::dumpJson(*out.ppd).dump(2, ' ', false,
+                                                 nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
     return 0;
 }
@@ -58,7 +58,7 @@ int check(const std::string& path, bool json) {
                 {{"file", d.file},
                  {"line", d.line},
                  {"severity",
-                  d.severity == ppdlib::Diagnostic::Severity::Error ? "error" : "warning"},
+                  d.severity == ppdlib::PpdProblem::Severity::Error ? "error" : "warning"},
                  {"message", d.message}});
         // Messages quote the file's own bytes, which need not be UTF-8.
         std::cout << list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
@@ -67,19 +67,19 @@ int check(const std::string& path, bool json) {
     }
     for (const auto& d : problems)
         std::cout << d.file << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
-                  << (d.severity == ppdlib::Diagnostic::Severity::Error ? "error: " : "warning: ")
+                  << (d.severity == ppdlib::PpdProblem::Severity::Error ? "error: " : "warning: ")
                   << d.message << "\n";
     return problems.empty() ? 0 : kExitProblem;
 }
 
 int compile(const std::string& path) {
     if (!readable(path)) return kExitUsage;
-    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
-    if (!out.ppd) {
+    ppdlib::CacheOutcome out = ppdlib::compileIntoCache(path);
+    if (!out.opened) {
         std::cerr << "ppdtool: " << out.error << "\n";
         return kExitProblem;
     }
-    std::string file = ppdlib::cacheFileFor(path);
+    const std::string& file = out.cacheFile;
     if (out.rebuilt && !out.cacheWritten) {
         std::cerr << "ppdtool: " << path << ": compiled, but the cache "
                   << (file.empty() ? std::string("folder is unknown") : file + " cannot be written")
@@ -93,7 +93,7 @@ int compile(const std::string& path) {
 // The choices of the job, then its code on standard output, byte for byte.
 int emit(const std::string& path, const std::vector<std::string>& words,
          const std::string& section) {
-    ppdlib::JobChoices choices;
+    std::vector<std::pair<std::string, std::string>> choices;
     for (const std::string& word : words) {
         size_t equals = word.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == word.size()) {
@@ -103,28 +103,23 @@ int emit(const std::string& path, const std::vector<std::string>& words,
         choices.emplace_back(word.substr(0, equals), word.substr(equals + 1));
     }
     if (!readable(path)) return kExitUsage;
-    ppdlib::OpenOutcome out = ppdlib::openCompiledPpd(path);
-    if (!out.ppd) {
+    static const std::map<std::string, ppdlib::JobPart> kSections{
+        {"", ppdlib::JobPart::Whole},         {"exit", ppdlib::JobPart::ExitServer},
+        {"prolog", ppdlib::JobPart::Prolog},  {"document", ppdlib::JobPart::DocumentSetup},
+        {"page", ppdlib::JobPart::PageSetup}, {"jcl", ppdlib::JobPart::JCLSetup},
+        {"any", ppdlib::JobPart::AnySetup}};
+    ppdlib::JobCodeOutcome out = ppdlib::jobCode(path, choices, kSections.at(section));
+    switch (out.failure) {
+    case ppdlib::JobCodeOutcome::Failure::Open:
         std::cerr << "ppdtool: " << out.error << "\n";
         return kExitProblem;
-    }
-    const ppdlib::ImageView& view = out.ppd->view();
-    std::vector<int16_t> marked;
-    std::string why;
-    if (!ppdlib::markJob(view, choices, marked, why)) {
-        std::cerr << "ppdtool: " << path << ": " << why << "\n";
+    case ppdlib::JobCodeOutcome::Failure::Choice:
+        std::cerr << "ppdtool: " << path << ": " << out.error << "\n";
         return kExitUsage;
+    case ppdlib::JobCodeOutcome::Failure::None:
+        break;
     }
-    static const std::map<std::string, ppdlib::OrderSection> kSections{
-        {"exit", ppdlib::OrderSection::ExitServer},
-        {"prolog", ppdlib::OrderSection::Prolog},
-        {"document", ppdlib::OrderSection::DocumentSetup},
-        {"page", ppdlib::OrderSection::PageSetup},
-        {"jcl", ppdlib::OrderSection::JCLSetup},
-        {"any", ppdlib::OrderSection::AnySetup}};
-    std::string code = section.empty() ? ppdlib::emitJob(view, marked)
-                                       : ppdlib::emitSection(view, marked, kSections.at(section));
-    std::cout.write(code.data(), static_cast<std::streamsize>(code.size()));
+    std::cout.write(out.code.data(), static_cast<std::streamsize>(out.code.size()));
     return 0;
 }
 

@@ -1,15 +1,14 @@
-// Every problem of a PPD that `ppdtool check` reports: what the parser
-// finds, and what only shows once the whole file is read (defaults and
-// constraints that name nothing the file offers).
+// Every problem of a PPD that `ppdtool check` reports, the panes' own
+// keywords among them.
 #pragma once
 
-#include "ppd_model.h"
+#include <ppdlib/ppd_view.h>
 
 #include <vector>
 
 namespace ppdlib {
 
 // Problems in file order, then whole-file problems. Empty when the PPD is clean.
-std::vector<Diagnostic> checkPpd(const std::string& path);
+std::vector<PpdProblem> checkPpd(const std::string& path);
 
 } // namespace ppdlib

@@ -2,12 +2,12 @@
 // reference parser gives too, so the two can be compared file by file.
 #pragma once
 
-#include "ppd_image.h"
+#include <ppdlib/ppd_view.h>
 
 #include <nlohmann/json.hpp>
 
 namespace ppdlib {
 
-nlohmann::ordered_json dumpJson(const ImageView& view);
+nlohmann::ordered_json dumpJson(const PpdView& view);
 
 } // namespace ppdlib

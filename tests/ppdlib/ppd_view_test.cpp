@@ -1,0 +1,60 @@
+// The view the tools read a PPD through: what dump's sorting and UTF-8
+// hide, the view keeps as the file has it.
+#include "ppd_test_support.h"
+
+#include <ppdlib/ppd_view.h>
+
+using namespace ppdtest;
+
+namespace {
+
+class PpdView : public PpdTest {};
+
+TEST_F(PpdView, KeepsFileOrderAndTheFilesOwnBytes) {
+    // Latin-1 bytes: the option "Gr\xFCn" and the group "Fr\xFChling".
+    const std::string file = write("v.ppd", "*PPD-Adobe: \"4.3\"\n"
+                                            "*LanguageEncoding: ISOLatin1\n"
+                                            "*Manufacturer: \"TORVAND\"\n"
+                                            "*OpenGroup: Fr\xFChling\n"
+                                            "*OpenUI *Zeta/Last by name: PickOne\n"
+                                            "*DefaultZeta: Gr\xFCn\n"
+                                            "*Zeta Gr\xFCn: \"\"\n"
+                                            "*Zeta Rot/Red: \"\"\n"
+                                            "*CloseUI: *Zeta\n"
+                                            "*CloseGroup: Fr\xFChling\n"
+                                            "*OpenUI *Alpha: Boolean\n"
+                                            "*DefaultAlpha: False\n"
+                                            "*Alpha False: \"\"\n"
+                                            "*Alpha True: \"\"\n"
+                                            "*CloseUI: *Alpha\n"
+                                            "*UIConstraints: *Alpha True *Zeta\n");
+    ppdlib::PpdViewOutcome out = ppdlib::openPpdView(file);
+    ASSERT_TRUE(out.ppd) << out.error;
+    const ppdlib::PpdView& view = *out.ppd;
+    EXPECT_EQ(view.manufacturer, "TORVAND");
+    ASSERT_EQ(view.keywords.size(), 2u);
+    const ppdlib::PpdKeyword& zeta = view.keywords[0];
+    EXPECT_EQ(zeta.keyword, "Zeta") << "file order, not sorted";
+    EXPECT_EQ(zeta.group, "Fr\xFChling");
+    EXPECT_EQ(view.utf8(zeta.group), "Fr\xC3\xBChling");
+    EXPECT_EQ(zeta.defaultOption, "Gr\xFCn");
+    ASSERT_EQ(zeta.options.size(), 2u);
+    EXPECT_EQ(zeta.options[0].translation, "Gr\xC3\xBCn") << "translations are UTF-8";
+    EXPECT_EQ(zeta.options[1].translation, "Red");
+    EXPECT_EQ(view.keywords[1].ui, ppdlib::UIKind::Boolean);
+    ASSERT_EQ(view.constraints.size(), 1u);
+    EXPECT_EQ(view.constraints[0].option2, "");
+}
+
+TEST_F(PpdView, AFileThatCannotBeUsedIsAnErrorNamingIt) {
+    const std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
+    for (const std::string& file : {path("absent.ppd"), bad}) {
+        ppdlib::PpdViewOutcome out = ppdlib::openPpdView(file);
+        EXPECT_FALSE(out.ppd) << file;
+        EXPECT_EQ(out.error.rfind(file, 0), 0u) << out.error;
+        EXPECT_EQ(ppdlib::jobCode(file, {}, ppdlib::JobPart::Whole).failure,
+                  ppdlib::JobCodeOutcome::Failure::Open);
+    }
+}
+
+} // namespace
