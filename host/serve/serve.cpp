@@ -95,7 +95,7 @@ std::string textField(const json& body, const char* name) {
 std::string presetName(const json& body) {
     std::string name = textField(body, "name");
     if (std::string problem = presetNameProblem(name); !problem.empty())
-        throw ApiError(422, "preset \"" + name + "\": " + problem);
+        throw ApiError(422, "preset \"" + presetNameShown(name) + "\": " + problem);
     return name;
 }
 
