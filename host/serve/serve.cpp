@@ -245,6 +245,27 @@ class DialogServer {
         return 0;
     }
 
+    // What the front hands on is answered by this: the request as a client
+    // sent it, read within the front's bounds.
+    std::string answerBytes(const std::string& bytes) {
+        RequestReader reader(frontLimits().request);
+        switch (reader.feed(bytes.data(), bytes.size())) {
+        case RequestReader::State::Refused:
+            return refusalResponse(reader.refusalStatus(), reader.refusalMessage());
+        case RequestReader::State::Complete:
+            return http_.respond(reader.request());
+        default:
+            return {};
+        }
+    }
+    void runDialogThread() {
+        thread_.run([] {}, std::chrono::milliseconds(1000));
+    }
+    void finishDialogThread() { thread_.finish(); }
+    void closeDialogs() {
+        thread_.call([this] { sessions_.closeAll(); });
+    }
+
   private:
     // Waits for SIGINT or SIGTERM (blocked in every thread, so that only
     // this one takes them), then stops the server.
@@ -469,6 +490,36 @@ class DialogServer {
 };
 
 } // namespace
+
+class ServedRequests::Server {
+  public:
+    Server(const ServeOptions& options, const std::string& token)
+        : options_(options), server_(options_, token),
+          dialogThread_([this] { server_.runDialogThread(); }) {}
+    ~Server() {
+        server_.closeDialogs();
+        server_.finishDialogThread();
+        dialogThread_.join();
+    }
+    DialogServer& server() { return server_; }
+
+  private:
+    ServeOptions options_;
+    DialogServer server_;
+    std::thread dialogThread_;
+};
+
+ServedRequests::ServedRequests(const ServeOptions& options, const std::string& token)
+    : server_(std::make_unique<Server>(options, token)) {}
+ServedRequests::~ServedRequests() = default;
+
+std::string ServedRequests::answer(const std::string& bytes) {
+    return server_->server().answerBytes(bytes);
+}
+
+void ServedRequests::closeDialogs() {
+    server_->server().closeDialogs();
+}
 
 ListenAddress parseListenAddress(const std::string& text) {
     ListenAddress address{"127.0.0.1", 0};
