@@ -46,11 +46,13 @@ class ApiError : public std::runtime_error {
 // item, or a preset's name.
 constexpr size_t kMaxRequestBody = 64 * 1024;
 
+// What the front lets through: the body limit above, its own for the rest.
 FrontLimits frontLimits() {
     FrontLimits limits;
     limits.request.maxBody = kMaxRequestBody;
     return limits;
 }
+
 // A dialog's name as the paths carry it.
 constexpr const char* kDialogName = "([0-9a-f]{32})";
 
