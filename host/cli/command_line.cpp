@@ -341,14 +341,15 @@ Parsed parseCommandLine(int argc, char** argv) {
             if (run.actions.empty() || run.actions.back().kind != ActionKind::Print)
                 throw BadArguments("--save-preset goes with print");
             if (std::string problem = presetNameProblem(savePreset); !problem.empty())
-                throw BadArguments("--save-preset \"" + savePreset + "\": " + problem);
+                throw BadArguments("--save-preset \"" + presetNameShown(savePreset) +
+                                   "\": " + problem);
             run.savePreset = savePreset;
         }
         if (app.count("--preset") > 0) {
             if (!settings.empty())
                 throw BadArguments("--preset and --settings both load saved settings: give one");
             if (std::string problem = presetNameProblem(preset); !problem.empty())
-                throw BadArguments("--preset \"" + preset + "\": " + problem);
+                throw BadArguments("--preset \"" + presetNameShown(preset) + "\": " + problem);
             if (!presetExists(preset)) {
                 std::string names;
                 for (const std::string& name : listPresets())

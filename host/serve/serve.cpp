@@ -6,6 +6,7 @@
 #include "dialog_json.h"
 #include "dialog_sessions.h"
 #include "dialog_thread.h"
+#include "http_front.h"
 #include "random_token.h"
 #include "request_guard.h"
 #include "web_assets.h"
@@ -44,9 +45,14 @@ class ApiError : public std::runtime_error {
 // Far more than any request of the page: the largest holds a label and an
 // item, or a preset's name.
 constexpr size_t kMaxRequestBody = 64 * 1024;
-// The page's requests come one at a time from each browser; a few more
-// threads than browsers keep a slow one from holding up the rest.
-constexpr size_t kServerThreads = 24;
+
+// What the front lets through: the body limit above, its own for the rest.
+FrontLimits frontLimits() {
+    FrontLimits limits;
+    limits.request.maxBody = kMaxRequestBody;
+    return limits;
+}
+
 // A dialog's name as the paths carry it.
 constexpr const char* kDialogName = "([0-9a-f]{32})";
 
@@ -95,7 +101,7 @@ std::string textField(const json& body, const char* name) {
 std::string presetName(const json& body) {
     std::string name = textField(body, "name");
     if (std::string problem = presetNameProblem(name); !problem.empty())
-        throw ApiError(422, "preset \"" + name + "\": " + problem);
+        throw ApiError(422, "preset \"" + presetNameShown(name) + "\": " + problem);
     return name;
 }
 
@@ -108,16 +114,52 @@ std::vector<std::string> presetsOrNone() {
     }
 }
 
-// The library listens with a queue of 5 connections not yet accepted; a
-// burst of browsers (or one that opens several connections at once) over
-// a busy server overflows that, and the connections beyond it are reset.
-// Listening again on the bound socket makes the queue longer.
+// The routes, the checks before them and the errors after them, as the
+// library has them, given each request whole: the front reads it from the
+// client within its bounds and deadlines, and writes back what this gives.
 class HttpServer : public httplib::Server {
   public:
-    bool lengthenAcceptQueue(int length) { return ::listen(svr_sock_, length) == 0; }
-};
+    std::string respond(const std::string& request) {
+        RequestStream stream(request);
+        bool closed = false;
+        process_request(stream, true, closed, [](httplib::Request&) {});
+        return std::move(stream.answer);
+    }
 
-constexpr int kAcceptQueue = 256;
+  private:
+    // The request to read, and the answer written.
+    class RequestStream : public httplib::Stream {
+      public:
+        explicit RequestStream(const std::string& request) : request_(request) {}
+        bool is_readable() const override { return true; }
+        bool is_writable() const override { return true; }
+        ssize_t read(char* ptr, size_t size) override {
+            size = std::min(size, request_.size() - at_);
+            std::memcpy(ptr, request_.data() + at_, size);
+            at_ += size;
+            return static_cast<ssize_t>(size);
+        }
+        ssize_t write(const char* ptr, size_t size) override {
+            answer.append(ptr, size);
+            return static_cast<ssize_t>(size);
+        }
+        void get_remote_ip_and_port(std::string& ip, int& port) const override {
+            ip.clear();
+            port = 0;
+        }
+        void get_local_ip_and_port(std::string& ip, int& port) const override {
+            ip.clear();
+            port = 0;
+        }
+        socket_t socket() const override { return INVALID_SOCKET; }
+
+        std::string answer;
+
+      private:
+        const std::string& request_;
+        size_t at_ = 0;
+    };
+};
 
 std::string urlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -128,10 +170,7 @@ class DialogServer {
     DialogServer(const ServeOptions& options, const std::string& token)
         : options_(options), guard_(token, options.host), assets_(loadWebAssets(options.webFolder)),
           sessions_(options.setup, options.maxDialogs, options.idleTimeout) {
-        http_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
         http_.set_payload_max_length(kMaxRequestBody);
-        // A browser keeps its connections open; a stop waits for them to idle out.
-        http_.set_keep_alive_timeout(1);
         http_.set_default_headers(
             {{"Cache-Control", "no-store"},
              {"X-Content-Type-Options", "nosniff"},
@@ -172,27 +211,29 @@ class DialogServer {
     }
 
     int run() {
-        const int port =
-            options_.port == 0
-                ? http_.bind_to_any_port(options_.host)
-                : (http_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
-        if (port <= 0 || !http_.lengthenAcceptQueue(kAcceptQueue)) {
+        const int port = front_.listen(options_.host, options_.port);
+        if (port <= 0) {
             std::cerr << "pdehost: serve: cannot listen on " << urlHost(options_.host) << ":"
                       << options_.port << ": " << std::strerror(errno) << "\n";
             return 2;
         }
-        // The one line that carries the token.
+        // The one line that carries the token: a server whose address
+        // nobody can read serves no one.
         std::cout << "http://" << urlHost(options_.host) << ":" << port << guard_.prefix() << "/"
                   << std::endl;
+        if (!std::cout) {
+            std::cerr << "pdehost: serve: cannot write the address to standard output\n";
+            return 2;
+        }
 
-        std::atomic<bool> listening{true};
+        std::atomic<bool> serving{true};
         std::atomic<bool> signalled{false};
         std::thread listener([&] {
-            http_.listen_after_bind();
-            listening = false;
+            front_.run();
+            serving = false;
             thread_.finish();
         });
-        std::thread watcher([&] { watchSignals(listening, signalled); });
+        std::thread watcher([&] { watchSignals(serving, signalled); });
         const auto tick = std::chrono::milliseconds(
             std::clamp<long>(static_cast<long>(options_.idleTimeout.count()) * 250, 50, 1000));
         thread_.run([this] { sessions_.closeIdle(Clock::now()); }, tick);
@@ -206,22 +247,39 @@ class DialogServer {
         return 0;
     }
 
+    // What the front hands on is answered by this: the request as a client
+    // sent it, read within the front's bounds.
+    std::string answerBytes(const std::string& bytes) {
+        RequestReader reader(frontLimits().request);
+        switch (reader.feed(bytes.data(), bytes.size())) {
+        case RequestReader::State::Refused:
+            return refusalResponse(reader.refusalStatus(), reader.refusalMessage());
+        case RequestReader::State::Complete:
+            return http_.respond(reader.request());
+        default:
+            return {};
+        }
+    }
+    void runDialogThread() {
+        thread_.run([] {}, std::chrono::milliseconds(1000));
+    }
+    void finishDialogThread() { thread_.finish(); }
+    void closeDialogs() {
+        thread_.call([this] { sessions_.closeAll(); });
+    }
+
   private:
     // Waits for SIGINT or SIGTERM (blocked in every thread, so that only
-    // this one takes them), then stops the server, as often as it takes
-    // for one that had not started listening yet.
-    void watchSignals(std::atomic<bool>& listening, std::atomic<bool>& signalled) {
+    // this one takes them), then stops the server.
+    void watchSignals(std::atomic<bool>& serving, std::atomic<bool>& signalled) {
         sigset_t stopping;
         sigemptyset(&stopping);
         sigaddset(&stopping, SIGINT);
         sigaddset(&stopping, SIGTERM);
         const timespec wait{0, 100 * 1000 * 1000};
-        while (listening && !signalled)
+        while (serving && !signalled)
             if (sigtimedwait(&stopping, nullptr, &wait) > 0) signalled = true;
-        while (listening) {
-            http_.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        front_.stop();
     }
 
     // Runs work on the dialog thread and answers with what it gives, or
@@ -429,9 +487,41 @@ class DialogServer {
     DialogThread thread_;
     DialogSessions sessions_; // on the dialog thread only
     HttpServer http_;
+    HttpFront front_{[this](const std::string& request) { return http_.respond(request); },
+                     frontLimits()};
 };
 
 } // namespace
+
+class ServedRequests::Server {
+  public:
+    Server(const ServeOptions& options, const std::string& token)
+        : options_(options), server_(options_, token),
+          dialogThread_([this] { server_.runDialogThread(); }) {}
+    ~Server() {
+        server_.closeDialogs();
+        server_.finishDialogThread();
+        dialogThread_.join();
+    }
+    DialogServer& server() { return server_; }
+
+  private:
+    ServeOptions options_;
+    DialogServer server_;
+    std::thread dialogThread_;
+};
+
+ServedRequests::ServedRequests(const ServeOptions& options, const std::string& token)
+    : server_(std::make_unique<Server>(options, token)) {}
+ServedRequests::~ServedRequests() = default;
+
+std::string ServedRequests::answer(const std::string& bytes) {
+    return server_->server().answerBytes(bytes);
+}
+
+void ServedRequests::closeDialogs() {
+    server_->server().closeDialogs();
+}
 
 ListenAddress parseListenAddress(const std::string& text) {
     ListenAddress address{"127.0.0.1", 0};

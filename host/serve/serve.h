@@ -7,6 +7,7 @@
 #include <pane_harness/print_dialog.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,29 @@ ListenAddress parseListenAddress(const std::string& text);
 // SIGINT or SIGTERM. The exit status: 0 when stopped so (every dialog
 // closed), else as pdehost ends for the same fault.
 int serveDialog(const ServeOptions& options);
+
+// The server without its sockets: each request, given as the bytes a
+// client sends, is read within the same bounds and answered by the same
+// checks and routes as served, on a dialog thread of its own. The token is
+// the one given. For the fuzz target.
+class ServedRequests {
+  public:
+    ServedRequests(const ServeOptions& options, const std::string& token);
+    // Closes every dialog and ends the dialog thread.
+    ~ServedRequests();
+    ServedRequests(const ServedRequests&) = delete;
+    ServedRequests& operator=(const ServedRequests&) = delete;
+
+    // The whole answer to the bytes, as sent back; "" while they are not a
+    // whole request yet.
+    std::string answer(const std::string& bytes);
+    // Closes every dialog opened so far.
+    void closeDialogs();
+
+  private:
+    class Server;
+    std::unique_ptr<Server> server_;
+};
 
 } // namespace pane_harness::serve
 

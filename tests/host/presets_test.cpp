@@ -61,6 +61,54 @@ TEST(Presets, NamesStayInTheFolderAndShowInAList) {
         EXPECT_EQ(pane_harness::presetNameProblem(name).empty(), sound) << name;
 }
 
+// Names that cannot be told apart from another one on screen, or that a
+// page cannot send back as they were saved, are refused saying what is
+// wrong; the letters of any script are fine.
+TEST(Presets, NamesAreTextThatReadsAsItIsKept) {
+    const struct {
+        std::string name;
+        const char* problem; // "" for a sound name
+    } cases[] = {
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", ""},     // three CJK letters
+        {"\xd9\x85\xd8\xb3\xd9\x88\xd8\xaf\xd9\x87", ""}, // Arabic letters, right to left
+        {"Night \xf0\x9f\x8c\x99 run", ""},               // a four-byte character
+        {"a\xff"
+         "b",
+         "UTF-8"},
+        {"a\xc3"
+         "b",
+         "UTF-8"},                         // a sequence cut short
+        {"a\xc3", "UTF-8"},                // cut short at the end
+        {"\xc0\xaf", "UTF-8"},             // an overlong "/"
+        {"\xed\xa0\x80", "UTF-8"},         // a surrogate
+        {"\xf4\x90\x80\x80", "UTF-8"},     // past U+10FFFF
+        {"job\xe2\x80\xaegpj", "U+202E"},  // right-to-left override
+        {"\xe2\x80\xaaLTR", "U+202A"},     // left-to-right embedding
+        {"x\xe2\x81\xa6y", "U+2066"},      // left-to-right isolate
+        {"x\xe2\x81\xa9", "U+2069"},       // pop directional isolate
+        {"x\xe2\x80\x8fy", "U+200F"},      // right-to-left mark
+        {"x\xe2\x80\x8by", "U+200B"},      // zero width space
+        {"\xef\xbb\xbfjob", "U+FEFF"},     // byte order mark
+        {"x\xc2\x85y", "U+0085"},          // a C1 control
+        {"Recycled\xc2\xa0job", "U+00A0"}, // no-break space
+        {"a\xe2\x80\xaf"
+         "b",
+         "U+202F"}, // narrow no-break space
+        {"a\xe3\x80\x80"
+         "b",
+         "U+3000"}, // ideographic space
+        {" job", "space"},
+        {"job ", "space"},
+    };
+    for (const auto& [name, problem] : cases) {
+        const std::string found = pane_harness::presetNameProblem(name);
+        if (*problem == '\0')
+            EXPECT_EQ(found, "") << name;
+        else
+            EXPECT_NE(found.find(problem), std::string::npos) << name << ": " << found;
+    }
+}
+
 TEST(Presets, TheFolderFollowsXdgConfigHomeElseHome) {
     {
         ScopedVariable config("XDG_CONFIG_HOME", "/tmp/config");

@@ -91,6 +91,11 @@ class Refusals(unittest.TestCase):
              {"name": "../job"}, {}, None, 422, "may not"),
             ("preset name of dots", "POST", s.prefix + "/api" + dialog + "/presets/save",
              {"name": ".."}, {}, None, 422, "may not"),
+            ("preset name with a direction override", "POST",
+             s.prefix + "/api" + dialog + "/presets/save", {"name": "job\u202egpj"}, {}, None,
+             422, "direction override (U+202E)"),
+            ("preset name ending in a space", "POST", s.prefix + "/api" + dialog + "/presets/save",
+             {"name": "job "}, {}, None, 422, "space"),
             ("empty preset name", "POST", s.prefix + "/api" + dialog + "/presets/save",
              {"name": ""}, {}, None, 422, "needs a name"),
             ("no such preset", "POST", s.prefix + "/api" + dialog + "/presets/load",
@@ -323,11 +328,16 @@ class Presets(unittest.TestCase):
 
     def test_the_command_line_refuses_names_that_leave_the_folder(self):
         with DialogServer(PDEHOST) as server:
-            for name in ["../escape", "a/b", "..", ".hidden", ""]:
+            # "\udcff" is the byte 0xFF on the command line: not UTF-8.
+            for name in ["../escape", "a/b", "..", ".hidden", "", "a\udcffb", "job\u202egpj",
+                         "no\u00a0break", " lead"]:
                 with self.subTest(name):
                     saved = server.run_pdehost("print", "--save-preset", name)
                     self.assertEqual(saved.returncode, 2, saved.stderr)
                     self.assertIn("preset", saved.stderr)
+                    # The refusal reads as the name was given, what cannot be seen shown.
+                    if name == "a\udcffb":
+                        self.assertIn('"a\\xFFb"', saved.stderr)
                     loaded = server.run_pdehost("--preset", name, "show")
                     self.assertEqual(loaded.returncode, 2, loaded.stderr)
             self.assertFalse(os.path.exists(os.path.join(server.config_home, "r4400")))

@@ -3,8 +3,11 @@
 #include <pane_harness/print_dialog.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace pane_harness {
 namespace {
@@ -18,6 +21,94 @@ constexpr const char* kPresetExtension = ".plist";
 const char* absoluteVariable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
+// The code point that begins at text[at], and its length in bytes; nothing
+// when the bytes there are not well-formed UTF-8 (cut short, overlong, a
+// surrogate, past U+10FFFF).
+std::optional<std::pair<char32_t, size_t>> decodeUtf8(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return std::pair<char32_t, size_t>{lead, 1};
+    size_t length = 0;
+    char32_t point = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, point = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, point = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, point = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - at < length) return std::nullopt;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return std::nullopt;
+    return std::pair<char32_t, size_t>{point, length};
+}
+
+// Characters that show as nothing, or as a space, and so let two names
+// that differ look the same, or make a name read in another order than it
+// is kept: C1 controls, the direction marks, embeddings, overrides and
+// isolates, invisible separators, and every space but the ASCII one.
+// Zero-width joiner and non-joiner are left alone, as some scripts need
+// them inside words.
+const char* unseenCharacter(char32_t c) {
+    if (c >= 0x80 && c <= 0x9F) return "a control character";
+    switch (c) {
+    case 0x00AD:
+        return "a soft hyphen";
+    case 0x061C:
+    case 0x200E:
+    case 0x200F:
+        return "a direction mark";
+    case 0x202A:
+    case 0x202B:
+    case 0x202C:
+        return "a direction embedding";
+    case 0x202D:
+    case 0x202E:
+        return "a direction override";
+    case 0x2066:
+    case 0x2067:
+    case 0x2068:
+    case 0x2069:
+        return "a direction isolate";
+    case 0x200B:
+    case 0x2060:
+    case 0x2061:
+    case 0x2062:
+    case 0x2063:
+    case 0x2064:
+    case 0xFEFF:
+        return "an invisible character";
+    case 0x00A0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return "a space other than the plain one";
+    default:
+        break;
+    }
+    if (c >= 0x2000 && c <= 0x200A) return "a space other than the plain one";
+    if (c >= 0x206A && c <= 0x206F) return "an invisible character";
+    if (c >= 0xFFF9 && c <= 0xFFFB) return "an invisible character";
+    return nullptr;
+}
+
+std::string codePoint(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
 }
 
 } // namespace
@@ -42,12 +133,52 @@ std::string presetNameProblem(const std::string& name) {
         if (c == '/' || c == '\\') return "a preset name may not hold \"/\" or \"\\\"";
         if (c < 0x20 || c == 0x7F) return "a preset name may not hold control characters";
     }
+    // A name is text the page sends back as it was saved, and that reads
+    // on screen as it is kept.
+    if (name.front() == ' ' || name.back() == ' ')
+        return "a preset name may not begin or end with a space";
+    for (size_t at = 0; at < name.size();) {
+        const auto decoded = decodeUtf8(name, at);
+        if (!decoded) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(name[at])));
+            return "a preset name must be UTF-8 text (byte " + std::string(byte) + " at " +
+                   std::to_string(at + 1) + " is not)";
+        }
+        if (const char* what = unseenCharacter(decoded->first))
+            return "a preset name may not hold " + std::string(what) + " (" +
+                   codePoint(decoded->first) + ")";
+        at += decoded->second;
+    }
     return {};
+}
+
+std::string presetNameShown(const std::string& name) {
+    std::string shown;
+    for (size_t at = 0; at < name.size();) {
+        const auto decoded = decodeUtf8(name, at);
+        const unsigned char byte = static_cast<unsigned char>(name[at]);
+        if (!decoded || byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+            shown += escaped;
+            ++at;
+        } else if (unseenCharacter(decoded->first) != nullptr) {
+            shown += "<" + codePoint(decoded->first) + ">";
+            at += decoded->second;
+        } else {
+            shown.append(name, at, decoded->second);
+            at += decoded->second;
+        }
+    }
+    return shown;
 }
 
 std::string presetPath(const std::string& name) {
     if (std::string problem = presetNameProblem(name); !problem.empty())
-        throw HarnessError(Outcome::BadInput, "preset \"" + name + "\": " + problem);
+        throw HarnessError(Outcome::BadInput,
+                           "preset \"" + presetNameShown(name) + "\": " + problem);
     return (fs::path(presetsFolder()) / (name + kPresetExtension)).string();
 }
 

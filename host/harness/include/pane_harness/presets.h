@@ -19,8 +19,14 @@ constexpr size_t kMaxPresetNameLength = 100;
 // XDG_CONFIG_HOME nor HOME says where it is.
 std::string presetsFolder();
 // "" when the name can name a preset, else why not: it is empty, too long,
-// names a hidden file, or holds a path separator or a control character.
+// names a hidden file, holds a path separator or a control character, is
+// not UTF-8, begins or ends with a space, or holds a character that shows
+// as nothing or as another space (a direction override, a no-break space).
 std::string presetNameProblem(const std::string& name);
+// The name as a message quotes it: a byte that is not UTF-8 or a control
+// as \xFF, a character presetNameProblem refuses as <U+202E>, the rest as
+// it is.
+std::string presetNameShown(const std::string& name);
 // The settings file of a preset. Throws HarnessError(BadInput) for a name
 // that cannot name one, saying why.
 std::string presetPath(const std::string& name);
