@@ -4,6 +4,7 @@
 
 #include "install_layout.h"
 
+#include <pane_harness/ascii_words.h>
 #include <pane_harness/presets.h>
 
 #include <CLI/CLI.hpp>
@@ -172,12 +173,6 @@ std::vector<std::string> markChoices(int argc, char** argv,
             args.push_back(argv[++i]);
     }
     return args;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // An option given an empty value is a mistake, not a request for the

@@ -24,14 +24,14 @@ EquipmentProbe::availableWith(const std::map<std::string, std::string>& installe
     if (ticket_ == kPMNoTicket) {
         if (PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &ticket_) != noErr)
             return nullptr;
-        CFHolder<CFStringRef> path(makeString(ppdPath_));
+        px::CFHolder<CFStringRef> path(makeString(ppdPath_));
         PMTicketSetCFString(ticket_, kPXPrinterInfoPPDPathKey, path.get());
     }
-    CFHolder<CFMutableDictionaryRef> units(CFDictionaryCreateMutable(
+    px::CFHolder<CFMutableDictionaryRef> units(CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (const auto& [unit, installedOption] : installed) {
-        CFHolder<CFStringRef> k(makeString(unit));
-        CFHolder<CFStringRef> v(makeString(installedOption));
+        px::CFHolder<CFStringRef> k(makeString(unit));
+        px::CFHolder<CFStringRef> v(makeString(installedOption));
         CFDictionarySetValue(units.get(), k.get(), v.get());
     }
     if (PMTicketSetItem(ticket_, kPXPrinterInfoInstalledOptionsKey, units.get()) != noErr)

@@ -117,7 +117,7 @@ std::string PPDOffer::findKeyword(const std::string& written) const {
     if (has(written)) return written;
     std::string found;
     for (const auto& [keyword, offer] : keywords_) {
-        if (lower(keyword) != lower(written)) continue;
+        if (lowered(keyword) != lowered(written)) continue;
         if (!found.empty()) return {};
         found = keyword;
     }
@@ -129,7 +129,7 @@ std::string PPDOffer::findInstallable(const std::string& written) const {
     if (exact != keywords_.end()) return exact->second.installable ? written : std::string();
     std::string found;
     for (const std::string& unit : installable_) {
-        if (lower(unit) != lower(written)) continue;
+        if (lowered(unit) != lowered(written)) continue;
         if (!found.empty()) return {};
         found = unit;
     }
@@ -149,9 +149,9 @@ std::string PPDOffer::findOption(const std::string& keyword, const std::string& 
             if (o.translation == written) named = o.keyword;
         if (!named.empty()) return named;
     }
-    const std::string wanted = lower(written);
+    const std::string wanted = lowered(written);
     return theOnly(offered, [&](const PPDOption& o) {
-        return lower(o.keyword) == wanted || (byTranslation && lower(o.translation) == wanted);
+        return lowered(o.keyword) == wanted || (byTranslation && lowered(o.translation) == wanted);
     });
 }
 

@@ -159,7 +159,7 @@ void PrintDialog::buildSession(const DialogSetup& given) {
     PMTicketRef paperInfo = kPMNoTicket;
     checkSession(PXSessionCreateTicket(session_, kPMPaperInfoTicketType, &paperInfo), "paper info");
 
-    CFHolder<CFStringRef> ppdPath(makeString(given.ppdPath));
+    px::CFHolder<CFStringRef> ppdPath(makeString(given.ppdPath));
     checkSession(PMTicketSetCFString(printerInfo_, kPXPrinterInfoPPDPathKey, ppdPath.get()),
                  "PPD path");
     ppd_ = std::make_shared<const PPDOffer>(printerInfo_, given.ppdPath);
@@ -295,12 +295,12 @@ void PrintDialog::leavePane(int index) {
 }
 
 int PrintDialog::findPane(const std::string& name) const {
-    const std::string wanted = lower(name);
+    const std::string wanted = lowered(name);
     for (size_t i = 0; i < panes_.size(); ++i) {
         const PaneInfo& info = panes_[i]->info();
         std::string folder = std::filesystem::path(info.bundlePath).stem().string();
-        if (wanted == info.name || wanted == lower(info.title) || wanted == lower(info.bundleId) ||
-            wanted == lower(folder))
+        if (wanted == info.name || wanted == lowered(info.title) ||
+            wanted == lowered(info.bundleId) || wanted == lowered(folder))
             return static_cast<int>(i);
     }
     return -1;
@@ -511,7 +511,7 @@ void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& o
         if (!panes_[i]->initialized()) continue;
         for (const PlacedControl& placed : flattened(paneLines(i, false))) {
             if (placed.view.keyword == keyword) exact.push_back({i, placed.view.id});
-            if (lower(placed.view.keyword) == lower(keyword))
+            if (lowered(placed.view.keyword) == lowered(keyword))
                 anyCase.push_back({i, placed.view.id});
         }
     }
@@ -622,7 +622,7 @@ void PrintDialog::storeSettings() {
 void PrintDialog::saveSettings(const std::string& path) const {
     CFStringRef error = nullptr;
     OSStatus status = PXTicketWriteToFile(printSettings_, path.c_str(), &error);
-    CFHolder<CFStringRef> ownError(error);
+    px::CFHolder<CFStringRef> ownError(error);
     if (status != noErr) {
         std::string reason = error != nullptr ? toString(error) : describeStatus(status);
         if (reason.find(path) == std::string::npos) reason = path + ": " + reason;
