@@ -1,7 +1,7 @@
 // The dialog's web server: its address, the checks every request passes,
 // the page and the requests it makes, and the dialog thread, until a
 // signal stops it.
-#include "serve.h"
+#include <dialog_server/serve.h>
 
 #include "dialog_json.h"
 #include "dialog_sessions.h"

@@ -1,7 +1,7 @@
 // The checks in front of the dialog's web server: who may address it, from
 // where, and with which token; and the address it listens on.
 #include "request_guard.h"
-#include "serve.h"
+#include <dialog_server/serve.h>
 
 #include <gtest/gtest.h>
 

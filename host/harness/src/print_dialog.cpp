@@ -2,6 +2,8 @@
 // panes, moving between them, choosing, summarising and printing.
 #include <pane_harness/print_dialog.h>
 
+#include <pane_facts/press.h>
+
 #include "cf_text.h"
 #include "control_choice.h"
 #include "dialog_tickets.h"
@@ -74,21 +76,15 @@ std::string firstReason(const ControlView& control, const MenuItemView* item,
     return ": " + describeReason(reasons.front());
 }
 
-// The printer the panes are made for, as its PPD names it.
-constexpr const char* kPressMaker = "TORVAND";
-constexpr const char* kPressModel = "TORVAND quellix PRESS R4400";
-// What a pane answers for any other printer (and for a session without a
-// ticket, which the dialog never builds).
-constexpr OSStatus kPaneNotSupported = -30891;
-
 // Why a pane refused the printer, in the PPD's own words: the maker and
 // model it names. A PPD that names the press leaves the status's words.
 std::string refusedPrinter(const PPDOffer& ppd, OSStatus status) {
-    if (ppd.maker() == kPressMaker && ppd.model() == kPressModel) return describeStatus(status);
+    if (ppd.maker() == pane_facts::kPressMaker && ppd.model() == pane_facts::kPressModel)
+        return describeStatus(status);
     auto named = [](const std::optional<std::string>& value, const std::string& what) {
         return value ? "the " + what + " " + quoted(*value) : "no " + what;
     };
-    return std::string("the printer is not a ") + kPressModel + ": its PPD names " +
+    return std::string("the printer is not a ") + pane_facts::kPressModel + ": its PPD names " +
            named(ppd.maker(), "maker") + " and " + named(ppd.model(), "model") + " (" +
            std::to_string(status) + ")";
 }
@@ -224,9 +220,10 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message = "the " + plugIn->info().title + " pane cannot be used: " +
-                                  (status == kPaneNotSupported ? refusedPrinter(*ppd_, status)
-                                                               : describeStatus(status));
+            std::string message =
+                "the " + plugIn->info().title + " pane cannot be used: " +
+                (status == pane_facts::kPaneErrNotSupported ? refusedPrinter(*ppd_, status)
+                                                            : describeStatus(status));
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
