@@ -3,6 +3,7 @@
 
 #include "cf_text.h"
 #include "ppd_offer.h"
+#include "session_ppd.h"
 
 #include <platform/ppd_library.h>
 
@@ -37,12 +38,9 @@ EquipmentProbe::availableWith(const std::map<std::string, std::string>& installe
     if (PMTicketSetItem(ticket_, kPXPrinterInfoInstalledOptionsKey, units.get()) != noErr)
         return nullptr;
 
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file{};
-    if (ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file) != noErr || ppd == nullptr) {
-        if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        return nullptr;
-    }
+    SessionPPD opened(ticket_);
+    if (!opened) return nullptr;
+    PPDContextViel* ppd = opened.get();
     // Every UI keyword's options that this equipment leaves available.
     answer = std::make_unique<Available>();
     Str255 name{};
@@ -64,7 +62,6 @@ EquipmentProbe::availableWith(const std::map<std::string, std::string>& installe
                 answer->insert(keyword + "\t" + option);
         }
     }
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
     return answer.get();
 }
 

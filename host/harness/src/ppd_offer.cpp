@@ -2,6 +2,7 @@
 // offers options, with its options and its default.
 #include "ppd_offer.h"
 
+#include "session_ppd.h"
 #include "wording.h"
 
 #include <pane_harness/print_dialog.h>
@@ -65,16 +66,9 @@ std::string theOnly(const Candidates& candidates, Matches matches) {
 } // namespace
 
 PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file{};
-    OSStatus status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status != noErr || ppd == nullptr) {
-        const char* why = PXPPDGetLastError();
-        std::string reason = why != nullptr && *why != '\0' ? why : describeStatus(status);
-        if (reason.find(ppdPath) == std::string::npos) reason = ppdPath + ": " + reason;
-        if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        throw HarnessError(Outcome::BadInput, "PPD " + reason);
-    }
+    SessionPPD opened(printerInfo);
+    if (!opened) throw HarnessError(Outcome::BadInput, "PPD " + opened.failure(ppdPath));
+    PPDContextViel* ppd = opened.get();
     Str255 name{};
     for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main) {
         if (ppdCountUIOptions(ppd, main) == 0) continue;
@@ -84,7 +78,6 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
     }
     maker_ = valueOf(ppd, "Manufacturer");
     model_ = valueOf(ppd, "ModelName");
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
 }
 
 const std::vector<PPDOption>& PPDOffer::options(const std::string& keyword) const {
