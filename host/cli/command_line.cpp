@@ -242,7 +242,8 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
     app.add_option("--feed", feed, "the paper feed: an InputSlot option, or manual")
         ->type_name("SLOT");
-    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)")
+    app.add_option("--os-version", osVersion,
+                   "the system version the panes see, as 10.4.11 (default 10.4.9)")
         ->type_name("VERSION");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
