@@ -280,6 +280,11 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->type_name("KEYWORD=OPTION")
         ->expected(1)
         ->allow_extra_args(false);
+    // For the shell's completion alone, so not in --help.
+    std::string complete;
+    app.add_option("--complete", complete)
+        ->check(CLI::IsMember({"paper", "choice", "installed"}))
+        ->group("");
     app.add_option("ACTION", words, "actions, run in order")->type_name("")->take_all();
 
     try {
@@ -327,6 +332,10 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
+        if (!complete.empty())
+            run.complete = complete == "paper"    ? PPDWords::Papers
+                           : complete == "choice" ? PPDWords::Choices
+                                                  : PPDWords::Equipment;
         run.actions = parseActions(words, run.lp, run.emitFile);
         const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
         for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})

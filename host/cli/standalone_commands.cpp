@@ -1,4 +1,4 @@
-// presets and serve, each run on its own.
+// presets, --complete and serve, each run on its own.
 #include "standalone_commands.h"
 
 #include "install_layout.h"
@@ -13,6 +13,17 @@
 #include <dlfcn.h>
 
 namespace pane_harness::pdehost {
+
+int completeCommand(const Invocation& invocation) {
+    try {
+        for (const std::string& word : ppdWords(invocation.setup.ppdPath, *invocation.complete))
+            std::cout << word << "\n";
+    } catch (const HarnessError& e) {
+        std::cerr << "pdehost: " << e.what() << "\n";
+        return static_cast<int>(e.outcome());
+    }
+    return 0;
+}
 
 int presetsCommand(const Invocation& invocation) {
     try {

@@ -37,15 +37,6 @@ std::string firstReason(const ControlView& control, const MenuItemView* item,
     return ": " + describeReason(reasons.front());
 }
 
-// The keywords the dialog itself sets, and the option that sets each.
-const char* dialogOptionFor(const std::string& keyword) {
-    if (keyword == "PageSize") return "--paper";
-    if (keyword == "Collate") return "--collate";
-    if (keyword == "Duplex") return "--duplex";
-    if (keyword == "InputSlot" || keyword == "ManualFeed") return "--feed";
-    return nullptr;
-}
-
 } // namespace
 
 void PrintDialog::choose(const std::string& label, const std::string& item) {

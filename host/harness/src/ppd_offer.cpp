@@ -65,6 +65,14 @@ std::string theOnly(const Candidates& candidates, Matches matches) {
 
 } // namespace
 
+const char* dialogOptionFor(const std::string& keyword) {
+    if (keyword == "PageSize") return "--paper";
+    if (keyword == "Collate") return "--collate";
+    if (keyword == "Duplex") return "--duplex";
+    if (keyword == "InputSlot" || keyword == "ManualFeed") return "--feed";
+    return nullptr;
+}
+
 PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
     SessionPPD opened(printerInfo);
     if (!opened) throw HarnessError(Outcome::BadInput, "PPD " + opened.failure(ppdPath));
@@ -78,6 +86,13 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
     }
     maker_ = valueOf(ppd, "Manufacturer");
     model_ = valueOf(ppd, "ModelName");
+}
+
+std::vector<std::string> PPDOffer::keywords() const {
+    std::vector<std::string> names;
+    for (const auto& [name, keyword] : keywords_)
+        names.push_back(name);
+    return names;
 }
 
 const std::vector<PPDOption>& PPDOffer::options(const std::string& keyword) const {
