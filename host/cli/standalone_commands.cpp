@@ -14,10 +14,13 @@
 
 namespace pane_harness::pdehost {
 
-int completeCommand(const Invocation& invocation) {
+namespace {
+
+// Runs a command; its exit status: 0, or the outcome of the failure it
+// threw, which is told on standard error.
+template <typename Command> int exitStatusOf(Command command) {
     try {
-        for (const std::string& word : ppdWords(invocation.setup.ppdPath, *invocation.complete))
-            std::cout << word << "\n";
+        command();
     } catch (const HarnessError& e) {
         std::cerr << "pdehost: " << e.what() << "\n";
         return static_cast<int>(e.outcome());
@@ -25,8 +28,17 @@ int completeCommand(const Invocation& invocation) {
     return 0;
 }
 
+} // namespace
+
+int completeCommand(const Invocation& invocation) {
+    return exitStatusOf([&] {
+        for (const std::string& word : ppdWords(invocation.setup.ppdPath, *invocation.complete))
+            std::cout << word << "\n";
+    });
+}
+
 int presetsCommand(const Invocation& invocation) {
-    try {
+    return exitStatusOf([&] {
         const std::vector<std::string> names = listPresets();
         if (invocation.json) {
             std::cout << nlohmann::json{{"presets", names}, {"folder", presetsFolder()}}.dump(
@@ -36,11 +48,7 @@ int presetsCommand(const Invocation& invocation) {
             for (const std::string& name : names)
                 std::cout << name << "\n";
         }
-    } catch (const HarnessError& e) {
-        std::cerr << "pdehost: " << e.what() << "\n";
-        return static_cast<int>(e.outcome());
-    }
-    return 0;
+    });
 }
 
 int serveCommand(const Invocation& invocation) {

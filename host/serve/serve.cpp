@@ -99,6 +99,11 @@ std::string presetName(const json& body) {
     return name;
 }
 
+// A preset that the request needs saved already.
+void requireSavedPreset(const std::string& name) {
+    if (!presetExists(name)) throw ApiError(404, "preset \"" + name + "\": no such preset");
+}
+
 std::vector<std::string> presetsOrNone() {
     try {
         return listPresets();
@@ -403,8 +408,7 @@ class DialogServer {
                        answer(res, 200, [&] {
                            const std::string name = presetName(requestBody(req));
                            return onDialog(req.matches[1], [&](DialogSession& session) {
-                               if (!presetExists(name))
-                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               requireSavedPreset(name);
                                sessions_.loadPreset(session, presetPath(name), name);
                            });
                        });
@@ -414,8 +418,7 @@ class DialogServer {
                        answer(res, 200, [&] {
                            const std::string name = presetName(requestBody(req));
                            return onDialog(req.matches[1], [&](DialogSession& session) {
-                               if (!presetExists(name))
-                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               requireSavedPreset(name);
                                removePreset(name);
                                if (session.preset == name) session.preset.reset();
                            });

@@ -148,4 +148,5 @@ WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::st
     throw HarnessError(Outcome::Refused, "why " + quoted(label) + ": no pane has such a control (" +
                                              joined(labels) + ")");
 }
+
 } // namespace pane_harness

@@ -107,4 +107,5 @@ void PrintDialog::close() {
     session_ = nullptr;
     PXSetAlertResponder(nullptr, nullptr);
 }
+
 } // namespace pane_harness

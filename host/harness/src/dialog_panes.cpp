@@ -2,6 +2,7 @@
 #include <pane_harness/print_dialog.h>
 
 #include <pane_facts/press.h>
+#include <platform/invariant.h>
 
 #include "dialog_parts.h"
 #include "pane_plugin.h"
@@ -114,6 +115,8 @@ ControlRef PrintDialog::userPane(size_t paneIndex) const {
 
 void PrintDialog::openPane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
+    // Loading and switchTo open only a pane that took the printer.
+    R4400_INVARIANT(plugIn.initialized(), "only an initialised pane is opened");
     SetControlVisibility(plugIn.userPane(), true, false);
     current_ = index;
     OSStatus status = plugIn.open();
@@ -163,4 +166,5 @@ void PrintDialog::switchTo(const std::string& name) {
     openPane(index);
     checkSavedChoices();
 }
+
 } // namespace pane_harness

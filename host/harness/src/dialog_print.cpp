@@ -67,4 +67,5 @@ void PrintDialog::saveSettings(const std::string& path) const {
         throw HarnessError(Outcome::BadInput, "settings " + reason);
     }
 }
+
 } // namespace pane_harness

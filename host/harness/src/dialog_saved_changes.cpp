@@ -65,4 +65,5 @@ void PrintDialog::checkSavedChoices() {
         }
     }
 }
+
 } // namespace pane_harness

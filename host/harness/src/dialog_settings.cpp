@@ -39,4 +39,5 @@ std::map<std::string, std::string> PrintDialog::ppdDictionary() const {
     }
     return entries;
 }
+
 } // namespace pane_harness

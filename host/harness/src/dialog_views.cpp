@@ -129,4 +129,5 @@ std::vector<PaneSummary> PrintDialog::summary() {
     }
     return all;
 }
+
 } // namespace pane_harness
