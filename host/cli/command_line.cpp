@@ -175,6 +175,20 @@ std::vector<std::string> markChoices(int argc, char** argv,
     return args;
 }
 
+// `--complete KIND`, which the shell's completion alone gives, taken out of
+// the arguments before they are parsed: it is no option of --help.
+std::optional<PPDWords> takeCompletion(std::vector<std::string>& args) {
+    auto at = std::find(args.begin(), args.end(), "--complete");
+    if (at == args.end()) return std::nullopt;
+    static const std::map<std::string, PPDWords> kinds{{"paper", PPDWords::Papers},
+                                                       {"choice", PPDWords::Choices},
+                                                       {"installed", PPDWords::Equipment}};
+    const auto kind = at + 1 != args.end() ? kinds.find(*(at + 1)) : kinds.end();
+    if (kind == kinds.end()) throw BadArguments("--complete needs paper, choice or installed");
+    args.erase(at, at + 2);
+    return kind->second;
+}
+
 // An option given an empty value is a mistake, not a request for the
 // default: `--paper "$PAPER"` with the variable unset must not go unnoticed.
 void refuseEmptyValues(const CLI::App& app) {
@@ -280,11 +294,6 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->type_name("KEYWORD=OPTION")
         ->expected(1)
         ->allow_extra_args(false);
-    // For the shell's completion alone, so not in --help.
-    std::string complete;
-    app.add_option("--complete", complete)
-        ->check(CLI::IsMember({"paper", "choice", "installed"}))
-        ->group("");
     app.add_option("ACTION", words, "actions, run in order")->type_name("")->take_all();
 
     try {
@@ -294,6 +303,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                 for (const std::string& name : option->get_lnames())
                     takesValue.push_back("--" + name);
         std::vector<std::string> args = markChoices(argc, argv, takesValue);
+        run.complete = takeCompletion(args);
         std::vector<char*> marked;
         for (std::string& arg : args)
             marked.push_back(arg.data());
@@ -332,10 +342,6 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
-        if (!complete.empty())
-            run.complete = complete == "paper"    ? PPDWords::Papers
-                           : complete == "choice" ? PPDWords::Choices
-                                                  : PPDWords::Equipment;
         run.actions = parseActions(words, run.lp, run.emitFile);
         const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
         for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})
