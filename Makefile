@@ -14,18 +14,31 @@ CLANG_FORMAT = clang-format-14
 SOURCE_DIRS = platform pde host tests bench
 SOURCE_FILES = $(shell find $(SOURCE_DIRS) -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
 
-DEBIAN_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 pkg-config \
-	libgtest-dev libgmock-dev libbenchmark-dev libplist-dev libplist-utils \
-	libcli11-dev nlohmann-json3-dev libxxhash-dev libcups2-dev cups-client openprinting-ppds xz-utils \
-	libcpp-httplib-dev python3 man-db chromium chromium-driver python3-selenium
+# What building and running the dialog need (`make run`, `make install`).
+RUN_PACKAGES = cmake ninja-build g++ pkg-config libplist-dev libcli11-dev nlohmann-json3-dev \
+	libxxhash-dev libcpp-httplib-dev man-db
+# What the suite, the benchmarks, the fuzzers and the format check need
+# besides: GoogleTest, libcups and the PPD corpus to compare with, Chromium
+# for the page, clang for the fuzzers.
+TEST_PACKAGES = clang libclang-rt-14-dev clang-format-14 libgtest-dev libgmock-dev libbenchmark-dev \
+	libplist-utils libcups2-dev cups-client openprinting-ppds xz-utils python3 \
+	chromium chromium-driver python3-selenium
 
-.PHONY: all deps build run install test test-default test-asan format format-check bench bench-corpus fuzz clean
+.PHONY: all deps deps-run install-packages build run install test test-default test-asan format format-check bench bench-corpus fuzz clean
 
 all: build
 
+# `make deps-run` installs what running needs, `make deps` everything;
+# each installs only the packages that are missing.
+deps-run:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(RUN_PACKAGES)"
+
 deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(RUN_PACKAGES) $(TEST_PACKAGES)"
+
+install-packages:
 	@missing=""; \
-	for p in $(DEBIAN_PACKAGES); do \
+	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -36,23 +49,21 @@ deps:
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 
-$(BUILD_DIR)/build.ninja: CMakeLists.txt CMakePresets.json | deps
-	cmake --preset $(PRESET)
-
 build: deps
-	cmake --preset $(PRESET) >/dev/null
+	cmake --preset $(PRESET) -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Only what the dialog needs: the host and the three pane bundles.
-run: deps
-	cmake --preset $(PRESET) >/dev/null
+# Configured without the suite, which needs packages that running does not.
+run: deps-run
+	cmake --preset $(PRESET) -DR4400_TESTS=OFF >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost finishing-pane setup-pane image-layout-pane
 	$(BUILD_DIR)/stage/bin/pdehost
 
 # Only what is installed: the two programs, the platform library, the panes
 # and the files under share/.
-install: deps
-	cmake --preset $(PRESET) >/dev/null
+install: deps-run
+	cmake --preset $(PRESET) -DR4400_TESTS=OFF >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) --target pdehost ppdtool
 	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
@@ -82,7 +93,7 @@ test-asan: deps
 # and the PPD library's opens (when its benchmark prints its figures).
 BENCH_BIN = build/default/stage/bin
 bench: deps
-	cmake --preset default >/dev/null
+	cmake --preset default -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS) --target bench-programs
 	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/process_bench \
 	  $(BENCH_BIN)/ppdlib_bench
@@ -90,7 +101,7 @@ bench: deps
 # Cold and cached opens of every corpus PPD beside the reference parser's
 # open of the same file; SWEEP_ARGS="--every 10 --iterations 3" for a quicker look.
 bench-corpus: deps
-	cmake --preset default >/dev/null
+	cmake --preset default -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS) --target ppdlib_corpus_sweep
 	build/default/stage/bin/ppdlib_corpus_sweep $(SWEEP_ARGS)
 
@@ -101,7 +112,7 @@ bench-corpus: deps
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 fuzz: deps
-	cmake --preset fuzz >/dev/null
+	cmake --preset fuzz -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz-targets
 	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 

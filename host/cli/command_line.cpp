@@ -4,6 +4,7 @@
 
 #include "install_layout.h"
 
+#include <pane_harness/ascii_words.h>
 #include <pane_harness/presets.h>
 
 #include <CLI/CLI.hpp>
@@ -174,10 +175,18 @@ std::vector<std::string> markChoices(int argc, char** argv,
     return args;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// `--complete KIND`, which the shell's completion alone gives, taken out of
+// the arguments before they are parsed: it is no option of --help.
+std::optional<PPDWords> takeCompletion(std::vector<std::string>& args) {
+    auto at = std::find(args.begin(), args.end(), "--complete");
+    if (at == args.end()) return std::nullopt;
+    static const std::map<std::string, PPDWords> kinds{{"paper", PPDWords::Papers},
+                                                       {"choice", PPDWords::Choices},
+                                                       {"installed", PPDWords::Equipment}};
+    const auto kind = at + 1 != args.end() ? kinds.find(*(at + 1)) : kinds.end();
+    if (kind == kinds.end()) throw BadArguments("--complete needs paper, choice or installed");
+    args.erase(at, at + 2);
+    return kind->second;
 }
 
 // An option given an empty value is a mistake, not a request for the
@@ -247,7 +256,8 @@ Parsed parseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case));
     app.add_option("--feed", feed, "the paper feed: an InputSlot option, or manual")
         ->type_name("SLOT");
-    app.add_option("--os-version", osVersion, "the system version the panes see (10.4.11)")
+    app.add_option("--os-version", osVersion,
+                   "the system version the panes see, as 10.4.11 (default 10.4.9)")
         ->type_name("VERSION");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
@@ -293,6 +303,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                 for (const std::string& name : option->get_lnames())
                     takesValue.push_back("--" + name);
         std::vector<std::string> args = markChoices(argc, argv, takesValue);
+        run.complete = takeCompletion(args);
         std::vector<char*> marked;
         for (std::string& arg : args)
             marked.push_back(arg.data());

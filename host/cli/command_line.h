@@ -3,6 +3,7 @@
 #ifndef PDEHOST_COMMAND_LINE_H
 #define PDEHOST_COMMAND_LINE_H
 
+#include <pane_harness/ppd_words.h>
 #include <pane_harness/print_dialog.h>
 
 #include <optional>
@@ -37,6 +38,9 @@ struct Invocation {
     std::string listen = "127.0.0.1:0";
     size_t maxDialogs = 32;
     int idleTimeout = 900;
+    // --complete (for the shell's completion): which words of the PPD to
+    // list, one a line, instead of running the dialog.
+    std::optional<PPDWords> complete;
     // In the order given; none but -o choices: every pane, then the
     // summary, after them. serve and presets stand alone.
     std::vector<Action> actions;

@@ -272,6 +272,7 @@ int main(int argc, char** argv) {
         }
         return parsed.exitStatus;
     }
+    if (parsed.invocation->complete) return completeCommand(*parsed.invocation);
     const auto& actions = parsed.invocation->actions;
     if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
         return serveCommand(*parsed.invocation);

@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "install_layout.h"
 
-#include "../serve/serve.h"
+#include <dialog_server/serve.h>
 
 #include <filesystem>
 #include <iostream>

@@ -1,4 +1,4 @@
-// presets and serve, each run on its own.
+// presets, --complete and serve, each run on its own.
 #include "standalone_commands.h"
 
 #include "install_layout.h"
@@ -14,8 +14,31 @@
 
 namespace pane_harness::pdehost {
 
-int presetsCommand(const Invocation& invocation) {
+namespace {
+
+// Runs a command; its exit status: 0, or the outcome of the failure it
+// threw, which is told on standard error.
+template <typename Command> int exitStatusOf(Command command) {
     try {
+        command();
+    } catch (const HarnessError& e) {
+        std::cerr << "pdehost: " << e.what() << "\n";
+        return static_cast<int>(e.outcome());
+    }
+    return 0;
+}
+
+} // namespace
+
+int completeCommand(const Invocation& invocation) {
+    return exitStatusOf([&] {
+        for (const std::string& word : ppdWords(invocation.setup.ppdPath, *invocation.complete))
+            std::cout << word << "\n";
+    });
+}
+
+int presetsCommand(const Invocation& invocation) {
+    return exitStatusOf([&] {
         const std::vector<std::string> names = listPresets();
         if (invocation.json) {
             std::cout << nlohmann::json{{"presets", names}, {"folder", presetsFolder()}}.dump(
@@ -25,11 +48,7 @@ int presetsCommand(const Invocation& invocation) {
             for (const std::string& name : names)
                 std::cout << name << "\n";
         }
-    } catch (const HarnessError& e) {
-        std::cerr << "pdehost: " << e.what() << "\n";
-        return static_cast<int>(e.outcome());
-    }
-    return 0;
+    });
 }
 
 int serveCommand(const Invocation& invocation) {

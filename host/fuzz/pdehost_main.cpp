@@ -1,10 +1,10 @@
 // pdehost's main, built into the fuzzer under another name. Its headers come
 // first, so that the new name reaches nothing but main itself.
-#include "../cli/command_line.h"
-#include "../cli/coverage.h"
-#include "../cli/standalone_commands.h"
-#include "../cli/standard_output.h"
-#include "../cli/views.h"
+#include <command_line.h>
+#include <coverage.h>
+#include <standalone_commands.h>
+#include <standard_output.h>
+#include <views.h>
 
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>

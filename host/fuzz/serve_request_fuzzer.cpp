@@ -12,7 +12,7 @@
 // and nothing may be left alive. The presets and the PPD cache are in a
 // private folder made at start (and removed at exit).
 #include "http_request.h"
-#include "serve.h"
+#include <dialog_server/serve.h>
 
 #include <platform/core_objects.h>
 

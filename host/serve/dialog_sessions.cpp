@@ -3,6 +3,8 @@
 
 #include "random_token.h"
 
+#include <platform/invariant.h>
+
 namespace pane_harness::serve {
 
 DialogSessions::DialogSessions(DialogSetup setup, size_t maxDialogs,
@@ -33,7 +35,9 @@ std::string DialogSessions::open() {
     DialogSession session;
     session.dialog = makeDialog(setup_);
     session.lastUsed = Clock::now();
-    sessions_.emplace(name, std::move(session));
+    const bool added = sessions_.emplace(name, std::move(session)).second;
+    R4400_INVARIANT(added, "a new dialog's token names no other dialog");
+    R4400_INVARIANT(sessions_.size() <= maxDialogs_, "no more dialogs open than allowed");
     return name;
 }
 

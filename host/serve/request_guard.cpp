@@ -1,6 +1,8 @@
 // The checks every request to the dialog's web server passes first.
 #include "request_guard.h"
 
+#include <pane_harness/ascii_words.h>
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -8,12 +10,6 @@
 
 namespace pane_harness::serve {
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool allDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(),

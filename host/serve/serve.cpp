@@ -1,7 +1,7 @@
 // The dialog's web server: its address, the checks every request passes,
 // the page and the requests it makes, and the dialog thread, until a
 // signal stops it.
-#include "serve.h"
+#include <dialog_server/serve.h>
 
 #include "dialog_json.h"
 #include "dialog_sessions.h"
@@ -103,6 +103,11 @@ std::string presetName(const json& body) {
     if (std::string problem = presetNameProblem(name); !problem.empty())
         throw ApiError(422, "preset \"" + presetNameShown(name) + "\": " + problem);
     return name;
+}
+
+// A preset that the request needs saved already.
+void requireSavedPreset(const std::string& name) {
+    if (!presetExists(name)) throw ApiError(404, "preset \"" + name + "\": no such preset");
 }
 
 std::vector<std::string> presetsOrNone() {
@@ -461,8 +466,7 @@ class DialogServer {
                        answer(res, 200, [&] {
                            const std::string name = presetName(requestBody(req));
                            return onDialog(req.matches[1], [&](DialogSession& session) {
-                               if (!presetExists(name))
-                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               requireSavedPreset(name);
                                sessions_.loadPreset(session, presetPath(name), name);
                            });
                        });
@@ -472,8 +476,7 @@ class DialogServer {
                        answer(res, 200, [&] {
                            const std::string name = presetName(requestBody(req));
                            return onDialog(req.matches[1], [&](DialogSession& session) {
-                               if (!presetExists(name))
-                                   throw ApiError(404, "preset \"" + name + "\": no such preset");
+                               requireSavedPreset(name);
                                removePreset(name);
                                if (session.preset == name) session.preset.reset();
                            });

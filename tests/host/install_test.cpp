@@ -103,7 +103,7 @@ class InstalledPrefix : public ::testing::Test {
         for (const std::string& word : words)
             line += " " + quotedForShell(word);
         const std::string script =
-            "source " +
+            "export XDG_CONFIG_HOME=" + quotedForShell(scratch_.file("config")) + "\nsource " +
             quotedForShell(installedFile("share/bash-completion/completions/" + program)) +
             "\nCOMP_WORDS=(" + line + ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_" +
             program + "\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
@@ -215,6 +215,14 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
 
     const std::string ppdStem = installedFile("share/r4400/ppd/R");
     const std::string ppd = installedFile("share/r4400/ppd/R4400.ppd");
+    const std::string tinyPPD = scratch_.file("tiny.ppd");
+    test_support::writeFile(tinyPPD, "*PPD-Adobe: \"4.3\"\n*OpenUI *PageSize: PickOne\n"
+                                     "*DefaultPageSize: Tiny\n*PageSize Tiny: \"\"\n"
+                                     "*PageSize Small: \"\"\n*CloseUI: *PageSize\n");
+    const fs::path presets = fs::path(scratch_.file("config")) / "r4400" / "presets";
+    fs::create_directories(presets);
+    for (const char* name : {"Draft.plist", "Two up.plist"})
+        test_support::writeFile((presets / name).string(), "");
     struct Case {
         std::string program;
         std::vector<std::string> words;
@@ -229,6 +237,30 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
         {"pdehost", {"--ppd", ppdStem}, {ppd}},
         {"pdehost", {"show", "pane", ""}, {"finishing", "setup", "image-layout"}},
         {"ppdtool", {"check", ppdStem}, {ppd}},
+        // Preset names as the shell reads them back, spaces and all.
+        {"pdehost", {"--preset", ""}, {"Draft", "Two\\ up"}},
+        {"pdehost", {"--save-preset", "Tw"}, {"Two\\ up"}},
+        {"pdehost", {"--preset", "Two\\ u"}, {"Two\\ up"}},
+        // The PPD's words, split at "=" as bash splits a word: the keyword
+        // with its "=", then its options; the dialog's own keywords and the
+        // equipment are not choices.
+        {"pdehost", {"--paper", "SRA"}, {"SRA3", "SRA4"}},
+        {"pdehost", {"-o", "Pun"}, {"Punch="}},
+        {"pdehost", {"-o", "Punch", "=", "4"}, {"4Hole", "4HoleSwedish"}},
+        {"pdehost",
+         {"show", "set", "Punch", "="},
+         {"None", "2Hole", "3Hole", "4Hole", "4HoleSwedish"}},
+        {"pdehost", {"-o", "Punch=2"}, {"Punch=2Hole"}},
+        {"pdehost", {"-o", "PageSiz"}, {}},
+        {"pdehost", {"-o", "HolePunchU"}, {}},
+        {"pdehost", {"--installed", "HolePunchU"}, {"HolePunchUnit="}},
+        {"pdehost",
+         {"--installed", "Finisher", "=", ""},
+         {"None", "StapleFinisher", "BookletFinisher"}},
+        // From the PPD the command line names, in either spelling.
+        {"pdehost", {"--ppd", tinyPPD, "--paper", ""}, {"Tiny", "Small"}},
+        {"pdehost", {"--ppd", "=", tinyPPD, "--paper", "S"}, {"Small"}},
+        {"pdehost", {"--ppd", "/no/such.ppd", "--paper", ""}, {}},
         {"ppdtool",
          {"emit", ppd, "--section", ""},
          {"exit", "prolog", "document", "page", "jcl", "any"}},

@@ -2,6 +2,7 @@
 // it keeps the ticket's PPD dictionary, its summary, its refusal of another
 // maker's PPD, and that it leaves nothing alive.
 #include "leak_check.h"
+#include "open_ppd.h"
 #include "support/host_test_support.h"
 
 #include <pde/key_tables.h>
@@ -70,15 +71,13 @@ std::set<std::string> expectedControls(const PrintDialog& dialog,
                                        const std::vector<KEYTABLE_PPD>& table,
                                        const std::string& signature) {
     std::set<std::string> ids;
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file{};
-    if (ppdOpenCompiledPPDFromTicket(dialog.printerInfoTicket(), &ppd, &file) != noErr) return ids;
+    test_support::OpenPPD ppd(dialog.printerInfoTicket());
+    if (ppd.get() == nullptr) return ids;
     for (const KEYTABLE_PPD& row : table) {
-        SInt16 mainIndex = ppdGetMainIndex(ppd, row.keyword);
-        if (mainIndex != 0 && ppdCountUIOptions(ppd, mainIndex) > 0)
+        SInt16 mainIndex = ppdGetMainIndex(ppd.get(), row.keyword);
+        if (mainIndex != 0 && ppdCountUIOptions(ppd.get(), mainIndex) > 0)
             ids.insert(signature + ":" + std::to_string(row.ctrlID));
     }
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
     return ids;
 }
 

@@ -3,6 +3,8 @@
 #include "pane_bundles.h"
 #include "support/host_test_support.h"
 
+#include <platform/toolbox.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -458,6 +460,21 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+// The help names the system version the panes see without --os-version:
+// the platform's own default, whatever the example beside it.
+TEST(PdehostTest, HelpNamesTheSystemVersionThePanesSeeByDefault) {
+    SInt32 bcd = 0;
+    ASSERT_EQ(Gestalt(gestaltSystemVersion, &bcd), noErr);
+    // Binary-coded decimal: 0x1049 is 10.4.9.
+    const std::string byDefault = std::to_string(((bcd >> 12) & 0xF) * 10 + ((bcd >> 8) & 0xF)) +
+                                  "." + std::to_string((bcd >> 4) & 0xF) + "." +
+                                  std::to_string(bcd & 0xF);
+    std::string line;
+    for (const std::string& one : host_test::lines(host_test::runPdehost({"--help"}).out))
+        if (one.find("--os-version") != std::string::npos) line = one;
+    EXPECT_NE(line.find("(default " + byDefault + ")"), std::string::npos) << line;
 }
 
 // Every option that --help shows with a value, as "--name TYPE".

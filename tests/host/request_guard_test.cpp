@@ -2,7 +2,7 @@
 // where, and with which token; and the address it listens on.
 #include "random_token.h"
 #include "request_guard.h"
-#include "serve.h"
+#include <dialog_server/serve.h>
 
 #include <gtest/gtest.h>
 

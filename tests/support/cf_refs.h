@@ -3,27 +3,15 @@
 #ifndef TESTS_SUPPORT_CF_REFS_H
 #define TESTS_SUPPORT_CF_REFS_H
 
+#include <platform/cf_holder.h>
 #include <platform/core_objects.h>
 
 #include <string>
 
 namespace test_support {
 
-template <class Ref> class Owned {
-  public:
-    explicit Owned(Ref ref = nullptr) : ref_(ref) {}
-    ~Owned() {
-        if (ref_) CFRelease(ref_);
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    Ref get() const { return ref_; }
-    Ref* out() { return &ref_; }
-    explicit operator bool() const { return ref_ != nullptr; }
-
-  private:
-    Ref ref_;
-};
+// The tests hold references as the rest of the C++ code does.
+template <class Ref> using Owned = px::CFHolder<Ref>;
 
 // A new string the caller releases.
 inline CFStringRef makeUTF8(const char* text) {

@@ -4,8 +4,10 @@
 
 namespace test_support {
 
-OpenPPD::OpenPPD(const PrintSession& session) {
-    status_ = ppdOpenCompiledPPDFromTicket(session.printerInfo(), &ppd_, &file_);
+OpenPPD::OpenPPD(const PrintSession& session) : OpenPPD(session.printerInfo()) {}
+
+OpenPPD::OpenPPD(PMTicketRef printerInfo) {
+    status_ = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd_, &file_);
 }
 
 OpenPPD::~OpenPPD() {

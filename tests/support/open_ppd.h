@@ -15,6 +15,8 @@ namespace test_support {
 class OpenPPD {
   public:
     explicit OpenPPD(const PrintSession& session);
+    // The PPD that a printer-info ticket names.
+    explicit OpenPPD(PMTicketRef printerInfo);
     ~OpenPPD();
     OpenPPD(const OpenPPD&) = delete;
     OpenPPD& operator=(const OpenPPD&) = delete;

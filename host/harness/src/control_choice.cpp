@@ -14,14 +14,16 @@ namespace {
 using ControlMatch = bool (*)(const ControlView& control, const std::string& label);
 
 constexpr ControlMatch kControlMatches[] = {
-    [](const ControlView& c, const std::string& label) { return lower(c.id) == lower(label); },
+    [](const ControlView& c, const std::string& label) { return lowered(c.id) == lowered(label); },
     [](const ControlView& c, const std::string& label) { return c.label == label; },
     [](const ControlView& c, const std::string& label) {
         return !c.keyword.empty() && c.keyword == label;
     },
-    [](const ControlView& c, const std::string& label) { return lower(c.label) == lower(label); },
     [](const ControlView& c, const std::string& label) {
-        return !c.keyword.empty() && lower(c.keyword) == lower(label);
+        return lowered(c.label) == lowered(label);
+    },
+    [](const ControlView& c, const std::string& label) {
+        return !c.keyword.empty() && lowered(c.keyword) == lowered(label);
     },
 };
 
@@ -43,11 +45,11 @@ std::string offered(const ControlView& control) {
 }
 
 SInt16 checkboxValue(const ControlView& control, const std::string& item, const std::string& what) {
-    const std::string state = lower(item);
+    const std::string state = lowered(item);
     if (state == "on" || state == "true" || state == "yes" || state == "1") return 1;
     if (state == "off" || state == "false" || state == "no" || state == "0") return 0;
     for (size_t k = 0; k < control.options.size() && k < 2; ++k)
-        if (lower(control.options[k]) == state) return static_cast<SInt16>(k);
+        if (lowered(control.options[k]) == state) return static_cast<SInt16>(k);
     throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + " is not a checkbox state (" +
                                              offered(control) + ")");
 }
@@ -69,9 +71,9 @@ size_t popupItem(const std::vector<MenuItemView>& items, const std::string& item
         if (!items[i].option.empty() && items[i].option == item) return i + 1;
     if (size_t number = itemNumber(item); number >= 1 && number <= items.size()) return number;
     for (size_t i = 0; i < items.size(); ++i)
-        if (lower(items[i].text) == lower(item)) return i + 1;
+        if (lowered(items[i].text) == lowered(item)) return i + 1;
     for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i].option.empty() && lower(items[i].option) == lower(item)) return i + 1;
+        if (!items[i].option.empty() && lowered(items[i].option) == lowered(item)) return i + 1;
     return 0;
 }
 

@@ -71,7 +71,7 @@ DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offe
     if (setup.scaleToPaper)
         resolved.scaleToPaper = resolvePaper(offer, "scale-to-paper", *setup.scaleToPaper);
     if (setup.feed) {
-        if (lower(*setup.feed) == "manual") {
+        if (lowered(*setup.feed) == "manual") {
             if (!offer.has("ManualFeed"))
                 throw HarnessError(Outcome::BadInput, "feed manual: the PPD offers no manual feed");
             resolved.feed = "manual";
@@ -90,11 +90,11 @@ DialogSetup resolveDialogSettings(const DialogSetup& setup, const PPDOffer& offe
 
 void writeInstalledOptions(PMTicketRef printerInfo, const DialogSetup& setup) {
     if (setup.installed.empty()) return;
-    CFHolder<CFMutableDictionaryRef> installed(CFDictionaryCreateMutable(
+    px::CFHolder<CFMutableDictionaryRef> installed(CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (const auto& [key, option] : setup.installed) {
-        CFHolder<CFStringRef> k(makeString(key));
-        CFHolder<CFStringRef> v(makeString(option));
+        px::CFHolder<CFStringRef> k(makeString(key));
+        px::CFHolder<CFStringRef> v(makeString(option));
         CFDictionarySetValue(installed.get(), k.get(), v.get());
     }
     check(PMTicketSetItem(printerInfo, kPXPrinterInfoInstalledOptionsKey, installed.get()),
@@ -108,12 +108,12 @@ void loadSettingsFile(PMTicketRef printSettings, const DialogSetup& setup) {
     if (setup.settingsFileMayBeMissing && !std::filesystem::exists(path, ignored)) return;
     CFStringRef error = nullptr;
     OSStatus status = PXTicketReadFromFile(printSettings, path.c_str(), &error);
-    CFHolder<CFStringRef> ownError(error);
+    px::CFHolder<CFStringRef> ownError(error);
     if (status != noErr) {
         std::string reason = error != nullptr ? toString(error) : describeStatus(status);
         // The reader names the file in its reason, a name that is not UTF-8
         // with its bytes escaped; only a bare status needs the name put first.
-        CFHolder<CFStringRef> pathText(makeString(path));
+        px::CFHolder<CFStringRef> pathText(makeString(path));
         const bool named =
             reason.find(path) != std::string::npos || (error != nullptr && !pathText);
         if (!named) reason = path + ": " + reason;
@@ -131,16 +131,16 @@ void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
         // Element 1 is what the panes read: the slot's option keyword, or
         // "True" for the manual feed.
         bool manual = *setup.feed == "manual";
-        CFHolder<CFStringRef> kind(makeString(manual ? "ManualFeed" : "InputSlot"));
-        CFHolder<CFStringRef> value(makeString(manual ? "True" : *setup.feed));
+        px::CFHolder<CFStringRef> kind(makeString(manual ? "ManualFeed" : "InputSlot"));
+        px::CFHolder<CFStringRef> value(makeString(manual ? "True" : *setup.feed));
         const void* elements[2] = {kind.get(), value.get()};
-        CFHolder<CFArrayRef> feed(
+        px::CFHolder<CFArrayRef> feed(
             CFArrayCreate(kCFAllocatorDefault, elements, 2, &kCFTypeArrayCallBacks));
         check(PMTicketSetCFArray(printSettings, kPMPrimaryPaperFeedKey, feed.get()),
               "the paper feed");
     }
     if (setup.scaleToPaper) {
-        CFHolder<CFStringRef> media(makeString(*setup.scaleToPaper));
+        px::CFHolder<CFStringRef> media(makeString(*setup.scaleToPaper));
         check(PMTicketSetSInt32(printSettings, kPMPageToPaperMappingTypeKey, kPagesScaledToMedia),
               "the page scaling");
         check(PMTicketSetCFString(printSettings, kPMPageToPaperMappingMediaNameKey, media.get()),
@@ -152,7 +152,7 @@ void writeDialogSettings(PMTicketRef printSettings, PMTicketRef paperInfo,
         if (removed != kPMKeyNotFound) check(removed, "the page scaling");
     }
     if (setup.paper) {
-        CFHolder<CFStringRef> paper(makeString(*setup.paper));
+        px::CFHolder<CFStringRef> paper(makeString(*setup.paper));
         check(PMTicketSetCFString(paperInfo, kPMPPDPaperNameKey, paper.get()), "the paper");
         check(PMTicketSetCFString(printSettings, savedPaperKey(), paper.get()), "the paper");
     }

@@ -3,6 +3,7 @@
 
 #include "cf_text.h"
 #include "ppd_offer.h"
+#include "session_ppd.h"
 
 #include <platform/ppd_library.h>
 
@@ -24,25 +25,22 @@ EquipmentProbe::availableWith(const std::map<std::string, std::string>& installe
     if (ticket_ == kPMNoTicket) {
         if (PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &ticket_) != noErr)
             return nullptr;
-        CFHolder<CFStringRef> path(makeString(ppdPath_));
+        px::CFHolder<CFStringRef> path(makeString(ppdPath_));
         PMTicketSetCFString(ticket_, kPXPrinterInfoPPDPathKey, path.get());
     }
-    CFHolder<CFMutableDictionaryRef> units(CFDictionaryCreateMutable(
+    px::CFHolder<CFMutableDictionaryRef> units(CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (const auto& [unit, installedOption] : installed) {
-        CFHolder<CFStringRef> k(makeString(unit));
-        CFHolder<CFStringRef> v(makeString(installedOption));
+        px::CFHolder<CFStringRef> k(makeString(unit));
+        px::CFHolder<CFStringRef> v(makeString(installedOption));
         CFDictionarySetValue(units.get(), k.get(), v.get());
     }
     if (PMTicketSetItem(ticket_, kPXPrinterInfoInstalledOptionsKey, units.get()) != noErr)
         return nullptr;
 
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file{};
-    if (ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &file) != noErr || ppd == nullptr) {
-        if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        return nullptr;
-    }
+    SessionPPD opened(ticket_);
+    if (!opened) return nullptr;
+    PPDContextViel* ppd = opened.get();
     // Every UI keyword's options that this equipment leaves available.
     answer = std::make_unique<Available>();
     Str255 name{};
@@ -64,7 +62,6 @@ EquipmentProbe::availableWith(const std::map<std::string, std::string>& installe
                 answer->insert(keyword + "\t" + option);
         }
     }
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
     return answer.get();
 }
 

@@ -5,6 +5,7 @@
 #include "equipment_rules.h"
 
 #include "ppd_offer.h"
+#include "session_ppd.h"
 
 #include <platform/ppd_library.h>
 
@@ -22,20 +23,10 @@ std::string fileName(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-// An open PPD, closed when it goes.
+// The session's PPD, asked for names by number and numbers by name.
 class OpenPPD {
   public:
-    explicit OpenPPD(PMTicketRef printerInfo) {
-        if (ppdOpenCompiledPPDFromTicket(printerInfo, &ppd_, &file_) != noErr && ppd_ != nullptr) {
-            ppdCloseCompiledPPDFromTicket(ppd_, &file_);
-            ppd_ = nullptr;
-        }
-    }
-    ~OpenPPD() {
-        if (ppd_ != nullptr) ppdCloseCompiledPPDFromTicket(ppd_, &file_);
-    }
-    OpenPPD(const OpenPPD&) = delete;
-    OpenPPD& operator=(const OpenPPD&) = delete;
+    explicit OpenPPD(PMTicketRef printerInfo) : opened_(printerInfo), ppd_(opened_.get()) {}
     PPDContextViel* get() const { return ppd_; }
 
     std::string mainKeyword(SInt16 index) const {
@@ -54,8 +45,8 @@ class OpenPPD {
     }
 
   private:
-    PPDContextViel* ppd_ = nullptr;
-    PPDFileRecord file_{};
+    SessionPPD opened_;
+    PPDContextViel* ppd_;
 };
 
 // One unit's option ruled out by a rule whose first keyword is another unit.

@@ -6,6 +6,7 @@
 #include "cf_text.h"
 #include "lp_options.h"
 #include "ppd_offer.h"
+#include "session_ppd.h"
 
 #include <platform/ppd_library.h>
 
@@ -14,11 +15,6 @@
 
 namespace pane_harness {
 namespace {
-
-struct PPDCloser {
-    void operator()(PPDContextViel* ppd) const { ppdCloseCompiledPPDFromTicket(ppd, nullptr); }
-};
-using PPDHolder = std::unique_ptr<PPDContextViel, PPDCloser>;
 
 // The options the panes read the dialog's duplex modes as.
 const char* duplexOption(SInt32 mode) {
@@ -86,11 +82,8 @@ std::string jobCode(const PrintDialog& dialog, const DialogSetup& setup,
     // Through the dialog's printer-info ticket, so that the job is written
     // from the image the panes chose from, even when the PPD was replaced
     // since.
-    PPDContextViel* opened = nullptr;
-    PPDFileRecord file{};
-    if (ppdOpenCompiledPPDFromTicket(dialog.printerInfoTicket(), &opened, &file) != noErr)
-        throw HarnessError(Outcome::BadInput, "PPD " + std::string(PXPPDGetLastError()));
-    PPDHolder ppd(opened);
+    SessionPPD ppd(dialog.printerInfoTicket());
+    if (!ppd) throw HarnessError(Outcome::BadInput, "PPD " + std::string(PXPPDGetLastError()));
     std::vector<const char*> keywords, options;
     for (const auto& [keyword, option] : choices) {
         keywords.push_back(keyword.c_str());

@@ -90,7 +90,7 @@ std::string factoryName(CFBundleRef bundle, CFUUIDRef factory) {
         if (CFGetTypeID(keys[i]) != CFStringGetTypeID() ||
             CFGetTypeID(values[i]) != CFStringGetTypeID())
             continue;
-        CFHolder<CFUUIDRef> id(
+        px::CFHolder<CFUUIDRef> id(
             CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(keys[i])));
         if (id && CFEqual(id.get(), factory)) return toString(static_cast<CFStringRef>(values[i]));
     }
@@ -120,7 +120,7 @@ PanePlugIn::~PanePlugIn() {
 
 bool PanePlugIn::isPane(std::string& error) {
     info_.bundlePath = bundlePath_;
-    CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+    px::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundlePath_.c_str()),
         static_cast<CFIndex>(bundlePath_.size()), true));
     plugIn_ = url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr;
@@ -136,7 +136,7 @@ bool PanePlugIn::isPane(std::string& error) {
     CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
     for (const void* key : keys) {
         if (CFGetTypeID(key) != CFStringGetTypeID()) continue;
-        CFHolder<CFUUIDRef> type(
+        px::CFHolder<CFUUIDRef> type(
             CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(key)));
         if (type && CFEqual(type.get(), pdeType())) return true;
     }
@@ -145,7 +145,8 @@ bool PanePlugIn::isPane(std::string& error) {
 
 bool PanePlugIn::load(std::string& error) {
     const std::string name = bundleName(bundlePath_);
-    CFHolder<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(pdeType(), plugIn_));
+    px::CFHolder<CFArrayRef> factories(
+        CFPlugInFindFactoriesForPlugInTypeInPlugIn(pdeType(), plugIn_));
     if (!factories || CFArrayGetCount(factories.get()) == 0) {
         error = "bundle " + name + " names no factory for the dialog-extension type";
         return false;
@@ -214,7 +215,7 @@ bool PanePlugIn::factoryCanBeCalled(CFUUIDRef factory, std::string& error) const
     const std::string name = factoryName(plugIn_, factory);
     // A factory without a name is refused by the plug-in mechanism itself.
     if (name.empty()) return true;
-    CFHolder<CFStringRef> named(makeString(name));
+    px::CFHolder<CFStringRef> named(makeString(name));
     void* function = CFBundleGetFunctionPointerForName(plugIn_, named.get());
     if (function == nullptr) {
         error = bundle + ": the factory " + name + " that its Info.plist names cannot be called" +
@@ -222,7 +223,7 @@ bool PanePlugIn::factoryCanBeCalled(CFUUIDRef factory, std::string& error) const
         return false;
     }
     for (const char* other : kNotFactories) {
-        CFHolder<CFStringRef> otherName(makeString(other));
+        px::CFHolder<CFStringRef> otherName(makeString(other));
         if (CFBundleGetFunctionPointerForName(plugIn_, otherName.get()) != function) continue;
         error = bundle + ": its Info.plist names " + name +
                 " as the factory: that is the pane's function " + other + ", not a factory";
@@ -236,12 +237,12 @@ OSStatus PanePlugIn::initialize(WindowRef window, PMPrintSession session) {
     OSStatus status = CreateUserPaneControl(window, &bounds, 0, &userPane_);
     if (status == noErr) {
         // Whatever was missing before is another pane's, already told.
-        CFHolder<CFArrayRef> earlier(PXNibCopyMissingControls());
+        px::CFHolder<CFArrayRef> earlier(PXNibCopyMissingControls());
         PMPDEFlags flags = 0;
         status = table()->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this), userPane_,
                                      session);
         // A control the nib lacks costs the pane the row that shows it.
-        CFHolder<CFArrayRef> missing(PXNibCopyMissingControls());
+        px::CFHolder<CFArrayRef> missing(PXNibCopyMissingControls());
         for (CFIndex i = 0; missing && i < CFArrayGetCount(missing.get()); ++i)
             missingControls_.push_back(
                 toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(missing.get(), i))) +
@@ -270,8 +271,8 @@ OSStatus PanePlugIn::summary(PaneSummary& out) {
     CFArrayRef titles = nullptr;
     CFArrayRef values = nullptr;
     OSStatus status = table()->GetSummaryText(context_, &titles, &values);
-    CFHolder<CFArrayRef> ownTitles(titles);
-    CFHolder<CFArrayRef> ownValues(values);
+    px::CFHolder<CFArrayRef> ownTitles(titles);
+    px::CFHolder<CFArrayRef> ownValues(values);
     if (status != noErr || titles == nullptr || values == nullptr) return status;
     CFIndex count = std::min(CFArrayGetCount(titles), CFArrayGetCount(values));
     for (CFIndex i = 0; i < count; ++i) {
@@ -285,7 +286,7 @@ OSStatus PanePlugIn::summary(PaneSummary& out) {
 std::vector<std::string> PanePlugIn::newProblems() {
     std::vector<std::string> found;
     const std::string bundle = "bundle " + bundleName(bundlePath_) + ": ";
-    CFHolder<CFArrayRef> problems(plugIn_ != nullptr ? PXBundleCopyProblems(plugIn_) : nullptr);
+    px::CFHolder<CFArrayRef> problems(plugIn_ != nullptr ? PXBundleCopyProblems(plugIn_) : nullptr);
     const CFIndex count = problems ? CFArrayGetCount(problems.get()) : 0;
     for (CFIndex i = static_cast<CFIndex>(bundleProblemsTold_); i < count; ++i)
         found.push_back(
@@ -310,8 +311,8 @@ bool PanePlugIn::keywordsOf(ControlRef control, std::string& keyword,
     CFStringRef name = nullptr;
     CFArrayRef list = nullptr;
     OSStatus status = reasons_->vtable->CopyControlKeywords(context_, control, &name, &list);
-    CFHolder<CFStringRef> ownName(name);
-    CFHolder<CFArrayRef> ownList(list);
+    px::CFHolder<CFStringRef> ownName(name);
+    px::CFHolder<CFArrayRef> ownList(list);
     if (status != noErr || name == nullptr || list == nullptr) return false;
     keyword = toString(name);
     options.clear();
@@ -329,7 +330,7 @@ OSStatus PanePlugIn::reasons(std::vector<PaneReason>& out) const {
     if (reasons_ == nullptr || context_ == nullptr) return noErr;
     CFArrayRef list = nullptr;
     OSStatus status = reasons_->vtable->CopyReasons(context_, nullptr, &list);
-    CFHolder<CFArrayRef> owned(list);
+    px::CFHolder<CFArrayRef> owned(list);
     if (status != noErr || list == nullptr) return status;
     for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
         CFTypeRef reason = CFArrayGetValueAtIndex(list, i);

@@ -32,7 +32,7 @@ std::string controlIdText(ControlRef control) {
 std::string titleOf(ControlRef control) {
     CFStringRef title = nullptr;
     if (CopyControlTitleAsCFString(control, &title) != noErr) return {};
-    CFHolder<CFStringRef> owned(title);
+    px::CFHolder<CFStringRef> owned(title);
     return toString(title);
 }
 
@@ -80,7 +80,7 @@ void readMenu(ControlRef control, ControlView& view) {
     for (UInt16 item = 1; item <= count; ++item) {
         CFStringRef text = nullptr;
         CopyMenuItemTextAsCFString(menu, item, &text);
-        CFHolder<CFStringRef> owned(text);
+        px::CFHolder<CFStringRef> owned(text);
         MenuItemView entry;
         entry.text = toString(text);
         entry.enabled = IsMenuItemEnabled(menu, item) != 0;

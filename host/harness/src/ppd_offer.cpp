@@ -2,6 +2,7 @@
 // offers options, with its options and its default.
 #include "ppd_offer.h"
 
+#include "session_ppd.h"
 #include "wording.h"
 
 #include <pane_harness/print_dialog.h>
@@ -64,17 +65,18 @@ std::string theOnly(const Candidates& candidates, Matches matches) {
 
 } // namespace
 
+const char* dialogOptionFor(const std::string& keyword) {
+    if (keyword == "PageSize") return "--paper";
+    if (keyword == "Collate") return "--collate";
+    if (keyword == "Duplex") return "--duplex";
+    if (keyword == "InputSlot" || keyword == "ManualFeed") return "--feed";
+    return nullptr;
+}
+
 PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
-    PPDContextViel* ppd = nullptr;
-    PPDFileRecord file{};
-    OSStatus status = ppdOpenCompiledPPDFromTicket(printerInfo, &ppd, &file);
-    if (status != noErr || ppd == nullptr) {
-        const char* why = PXPPDGetLastError();
-        std::string reason = why != nullptr && *why != '\0' ? why : describeStatus(status);
-        if (reason.find(ppdPath) == std::string::npos) reason = ppdPath + ": " + reason;
-        if (ppd != nullptr) ppdCloseCompiledPPDFromTicket(ppd, &file);
-        throw HarnessError(Outcome::BadInput, "PPD " + reason);
-    }
+    SessionPPD opened(printerInfo);
+    if (!opened) throw HarnessError(Outcome::BadInput, "PPD " + opened.failure(ppdPath));
+    PPDContextViel* ppd = opened.get();
     Str255 name{};
     for (SInt16 main = 1; main < 32767 && ppdGetMainString(ppd, main, name); ++main) {
         if (ppdCountUIOptions(ppd, main) == 0) continue;
@@ -84,7 +86,13 @@ PPDOffer::PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath) {
     }
     maker_ = valueOf(ppd, "Manufacturer");
     model_ = valueOf(ppd, "ModelName");
-    ppdCloseCompiledPPDFromTicket(ppd, &file);
+}
+
+std::vector<std::string> PPDOffer::keywords() const {
+    std::vector<std::string> names;
+    for (const auto& [name, keyword] : keywords_)
+        names.push_back(name);
+    return names;
 }
 
 const std::vector<PPDOption>& PPDOffer::options(const std::string& keyword) const {
@@ -117,7 +125,7 @@ std::string PPDOffer::findKeyword(const std::string& written) const {
     if (has(written)) return written;
     std::string found;
     for (const auto& [keyword, offer] : keywords_) {
-        if (lower(keyword) != lower(written)) continue;
+        if (lowered(keyword) != lowered(written)) continue;
         if (!found.empty()) return {};
         found = keyword;
     }
@@ -129,7 +137,7 @@ std::string PPDOffer::findInstallable(const std::string& written) const {
     if (exact != keywords_.end()) return exact->second.installable ? written : std::string();
     std::string found;
     for (const std::string& unit : installable_) {
-        if (lower(unit) != lower(written)) continue;
+        if (lowered(unit) != lowered(written)) continue;
         if (!found.empty()) return {};
         found = unit;
     }
@@ -149,9 +157,9 @@ std::string PPDOffer::findOption(const std::string& keyword, const std::string& 
             if (o.translation == written) named = o.keyword;
         if (!named.empty()) return named;
     }
-    const std::string wanted = lower(written);
+    const std::string wanted = lowered(written);
     return theOnly(offered, [&](const PPDOption& o) {
-        return lower(o.keyword) == wanted || (byTranslation && lower(o.translation) == wanted);
+        return lowered(o.keyword) == wanted || (byTranslation && lowered(o.translation) == wanted);
     });
 }
 

@@ -24,6 +24,10 @@ struct PPDKeyword {
     bool installable = false;       // a unit of the InstallableOptions group
 };
 
+// The option of pdehost that sets a keyword the dialog sets itself
+// ("--paper" for PageSize); nullptr for a keyword the panes show.
+const char* dialogOptionFor(const std::string& keyword);
+
 class PPDOffer {
   public:
     // Opens the PPD named by the printer-info ticket; throws
@@ -31,6 +35,8 @@ class PPDOffer {
     PPDOffer(PMTicketRef printerInfo, const std::string& ppdPath);
 
     bool has(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
+    // Every keyword with options, in order of their names.
+    std::vector<std::string> keywords() const;
     // The options of a keyword; none for a keyword the PPD lacks.
     const std::vector<PPDOption>& options(const std::string& keyword) const;
     std::string defaultOf(const std::string& keyword) const;

@@ -14,7 +14,7 @@ std::string fileName(const std::string& path) {
 std::string dialogSetting(const Reason& reason) {
     const std::string shown = reason.optionText.empty() ? reason.option : reason.optionText;
     if (reason.keyword == "PageSize") return "the paper is " + shown;
-    if (reason.keyword == "Collate") return "collation is " + lower(shown);
+    if (reason.keyword == "Collate") return "collation is " + lowered(shown);
     if (reason.keyword == "Duplex") return "two-sided printing is " + shown;
     if (reason.keyword == "InputSlot") return "the paper feed is " + shown;
     if (reason.keyword == "ManualFeed")

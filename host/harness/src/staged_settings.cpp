@@ -14,7 +14,7 @@ namespace {
 
 // The platform's reason, which names the file, else the status in words.
 std::string failure(CFStringRef error, const std::string& target, OSStatus status) {
-    CFHolder<CFStringRef> owned(error);
+    px::CFHolder<CFStringRef> owned(error);
     std::string reason = error != nullptr ? toString(error) : describeStatus(status);
     if (reason.find(target) == std::string::npos) reason = target + ": " + reason;
     return "settings " + reason;
@@ -50,7 +50,7 @@ std::string settingsText(PMTicketRef printSettings) {
     CFDictionaryRef items = nullptr;
     CFMutableDictionaryRef ppd = nullptr;
     OSStatus status = PXTicketCopyItems(printSettings, &items);
-    CFHolder<CFDictionaryRef> ownItems(items);
+    px::CFHolder<CFDictionaryRef> ownItems(items);
     if (status == noErr) status = PMTicketGetPPDDict(printSettings, 0, 0, &ppd);
     if (status != noErr || items == nullptr || ppd == nullptr)
         throw HarnessError(Outcome::BadInput, "settings: " + describeStatus(status));
@@ -60,14 +60,14 @@ std::string settingsText(PMTicketRef printSettings) {
         throw HarnessError(Outcome::BadInput, "settings: the ticket has an item named " +
                                                   toString(kPXPPDDictKey) +
                                                   ", which is reserved for the PPD choices");
-    CFHolder<CFMutableDictionaryRef> settings(
+    px::CFHolder<CFMutableDictionaryRef> settings(
         CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, items));
     if (!settings) throw HarnessError(Outcome::BadInput, "settings: out of memory");
     CFDictionarySetValue(settings.get(), kPXPPDDictKey, ppd);
     CFStringRef error = nullptr;
     std::unique_ptr<char, decltype(&std::free)> xml(PXPropertyListCopyXML(settings.get(), &error),
                                                     &std::free);
-    CFHolder<CFStringRef> ownError(error);
+    px::CFHolder<CFStringRef> ownError(error);
     if (!xml) throw HarnessError(Outcome::BadInput, "settings: " + toString(error));
     return xml.get();
 }

@@ -1,7 +1,10 @@
 // Statuses in words, and the panes' short names.
 #include <pane_harness/print_dialog.h>
 
+#include <pane_facts/press.h>
 #include <platform/ppd_library.h>
+
+#include <string>
 
 #include <cctype>
 
@@ -10,7 +13,6 @@ namespace {
 
 // The panes' own statuses. The dialog includes no pane code, so it knows
 // them by their numbers, as a print dialog would.
-constexpr OSStatus kPaneNotSupported = -30891;
 constexpr OSStatus kPaneNoContext = -9530;
 constexpr OSStatus kPaneNoPaper = -9589;
 
@@ -22,10 +24,13 @@ std::string describeStatus(OSStatus status) {
     case noErr:
         words = "no error";
         break;
-    case kPaneNotSupported:
-        words =
-            "the printer is not a TORVAND quellix PRESS R4400, or the print session lacks a ticket";
+    case pane_facts::kPaneErrNotSupported: {
+        static const std::string notThePress = std::string("the printer is not a ") +
+                                               pane_facts::kPressModel +
+                                               ", or the print session lacks a ticket";
+        words = notThePress.c_str();
         break;
+    }
     case kPaneNoContext:
         words = "the pane has no context or print session, or its PPD has no constraint list";
         break;

@@ -3,17 +3,12 @@
 #ifndef PANE_HARNESS_WORDING_H
 #define PANE_HARNESS_WORDING_H
 
-#include <cctype>
+#include <pane_harness/ascii_words.h>
+
 #include <string>
 #include <vector>
 
 namespace pane_harness {
-
-inline std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 inline std::string quoted(const std::string& text) {
     return "\"" + text + "\"";

@@ -2,6 +2,8 @@
 
 #include "pane_bundles.h"
 
+#include <pane_facts/press.h>
+
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -48,9 +50,12 @@ bool namesKeyword(const std::string& line, const std::string& keyword) {
 } // namespace
 
 std::string asPressPPD(const std::string& ppdText) {
-    std::string text = replaceLine(ppdText, "*Manufacturer:", "*Manufacturer: \"TORVAND\"");
-    text = replaceLine(text, "*ModelName:", "*ModelName: \"TORVAND quellix PRESS R4400\"");
-    return replaceLine(text, "*NickName:", "*NickName: \"TORVAND quellix PRESS R4400\"");
+    const std::string model = std::string("\"") + pane_facts::kPressModel + "\"";
+    std::string text = replaceLine(
+        ppdText,
+        "*Manufacturer:", std::string("*Manufacturer: \"") + pane_facts::kPressMaker + "\"");
+    text = replaceLine(text, "*ModelName:", "*ModelName: " + model);
+    return replaceLine(text, "*NickName:", "*NickName: " + model);
 }
 
 std::string foreignMakerPPD(const test_support::TempDir& dir) {

@@ -1,8 +1,8 @@
 // `pdehost serve`: the print dialog as a page in a web browser, served on
 // this machine. Each browser session gets a dialog of its own, driven
 // through the same harness as the command line.
-#ifndef PDEHOST_SERVE_SERVE_H
-#define PDEHOST_SERVE_SERVE_H
+#ifndef DIALOG_SERVER_SERVE_H
+#define DIALOG_SERVER_SERVE_H
 
 #include <pane_harness/print_dialog.h>
 

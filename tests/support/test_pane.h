@@ -2,8 +2,8 @@
 // and menus in a real window, real tickets in a real print session. The
 // rows are filled the way the pane fills them, but from a list of keywords
 // chosen by each test, so that a small PPD can show one rule at a time.
-#ifndef TESTS_CONSTRAINTS_TEST_PANE_H
-#define TESTS_CONSTRAINTS_TEST_PANE_H
+#ifndef TESTS_SUPPORT_TEST_PANE_H
+#define TESTS_SUPPORT_TEST_PANE_H
 
 #include "dialog_window.h"
 #include "print_session.h"

@@ -1,0 +1,152 @@
+// Choosing in the dialog as a click would, by label or by PPD keyword,
+// the refusals of what cannot be chosen, and why a control is disabled.
+#include <pane_harness/print_dialog.h>
+
+#include "control_choice.h"
+#include "dialog_parts.h"
+#include "pane_plugin.h"
+#include "ppd_offer.h"
+#include "wording.h"
+
+namespace pane_harness {
+
+namespace {
+
+std::string withFix(const Reason& reason) {
+    const std::string fix = describeFix(reason.fix);
+    return describeReason(reason) + (fix.empty() ? "" : "; " + fix);
+}
+
+// ": <the first reason>; <its fix>" for a disabled control or item, ""
+// when the pane gave none. A control greyed for want of choices is
+// answered with the first reason of an item that was taken away: the one
+// asked for (`wanted`), when it was.
+std::string firstReason(const ControlView& control, const MenuItemView* item,
+                        const MenuItemView* wanted = nullptr) {
+    const std::vector<Reason>& reasons = item != nullptr ? item->reasons : control.reasons;
+    if (reasons.empty()) return {};
+    if (reasons.front().source != ReasonSource::Choices) return ": " + withFix(reasons.front());
+    std::vector<const MenuItemView*> candidates;
+    if (wanted != nullptr) candidates.push_back(wanted);
+    for (const MenuItemView& other : control.items)
+        candidates.push_back(&other);
+    for (const MenuItemView* other : candidates)
+        if (!other->enabled && !other->reasons.empty())
+            return ": " + describeReason(reasons.front()) + "; " + quoted(other->text) + ": " +
+                   withFix(other->reasons.front());
+    return ": " + describeReason(reasons.front());
+}
+
+} // namespace
+
+void PrintDialog::choose(const std::string& label, const std::string& item) {
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    const PanePlugIn& shown = pane(static_cast<size_t>(current_));
+    const std::string where = "the " + shown.info().title + " pane";
+    const std::vector<PlacedControl> controls =
+        flattened(paneLines(static_cast<size_t>(current_), true));
+
+    if (matchControls(controls, label).empty()) {
+        // A person who names a control of another pane is told where it is.
+        for (size_t i = 0; i < panes_.size(); ++i) {
+            if (static_cast<int>(i) == current_ || !panes_[i]->initialized()) continue;
+            if (!matchControls(flattened(paneLines(i, false)), label).empty())
+                throw HarnessError(Outcome::Refused,
+                                   "set " + quoted(label) + ": " + where +
+                                       " has no such control; the " + panes_[i]->info().title +
+                                       " pane has it (pane " + panes_[i]->info().name + ")");
+        }
+    }
+    const PlacedControl& target = findControl(controls, label, where);
+    const std::string what = "set " + quoted(target.view.label) + " in " + where;
+    if (!target.view.enabled) {
+        const MenuItemView* wanted = nullptr;
+        try {
+            if (target.view.kind == ControlKind::Popup)
+                wanted = &target.view.items.at(
+                    static_cast<size_t>(choiceValue(target.view, item, what)) - 1);
+        } catch (const HarnessError&) {
+            // An item the control lacks: the control's own reason is enough.
+        }
+        throw HarnessError(Outcome::Refused, what + ": the control is disabled" +
+                                                 firstReason(target.view, nullptr, wanted));
+    }
+    const SInt16 value = choiceValue(target.view, item, what);
+    if (target.view.kind == ControlKind::Popup) {
+        const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
+        if (!found.enabled)
+            throw HarnessError(Outcome::Refused, what + ": the item " + quoted(found.text) +
+                                                     " is disabled" +
+                                                     firstReason(target.view, &found));
+    }
+    OSStatus status = PXSimulateControlHit(target.control, value);
+    if (status == paramErr)
+        throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
+    if (status != noErr && status != eventNotHandledErr)
+        throw HarnessError(Outcome::PaneFailed, what + ": " + describeStatus(status));
+    // The user's choice replaces the saved one.
+    saved_.erase(target.view.keyword);
+    checkSavedChoices();
+}
+
+void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& option) {
+    const std::string what = "-o " + keyword + "=" + option;
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    // The keyword as written, else in any case when only one control has it.
+    struct Found {
+        size_t pane;
+        std::string id;
+    };
+    std::vector<Found> exact, anyCase;
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        if (!panes_[i]->initialized()) continue;
+        for (const PlacedControl& placed : flattened(paneLines(i, false))) {
+            if (placed.view.keyword == keyword) exact.push_back({i, placed.view.id});
+            if (lowered(placed.view.keyword) == lowered(keyword))
+                anyCase.push_back({i, placed.view.id});
+        }
+    }
+    const std::vector<Found>& found = !exact.empty() ? exact : anyCase;
+    if (found.size() == 1) {
+        switchTo(panes_[found.front().pane]->info().name);
+        choose(found.front().id, option);
+        return;
+    }
+    const std::string known = ppd_->findKeyword(keyword);
+    if (const char* dialogOption = dialogOptionFor(known))
+        throw HarnessError(Outcome::Refused,
+                           what + ": the dialog sets " + known + ": use " + dialogOption);
+    if (known.empty())
+        throw HarnessError(Outcome::Refused, what + ": the PPD has no keyword " + keyword);
+    throw HarnessError(Outcome::Refused, what + ": no pane shows " + known);
+}
+
+WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::string>& item) const {
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    // The current pane first, then the others in folder order.
+    std::vector<size_t> order{static_cast<size_t>(current_)};
+    for (size_t i = 0; i < panes_.size(); ++i)
+        if (static_cast<int>(i) != current_ && panes_[i]->initialized()) order.push_back(i);
+    for (size_t i : order) {
+        const std::vector<PlacedControl> controls = flattened(paneLines(i, true));
+        if (matchControls(controls, label).empty()) continue;
+        const std::string where = "the " + panes_[i]->info().title + " pane";
+        const PlacedControl& target = findControl(controls, label, where);
+        WhyAnswer answer{panes_[i]->info().title, target.view, std::nullopt};
+        if (item && target.view.kind == ControlKind::Popup)
+            answer.item =
+                static_cast<size_t>(choiceValue(
+                    target.view, *item, "why " + quoted(target.view.label) + " in " + where)) -
+                1;
+        else if (item)
+            (void)choiceValue(target.view, *item, "why " + quoted(target.view.label));
+        return answer;
+    }
+    std::vector<std::string> labels;
+    for (const PlacedControl& c : flattened(paneLines(static_cast<size_t>(current_), false)))
+        labels.push_back(c.view.label);
+    throw HarnessError(Outcome::Refused, "why " + quoted(label) + ": no pane has such a control (" +
+                                             joined(labels) + ")");
+}
+
+} // namespace pane_harness

@@ -1,0 +1,47 @@
+// What the dialog shows, as JSON: the one writer of controls, their items
+// and reasons, the summary and a Print's PPD choices, for pdehost's lines
+// for scripts and for the page the server feeds. Each adds only what is
+// its own around these.
+#ifndef VIEW_JSON_VIEW_JSON_H
+#define VIEW_JSON_VIEW_JSON_H
+
+#include <pane_harness/print_dialog.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pane_harness::view_json {
+
+// Who reads the JSON. A script is given the facts of a reason, and reasons
+// only where something is disabled; the page is also given each reason in
+// pdehost's words, an empty list where nothing is disabled, and where each
+// control's label is drawn.
+enum class Reader { Script, Page };
+
+// null for an empty text, else the text.
+nlohmann::json orNull(const std::string& text);
+// null when unset, else the value.
+template <typename T> nlohmann::json orNull(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// One reason: the rule, its file and line, the keyword and option it names,
+// its source, pane and label (null where it has none); for the page also
+// its text, where it comes from and what would lift it.
+nlohmann::json reasonJson(const Reason& reason, Reader reader);
+// A list of reasons, in order.
+nlohmann::json reasonsJson(const std::vector<Reason>& reasons, Reader reader);
+// One control with its bounds and, for a popup, every item.
+nlohmann::json controlJson(const ControlView& control, Reader reader);
+// Every pane's summary: [{"pane": title, "items": [{"title", "value"}...]}...].
+nlohmann::json summaryJson(const std::vector<PaneSummary>& panes);
+// The PPD choices of a Print as an object, keyword to option.
+nlohmann::json ppdChoicesJson(const std::map<std::string, std::string>& ppd);
+
+} // namespace pane_harness::view_json
+
+#endif
