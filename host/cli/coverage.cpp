@@ -3,6 +3,7 @@
 #include "coverage.h"
 
 #include "ppd_cache.h"
+#include "ppd_encoding.h"
 
 #include <pane_key_rows.h>
 
@@ -20,11 +21,13 @@ Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes)
     const ppdlib::ImageView& view = out.ppd->view();
     std::map<std::string, CoveredKeyword> ui;
     std::vector<std::string> fileOrder;
+    const ppdlib::Charset charset = ppdlib::charsetForLanguageEncoding(view.languageEncoding());
     for (int i = 1; i <= view.mainCount(); ++i) {
         const ppdlib::MainRecord& m = view.main(i);
         if (!(m.flags & ppdlib::kMainIsUI)) continue;
-        std::string name(view.str(m.name));
-        ui[name] = {name, std::string(view.str(m.translation)), std::string(view.str(m.group))};
+        std::string name = ppdlib::fileText(view.str(m.name), charset);
+        ui[name] = {name, std::string(view.str(m.translation)),
+                    ppdlib::fileText(view.str(m.group), charset)};
         fileOrder.push_back(name);
     }
     Coverage coverage;

@@ -139,6 +139,27 @@ TEST(PdehostJob, CoverageSaysWhatEachPaneShowsAndWhatNoPaneDoes) {
     EXPECT_NE(run.out.find("No pane: 1 keyword\n  EcoMode     Toner Saving   Finishing\n"),
               std::string::npos)
         << run.out;
+
+    // A keyword and a group in the file's ISOLatin1 read as the PPD's dump reads them.
+    const std::string latin1 =
+        dir.write("latin1.ppd",
+                  host_test::asPressPPD(std::string(kRelabelled) + "*OpenGroup: Qualit\xe9\n"
+                                                                   "*OpenUI *Pun\xe9"
+                                                                   "ch/Lochung: PickOne\n"
+                                                                   "*DefaultPun\xe9"
+                                                                   "ch: Aus\n"
+                                                                   "*Pun\xe9"
+                                                                   "ch Aus: \"\"\n"
+                                                                   "*CloseUI: *Pun\xe9"
+                                                                   "ch\n"
+                                                                   "*CloseGroup: Qualit\xe9\n"));
+    run = pdehost({"--ppd", latin1, "--json", "coverage"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(keywords(json::parse(run.out)["none"]),
+              (std::vector<std::string>{"EcoMode/Toner Saving/Finishing",
+                                        "Pun\u00e9ch/Lochung/Qualit\u00e9"}));
+    run = pdehost({"--ppd", latin1, "coverage"});
+    EXPECT_NE(run.out.find("  Pun\u00e9ch "), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ppd_check.h"
 
 #include "ppd_compiler.h"
+#include "ppd_encoding.h"
 #include "ppd_installable.h"
 #include "ppd_parser.h"
 
@@ -153,6 +154,10 @@ std::vector<Diagnostic> checkPpd(const std::string& path) {
     std::string why;
     if (!compileImage(model, image, why))
         problems.push_back({Diagnostic::Severity::Error, path, 0, why});
+    // Messages quote the file's bytes: read as every other view reads them.
+    const Charset charset = charsetForLanguageEncoding(model.languageEncoding);
+    for (Diagnostic& d : problems)
+        d.message = fileText(d.message, charset);
     return problems;
 }
 

@@ -16,9 +16,7 @@ nlohmann::ordered_json dumpJson(const ImageView& view) {
     // names are as the file wrote them, so those that are not UTF-8 are read
     // in the file's *LanguageEncoding, as its translations are.
     const Charset charset = charsetForLanguageEncoding(view.languageEncoding());
-    auto text = [&](std::string_view s) {
-        return isValidUTF8(s) ? std::string(s) : toUTF8(s, charset);
-    };
+    auto text = [&](std::string_view s) { return fileText(s, charset); };
     auto name = [&](const StrRef& r) { return text(view.str(r)); };
     auto ownValue = [&](const char* keyword) {
         int k = view.findMain(keyword);
