@@ -275,8 +275,15 @@ int main(int argc, char** argv) {
     const auto& actions = parsed.invocation->actions;
     if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
         return serveCommand(*parsed.invocation);
-    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets)
-        return presetsCommand(*parsed.invocation);
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets) {
+        const int status = presetsCommand(*parsed.invocation);
+        std::string lost;
+        if (!out.written(lost) && status == 0) {
+            std::cerr << "pdehost: standard output: " << lost << "\n";
+            return static_cast<int>(pane_harness::Outcome::BadInput);
+        }
+        return status;
+    }
     Run run(*parsed.invocation, out);
     return run.execute();
 }
