@@ -7,7 +7,10 @@
 
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
+#include <pane_harness/run_files.h>
 #include <pane_harness/staged_settings.h>
+
+#include "ppd_cache.h"
 
 #include <platform/print_session.h>
 
@@ -39,6 +42,26 @@ std::string codeFailure(CFStringRef error, const std::string& target, OSStatus s
     return "printer code " + reason;
 }
 
+// What the run reads and writes. The PPD's includes are known only from
+// its compiled image, opened here only when the run writes something.
+RunFiles filesOf(const Invocation& invocation) {
+    RunFiles files;
+    files.ppd = invocation.setup.ppdPath;
+    files.settings = invocation.setup.settingsFile;
+    files.savesSettings = invocation.save;
+    if (invocation.savePreset) files.savedPreset = presetPath(*invocation.savePreset);
+    if (!invocation.emitFile.empty()) files.code = invocation.emitFile;
+    if (!files.code && !files.savesSettings && !files.savedPreset) return files;
+    // A PPD that cannot be opened is the dialog's to report.
+    ppdlib::OpenOutcome opened = ppdlib::openCompiledPpd(files.ppd);
+    if (opened.ppd) {
+        const ppdlib::ImageView& view = opened.ppd->view();
+        for (const auto& source : view.sources().subspan(1))
+            files.includes.emplace_back(view.str(source.path));
+    }
+    return files;
+}
+
 class Run {
   public:
     Run(const Invocation& invocation, StandardOutput& out) : invocation_(invocation), out_(out) {}
@@ -46,6 +69,7 @@ class Run {
     int execute() {
         int status = 0;
         try {
+            refuseOverwritingInputs(filesOf(invocation_));
             dialog_.emplace(invocation_.setup);
             reportFailures(status);
             reportChanges(status);
