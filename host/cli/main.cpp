@@ -23,6 +23,10 @@
 namespace pane_harness::pdehost {
 namespace {
 
+// The panes of the press, by the name the dialog gives each and its title.
+constexpr std::pair<const char*, const char*> kPressPanes[] = {
+    {"finishing", "Finishing"}, {"setup", "Setup"}, {"image-layout", "Image Layout"}};
+
 int statusOf(Outcome outcome) {
     return static_cast<int>(outcome);
 }
@@ -71,7 +75,10 @@ class Run {
         try {
             refuseOverwritingInputs(filesOf(invocation_));
             dialog_.emplace(invocation_.setup);
+            for (const std::string& skipped : dialog_->skipped())
+                std::cerr << "pdehost: " << skipped << "\n";
             reportFailures(status);
+            if (invocation_.strict) refuseMissingPanes(status);
             reportChanges(status);
             if (!dialog_->hasPanes())
                 throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
@@ -241,6 +248,23 @@ class Run {
         preset_.reset();
         // After the settings: a run whose settings cannot be saved writes no code.
         finishCode(status);
+    }
+
+    // A strict run needs each of the press's panes: a job printed without
+    // one would go out without the choices it adds. One that is there but
+    // failed to start is a failure told already.
+    void refuseMissingPanes(int& status) {
+        const std::vector<PaneInfo> loaded = dialog_->panes();
+        for (const auto& [name, title] : kPressPanes) {
+            if (std::any_of(loaded.begin(), loaded.end(),
+                            [&](const PaneInfo& pane) { return pane.name == name; }))
+                continue;
+            const int failed =
+                fail(Outcome::PaneFailed, std::string("--strict: the ") + title +
+                                              " pane is missing: no bundle of " +
+                                              invocation_.setup.pluginDir + " is it");
+            if (status == 0) status = failed;
+        }
     }
 
     void reportFailures(int& status) {
