@@ -55,14 +55,15 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
 // Keywords are bytes as the file wrote them; the JSON view reads those that
 // are not UTF-8 in the file's encoding, as it reads translations.
 TEST_F(PpdTool, DumpReadsKeywordsInTheFilesEncoding) {
-    std::string file = write("latin1.ppd", "*PPD-Adobe: \"4.3\"\n"
-                                           "*LanguageEncoding: ISOLatin1\n"
-                                           "*Manufacturer: \"Soci\xe9t\xe9\"\n"
-                                           "*OpenUI *Qualit\xe9/Qualit\xe9: PickOne\n"
-                                           "*DefaultQualit\xe9: Tr\xe8sHaute\n"
-                                           "*Qualit\xe9 Tr\xe8sHaute: \"\"\n"
-                                           "*CloseUI: *Qualit\xe9\n"
-                                           "*UIConstraints: *Qualit\xe9 Basse *Qualit\xe9 Tr\xe8sHaute\n");
+    std::string file =
+        write("latin1.ppd", "*PPD-Adobe: \"4.3\"\n"
+                            "*LanguageEncoding: ISOLatin1\n"
+                            "*Manufacturer: \"Soci\xe9t\xe9\"\n"
+                            "*OpenUI *Qualit\xe9/Qualit\xe9: PickOne\n"
+                            "*DefaultQualit\xe9: Tr\xe8sHaute\n"
+                            "*Qualit\xe9 Tr\xe8sHaute: \"\"\n"
+                            "*CloseUI: *Qualit\xe9\n"
+                            "*UIConstraints: *Qualit\xe9 Basse *Qualit\xe9 Tr\xe8sHaute\n");
     for (const char* command : {"dump", "check --json"}) {
         ToolRun r = ppdtool(std::string(command) + " " + file);
         ASSERT_EQ(r.out.find("json.exception"), std::string::npos) << command << "\n" << r.out;
