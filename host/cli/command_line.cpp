@@ -51,11 +51,12 @@ constexpr const char* kFooter =
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  no pane could be initialised, or a pane failed or has a damaged file (or,\n"
-    "     with --check-leaks, something was left alive)\n"
+    "  1  no pane could be initialised, or a pane failed or has a damaged file (with\n"
+    "     --strict, a pane of the press is missing; with --check-leaks, something was\n"
+    "     left alive)\n"
     "  2  bad arguments or files: an unknown option or an empty or wrong value, a\n"
-    "     missing or damaged PPD, plug-in folder or settings file, or a standard\n"
-    "     output that cannot be written\n"
+    "     missing or damaged PPD, plug-in folder or settings file, an output that is\n"
+    "     one of the run's inputs, or a standard output that cannot be written\n"
     "  3  a choice the dialog refuses: a disabled control or item, an unknown pane,\n"
     "     label or item\n"
     "  4  with --strict, a saved choice that loading, the equipment or the rules\n"
@@ -266,7 +267,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                  "show writes the first reason under each disabled control and item");
     app.add_flag("--strict", run.strict,
                  "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
-                 "choice");
+                 "choice (exit 1 when a pane of the press is missing)");
     app.add_flag("--lp", run.lp, "with print: write the job as lp options");
     app.add_option("--emit", run.emitFile,
                    "with print: write the job's printer code to FILE, as a print server would")

@@ -19,8 +19,9 @@ Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes)
     std::map<std::string, CoveredKeyword> ui;
     std::vector<std::string> fileOrder;
     for (const ppdlib::PpdKeyword& k : out.ppd->keywords) {
-        ui[k.keyword] = {k.keyword, k.translation, k.group};
-        fileOrder.push_back(k.keyword);
+        const std::string name = out.ppd->utf8(k.keyword);
+        ui[name] = {name, k.translation, out.ppd->utf8(k.group)};
+        fileOrder.push_back(name);
     }
     Coverage coverage;
     std::set<std::string> shown;

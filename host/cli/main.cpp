@@ -7,7 +7,10 @@
 
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
+#include <pane_harness/run_files.h>
 #include <pane_harness/staged_settings.h>
+
+#include <ppdlib/ppd_view.h>
 
 #include <platform/print_session.h>
 
@@ -19,6 +22,10 @@
 
 namespace pane_harness::pdehost {
 namespace {
+
+// The panes of the press, by the name the dialog gives each and its title.
+constexpr std::pair<const char*, const char*> kPressPanes[] = {
+    {"finishing", "Finishing"}, {"setup", "Setup"}, {"image-layout", "Image Layout"}};
 
 int statusOf(Outcome outcome) {
     return static_cast<int>(outcome);
@@ -39,6 +46,22 @@ std::string codeFailure(CFStringRef error, const std::string& target, OSStatus s
     return "printer code " + reason;
 }
 
+// What the run reads and writes. The PPD's includes are known only from
+// its compiled image, opened here only when the run writes something.
+RunFiles filesOf(const Invocation& invocation) {
+    RunFiles files;
+    files.ppd = invocation.setup.ppdPath;
+    files.settings = invocation.setup.settingsFile;
+    files.savesSettings = invocation.save;
+    if (invocation.savePreset) files.savedPreset = presetPath(*invocation.savePreset);
+    if (!invocation.emitFile.empty()) files.code = invocation.emitFile;
+    if (!files.code && !files.savesSettings && !files.savedPreset) return files;
+    // A PPD that cannot be opened is the dialog's to report.
+    ppdlib::PpdViewOutcome opened = ppdlib::openPpdView(files.ppd);
+    if (opened.ppd) files.includes = opened.ppd->includes;
+    return files;
+}
+
 class Run {
   public:
     Run(const Invocation& invocation, StandardOutput& out) : invocation_(invocation), out_(out) {}
@@ -46,8 +69,12 @@ class Run {
     int execute() {
         int status = 0;
         try {
+            refuseOverwritingInputs(filesOf(invocation_));
             dialog_.emplace(invocation_.setup);
+            for (const std::string& skipped : dialog_->skipped())
+                std::cerr << "pdehost: " << skipped << "\n";
             reportFailures(status);
+            if (invocation_.strict) refuseMissingPanes(status);
             reportChanges(status);
             if (!dialog_->hasPanes())
                 throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
@@ -219,6 +246,23 @@ class Run {
         finishCode(status);
     }
 
+    // A strict run needs each of the press's panes: a job printed without
+    // one would go out without the choices it adds. One that is there but
+    // failed to start is a failure told already.
+    void refuseMissingPanes(int& status) {
+        const std::vector<PaneInfo> loaded = dialog_->panes();
+        for (const auto& [name, title] : kPressPanes) {
+            if (std::any_of(loaded.begin(), loaded.end(),
+                            [&](const PaneInfo& pane) { return pane.name == name; }))
+                continue;
+            const int failed =
+                fail(Outcome::PaneFailed, std::string("--strict: the ") + title +
+                                              " pane is missing: no bundle of " +
+                                              invocation_.setup.pluginDir + " is it");
+            if (status == 0) status = failed;
+        }
+    }
+
     void reportFailures(int& status) {
         if (!dialog_) return;
         const auto& failures = dialog_->failures();
@@ -276,8 +320,15 @@ int main(int argc, char** argv) {
     const auto& actions = parsed.invocation->actions;
     if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
         return serveCommand(*parsed.invocation);
-    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets)
-        return presetsCommand(*parsed.invocation);
+    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets) {
+        const int status = presetsCommand(*parsed.invocation);
+        std::string lost;
+        if (!out.written(lost) && status == 0) {
+            std::cerr << "pdehost: standard output: " << lost << "\n";
+            return static_cast<int>(pane_harness::Outcome::BadInput);
+        }
+        return status;
+    }
     Run run(*parsed.invocation, out);
     return run.execute();
 }

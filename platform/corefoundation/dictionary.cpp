@@ -48,6 +48,9 @@ struct __CFDictionary : px::ObjectHeader {
     CFDictionaryKeyCallBacks keyCallBacks{};
     CFDictionaryValueCallBacks valueCallBacks{};
     bool isMutable = false;
+    // Entries compared with a key by find(): one addition beside each load
+    // of an entry, so that tests can count the work instead of timing it.
+    UInt64 probed = 0;
 
     ~__CFDictionary() { removeAll(); }
 
@@ -66,12 +69,15 @@ struct __CFDictionary : px::ObjectHeader {
     Entry* find(const void* key) {
         CFHashCode hash = hashOf(key);
         if (slots.empty()) {
-            for (Entry& entry : entries)
+            for (Entry& entry : entries) {
+                ++probed;
                 if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
+            }
             return nullptr;
         }
         for (size_t i = firstSlot(hash);; i = (i + 1) & (slots.size() - 1)) {
             if (slots[i] == 0) return nullptr;
+            ++probed;
             Entry& entry = entries[slots[i] - 1];
             if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
         }
@@ -250,6 +256,13 @@ const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) try {
     return entry ? entry->value : nullptr;
 } catch (...) {
     return nullptr;
+}
+
+UInt64 PXDictionaryGetEntriesProbed(CFDictionaryRef dict) try {
+    const __CFDictionary* self = asDictionary(dict);
+    return self ? self->probed : 0;
+} catch (...) {
+    return 0;
 }
 
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys,

@@ -3,6 +3,7 @@
 // panes and print servers would read the same file differently. Each check
 // is a function of its own, beside the reason it exists.
 #include "ppd_compiler.h"
+#include "ppd_encoding.h"
 #include "ppd_installable.h"
 #include "ppd_parser.h"
 
@@ -196,6 +197,10 @@ std::vector<PpdProblem> checkPpd(const std::string& path, const std::vector<Show
     std::string why;
     if (!compileImage(model, image, why))
         problems.push_back({PpdProblem::Severity::Error, path, 0, why});
+    // Messages quote the file's bytes: read as every other view reads them.
+    const Charset charset = charsetForLanguageEncoding(model.languageEncoding);
+    for (auto& problem : problems)
+        problem.message = fileText(problem.message, charset);
     return problems;
 }
 

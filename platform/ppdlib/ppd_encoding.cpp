@@ -134,6 +134,10 @@ bool isValidUTF8(std::string_view s) {
     return px::isValidUTF8(s);
 }
 
+std::string fileText(std::string_view bytes, Charset charset) {
+    return isValidUTF8(bytes) ? std::string(bytes) : toUTF8(bytes, charset);
+}
+
 std::string_view cutUTF8(std::string_view s, size_t maxBytes) {
     if (s.size() <= maxBytes) return s;
     size_t n = maxBytes;

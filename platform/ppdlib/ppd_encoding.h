@@ -36,6 +36,12 @@ PLATFORM_API void toUTF8(std::string_view bytes, Charset charset, std::string& o
 // The platform's one UTF-8 check, for the library's tools.
 PLATFORM_API bool isValidUTF8(std::string_view s);
 
+// What the file wrote outside its translations (keywords, option keywords,
+// group names, values, and the messages that quote them) as UTF-8: as it
+// stands when it is UTF-8 already, else read in the file's charset, as its
+// translations are. The one reading of those bytes for every view of a PPD.
+PLATFORM_API std::string fileText(std::string_view bytes, Charset charset);
+
 // The longest prefix of valid UTF-8 `s` that fits in `maxBytes` and ends at
 // a character boundary.
 PLATFORM_API std::string_view cutUTF8(std::string_view s, size_t maxBytes);

@@ -12,8 +12,7 @@
 namespace ppdlib {
 
 std::string PpdView::utf8(std::string_view text) const {
-    return isValidUTF8(text) ? std::string(text)
-                             : toUTF8(text, charsetForLanguageEncoding(languageEncoding));
+    return fileText(text, charsetForLanguageEncoding(languageEncoding));
 }
 
 PpdView viewOf(const ImageView& image) {
@@ -31,6 +30,10 @@ PpdView viewOf(const ImageView& image) {
     view.manufacturer = ownValue("Manufacturer");
     view.modelName = ownValue("ModelName");
     view.languageEncoding = std::string(image.languageEncoding());
+    // The first source is the PPD itself.
+    const auto sources = image.sources();
+    for (size_t i = 1; i < sources.size(); ++i)
+        view.includes.push_back(str(sources[i].path));
 
     static constexpr UIKind kKinds[] = {UIKind::PickOne, UIKind::Boolean, UIKind::PickMany};
     for (int i = 1; i <= image.mainCount(); ++i) {

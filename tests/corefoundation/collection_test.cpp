@@ -3,7 +3,6 @@
 #include "leak_check.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <string>
 #include <utility>
@@ -197,35 +196,43 @@ TEST_F(CollectionTest, ManyEntriesKeepTheirOrderThroughGrowthAndRemoval) {
     }
 }
 
-// The seconds that inserting count distinct keys takes, once.
-double secondsToInsert(const std::deque<Owned<CFNumberRef>>& keys, size_t count) {
+// The entries compared per insertion and per lookup when count distinct
+// keys go into a new dictionary, then are each looked up once.
+struct Work {
+    double perInsertion;
+    double perLookup;
+};
+
+Work workFor(const std::deque<Owned<CFNumberRef>>& keys, size_t count) {
     Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-    auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < count; ++i)
         CFDictionarySetValue(dict.get(), keys[i].get(), kCFBooleanTrue);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
+    const UInt64 inserting = PXDictionaryGetEntriesProbed(dict.get());
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(CFDictionaryGetValue(dict.get(), keys[i].get()), kCFBooleanTrue);
+    const UInt64 lookingUp = PXDictionaryGetEntriesProbed(dict.get()) - inserting;
+    return {static_cast<double>(inserting) / static_cast<double>(count),
+            static_cast<double>(lookingUp) / static_cast<double>(count)};
 }
 
-// A dictionary that scans its entries on every insertion takes 64 times as
-// long for 8 times the entries; one that indexes them, about 8 times.
+// A dictionary that scans its entries compares a new key with every one
+// of them, so the work per key grows with the entries (4,000 per key at
+// 8,000); one that indexes them compares each key with a few, however
+// many there are (a small one scans its few). Counted, not timed: a busy machine changes no count.
 TEST_F(CollectionTest, InsertingGrowsLinearlyWithTheEntries) {
-    const size_t small = 10000, large = 80000;
     std::deque<Owned<CFNumberRef>> keys;
-    for (size_t i = 0; i < large; ++i) {
+    for (size_t i = 0; i < 64000; ++i) {
         SInt64 value = static_cast<SInt64>(i) * 7919;
         keys.emplace_back(CFNumberCreate(nullptr, kCFNumberSInt64Type, &value));
     }
-    // The best of several rounds of each, taking turns, so that a busy
-    // machine slows both alike and a preempted round does not count.
-    double bestSmall = 1e9, bestLarge = 1e9;
-    for (int round = 0; round < 7; ++round) {
-        bestSmall = std::min(bestSmall, secondsToInsert(keys, small));
-        bestLarge = std::min(bestLarge, secondsToInsert(keys, large));
+    for (size_t count : {8, 9, 100, 1000, 8000, 64000}) {
+        const Work work = workFor(keys, count);
+        EXPECT_LT(work.perInsertion, 5.0) << count << " entries";
+        EXPECT_LT(work.perLookup, 5.0) << count << " entries";
+        // Each key present is found, so every lookup compares at least one.
+        EXPECT_GE(work.perLookup, 1.0) << count << " entries";
     }
-    const double ratio = bestLarge / bestSmall;
-    EXPECT_LT(ratio, 24.0) << "8 times the entries took " << ratio << " times as long";
 }
 
 } // namespace

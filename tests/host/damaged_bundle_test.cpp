@@ -1,11 +1,13 @@
 // Pane bundles with a damaged file, in a plug-in folder beside a sound
 // pane: the dialog says what is wrong, naming the file, and fails the run;
-// nothing crashes, and the sound pane goes on.
+// nothing crashes, and the sound pane goes on. A bundle that is no pane at
+// all is passed over, and says so.
 #include "pane_bundles.h"
 #include "support/host_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -113,5 +115,59 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& c) { nameTheFactory(c, "_MyGetOtherPDEDialogSetting"); },
                "that is the pane's function _MyGetOtherPDEDialogSetting, not a factory"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// A bundle of the folder that declares no print dialog extension is
+// skipped (a folder may hold other plug-ins), but never in silence: the
+// job would go out without that pane. --strict makes a press pane that is
+// not there an error, and nothing is saved.
+TEST(SkippedBundleTest, IsNamedAndAStrictRunWithoutItFails) {
+    struct Case {
+        const char* name;
+        std::string from, to, says;
+    } cases[] = {
+        {"NoPlugInTypes", "<key>CFPlugInTypes</key>", "<key>CFPlugInKinds</key>",
+         "its Info.plist has no CFPlugInTypes"},
+        {"AnotherType", kPDEType, "0B9F2D1C-6A3E-4F5B-8C7D-1E2F3A4B5C6D",
+         std::string("its Info.plist declares the plug-in type "
+                     "0B9F2D1C-6A3E-4F5B-8C7D-1E2F3A4B5C6D, not ") +
+             kPDEType},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path plugins = dir.path() / "PlugIns";
+        fs::create_directories(plugins);
+        fs::copy(test_support::builtPaneFolder("Finishing"), plugins / "Finishing.plugin",
+                 fs::copy_options::recursive);
+        for (const char* pane : {"Setup", "ImageLayout"})
+            fs::create_directory_symlink(test_support::builtPaneFolder(pane),
+                                         plugins / (std::string(pane) + ".plugin"));
+        replaceIn(plugins / "Finishing.plugin/Contents/Info.plist", c.from, c.to);
+
+        RunResult shown =
+            host_test::runPdehostCheckingLeaks({"--plugins", plugins.string(), "show"});
+        EXPECT_EQ(shown.status, 0) << c.name << "\n" << shown.err;
+        EXPECT_EQ(host_test::errorLines(shown),
+                  std::vector<std::string>{"pdehost: bundle Finishing.plugin is not a print dialog "
+                                           "extension, so it is skipped: " +
+                                           c.says})
+            << c.name;
+        EXPECT_EQ(shown.out.rfind("Image Layout (", 0), 0u) << shown.out;
+
+        const std::string saved =
+            test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist");
+        const std::string settings = dir.write("job.plist", saved);
+        RunResult strict = host_test::runPdehostCheckingLeaks(
+            {"--plugins", plugins.string(), "--strict", "--settings", settings, "--save", "print"});
+        EXPECT_EQ(strict.status, 1) << c.name << "\n" << strict.err;
+        const std::vector<std::string> lines = host_test::errorLines(strict);
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "pdehost: --strict: the Finishing pane is missing: no bundle of " +
+                                plugins.string() + " is it"),
+                  lines.end())
+            << strict.err;
+        EXPECT_EQ(lines.back(), "pdehost: nothing saved") << strict.err;
+        EXPECT_EQ(test_support::readFile(settings), saved);
+    }
+}
 
 } // namespace

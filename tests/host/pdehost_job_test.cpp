@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 
 using host_test::RunResult;
 using nlohmann::json;
@@ -116,6 +117,80 @@ TEST(PdehostJob, NoCodeIsWrittenByARunThatFails) {
     EXPECT_NE(run.err.find("--emit " + code + " goes with print"), std::string::npos) << run.err;
 }
 
+// Every file under folder (links as links) with its bytes.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            files[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            files[name] = test_support::readFile(entry.path().string());
+    }
+    return files;
+}
+
+// The printer code never takes the place of a file the run reads or saves,
+// however it is named, nor the settings that of the PPD: status 2, and not
+// a byte written anywhere. Saving back what the run loaded still works.
+TEST(PdehostJob, AnOutputThatIsOneOfTheRunsInputsIsRefused) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    test_support::writeFile(dir.file("mine.ppd"), test_support::readFile(R4400_SAMPLE_PPD));
+    for (const char* name : {"fixture.ppd", "fixture-include.ppd"})
+        fs::copy_file(std::string(R4400_SOURCE_DIR "/tests/fixtures/ppd/") + name,
+                      dir.path() / name);
+    fs::create_symlink("mine.ppd", dir.path() / "link.ppd");
+    fs::create_hard_link(dir.path() / "mine.ppd", dir.path() / "hard.ppd");
+    test_support::writeFile(
+        dir.file("job.plist"),
+        test_support::readFile(R4400_SOURCE_DIR "/samples/settings/booklet-a5.plist"));
+    const std::string env = "XDG_CONFIG_HOME=\"$PWD/config\" ";
+    ASSERT_EQ(
+        host_test::runShell(env + "pdehost --save-preset Kept print", dir.path().string()).status,
+        0);
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        {"--ppd mine.ppd print --emit mine.ppd",
+         "--emit mine.ppd is the PPD mine.ppd (the same file): the printer code would replace "
+         "it; nothing written"},
+        {"--ppd mine.ppd print --emit link.ppd", "--emit link.ppd is the PPD mine.ppd"},
+        {"--ppd link.ppd print --emit hard.ppd", "--emit hard.ppd is the PPD link.ppd"},
+        {"--ppd fixture.ppd print --emit ./fixture-include.ppd",
+         "--emit ./fixture-include.ppd is a file the PPD includes, "},
+        {"--settings job.plist --save print --emit job.plist",
+         "--emit job.plist is the settings file job.plist"},
+        // Not made yet, and named two ways.
+        {"--settings new.plist --save print --emit ../" + dir.path().filename().string() +
+             "/new.plist",
+         "is the settings file new.plist"},
+        {"--save-preset Kept print --emit config/r4400/presets/Kept.plist",
+         "is the preset file " + dir.file("config/r4400/presets/Kept.plist")},
+        {"--preset Kept print --emit config/r4400/presets/Kept.plist", "is the settings file "},
+        {"--ppd mine.ppd --settings hard.ppd --save print",
+         "--settings hard.ppd is the PPD mine.ppd (the same file): the settings saved would "
+         "replace it"},
+    };
+    const auto before = filesUnder(dir.path());
+    for (const Case& c : cases) {
+        RunResult run =
+            host_test::runShell(env + "pdehost --check-leaks " + c.args, dir.path().string());
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find("leak check: no objects, windows or controls left alive"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_TRUE(filesUnder(dir.path()) == before) << c.args << ": a file was written";
+    }
+    for (const std::string args : {"--preset Kept --save-preset Kept print",
+                                   "--settings job.plist --save print --emit job.ps"}) {
+        RunResult run = host_test::runShell(env + "pdehost " + args, dir.path().string());
+        EXPECT_EQ(run.status, 0) << args << "\n" << run.err;
+    }
+}
+
 // A production PPD of another maker, relabelled so that the panes take it.
 const char* kRelabelled = R"(*PPD-Adobe: "4.3"
 *LanguageEncoding: ISOLatin1
@@ -179,6 +254,27 @@ TEST(PdehostJob, CoverageSaysWhatEachPaneShowsAndWhatNoPaneDoes) {
     EXPECT_NE(run.out.find("No pane: 1 keyword\n  EcoMode     Toner Saving   Finishing\n"),
               std::string::npos)
         << run.out;
+
+    // A keyword and a group in the file's ISOLatin1 read as the PPD's dump reads them.
+    const std::string latin1 =
+        dir.write("latin1.ppd",
+                  host_test::asPressPPD(std::string(kRelabelled) + "*OpenGroup: Qualit\xe9\n"
+                                                                   "*OpenUI *Pun\xe9"
+                                                                   "ch/Lochung: PickOne\n"
+                                                                   "*DefaultPun\xe9"
+                                                                   "ch: Aus\n"
+                                                                   "*Pun\xe9"
+                                                                   "ch Aus: \"\"\n"
+                                                                   "*CloseUI: *Pun\xe9"
+                                                                   "ch\n"
+                                                                   "*CloseGroup: Qualit\xe9\n"));
+    run = pdehost({"--ppd", latin1, "--json", "coverage"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(keywords(json::parse(run.out)["none"]),
+              (std::vector<std::string>{"EcoMode/Toner Saving/Finishing",
+                                        "Pun\u00e9ch/Lochung/Qualit\u00e9"}));
+    run = pdehost({"--ppd", latin1, "coverage"});
+    EXPECT_NE(run.out.find("  Pun\u00e9ch "), std::string::npos) << run.out;
 }
 
 } // namespace

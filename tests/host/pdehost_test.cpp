@@ -277,6 +277,12 @@ TEST(PdehostTest, OutputThatCannotBeWrittenFailsTheRunAndSavesNothing) {
     EXPECT_EQ(test_support::readFile(dir.file("job.plist")), before);
     RunResult help = host_test::runShell("pdehost --help >/dev/full", dir.path().string());
     EXPECT_EQ(help.status, 2) << help.err;
+    test_support::writeFile(dir.file("config/r4400/presets/Stapled.plist"), before);
+    RunResult presets =
+        host_test::runShell("XDG_CONFIG_HOME=" + dir.file("config") + " pdehost presets >/dev/full",
+                            dir.path().string());
+    EXPECT_EQ(presets.status, 2) << presets.err;
+    EXPECT_EQ(presets.err, "pdehost: standard output: No space left on device\n");
 }
 
 // A run that fails once print has staged the settings throws the staged

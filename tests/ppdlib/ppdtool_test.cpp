@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ppdtest;
 
@@ -16,9 +18,12 @@ struct ToolRun {
     std::string out; // stdout and stderr together
 };
 
-ToolRun ppdtool(const std::string& args) {
+// Runs ppdtool with the shell words args; its standard output goes to
+// output when given (its standard error is still read).
+ToolRun ppdtool(const std::string& args, const std::string& output = "") {
     ToolRun r;
-    std::string cmd = std::string(PPDTOOL_PATH) + " " + args + " 2>&1";
+    std::string cmd = std::string(PPDTOOL_PATH) + " " + args + " 2>&1" +
+                      (output.empty() ? std::string() : " >" + output);
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -50,13 +55,15 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
 // Keywords are bytes as the file wrote them; the JSON view reads those that
 // are not UTF-8 in the file's encoding, as it reads translations.
 TEST_F(PpdTool, DumpReadsKeywordsInTheFilesEncoding) {
-    std::string file = write("latin1.ppd", "*PPD-Adobe: \"4.3\"\n"
-                                           "*LanguageEncoding: ISOLatin1\n"
-                                           "*Manufacturer: \"Soci\xe9t\xe9\"\n"
-                                           "*OpenUI *Qualit\xe9/Qualit\xe9: PickOne\n"
-                                           "*DefaultQualit\xe9: Tr\xe8sHaute\n"
-                                           "*Qualit\xe9 Tr\xe8sHaute: \"\"\n"
-                                           "*CloseUI: *Qualit\xe9\n");
+    std::string file =
+        write("latin1.ppd", "*PPD-Adobe: \"4.3\"\n"
+                            "*LanguageEncoding: ISOLatin1\n"
+                            "*Manufacturer: \"Soci\xe9t\xe9\"\n"
+                            "*OpenUI *Qualit\xe9/Qualit\xe9: PickOne\n"
+                            "*DefaultQualit\xe9: Tr\xe8sHaute\n"
+                            "*Qualit\xe9 Tr\xe8sHaute: \"\"\n"
+                            "*CloseUI: *Qualit\xe9\n"
+                            "*UIConstraints: *Qualit\xe9 Basse *Qualit\xe9 Tr\xe8sHaute\n");
     for (const char* command : {"dump", "check --json"}) {
         ToolRun r = ppdtool(std::string(command) + " " + file);
         ASSERT_EQ(r.out.find("json.exception"), std::string::npos) << command << "\n" << r.out;
@@ -70,6 +77,15 @@ TEST_F(PpdTool, DumpReadsKeywordsInTheFilesEncoding) {
     EXPECT_EQ(got["keywords"][0]["keyword"], "Qualit\u00e9");
     EXPECT_EQ(got["keywords"][0]["default"], "Tr\u00e8sHaute");
     EXPECT_EQ(got["keywords"][0]["options"][0]["keyword"], "Tr\u00e8sHaute");
+    // check quotes the same keywords as dump reads them, in JSON and in text.
+    r = ppdtool("check --json " + file);
+    auto problems = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(problems.size(), 1u) << r.out;
+    EXPECT_EQ(problems[0]["message"], "constraint names Basse, which *Qualit\u00e9 does not offer");
+    r = ppdtool("check " + file);
+    EXPECT_NE(r.out.find(": constraint names Basse, which *Qualit\u00e9 does not offer\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
@@ -197,6 +213,11 @@ TEST_F(PpdTool, CompileFillsTheCache) {
 
 TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
     std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"gone.ppd\"\n");
+    const std::string fifo = path("pipe.ppd"), loop = path("loop.ppd"),
+                      dangling = path("dangling.ppd");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop.ppd", loop.c_str()), 0);
+    ASSERT_EQ(symlink("gone.ppd", dangling.c_str()), 0);
     struct Case {
         std::string args;
         int status;
@@ -206,6 +227,15 @@ TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
         {"frobnicate x.ppd", 2, "ppdtool: "},
         {"dump", 2, "ppdtool: "},
         {"dump " + path("absent.ppd"), 2, "ppdtool: " + path("absent.ppd") + ": no such file"},
+        // What is there but is no file to read is said for what it is.
+        {"dump " + fixture("check"), 2,
+         "ppdtool: " + fixture("check") + ": a folder, not a PPD file"},
+        {"check /dev/null", 2, "ppdtool: /dev/null: a device, not a PPD file"},
+        {"emit " + fifo, 2, "ppdtool: " + fifo + ": a named pipe (FIFO), not a PPD file"},
+        {"compile " + loop, 2, "ppdtool: " + loop + ": a loop of symbolic links"},
+        {"dump " + dangling, 2,
+         "ppdtool: " + dangling + ": a symbolic link to a file that does not exist"},
+        {"dump " + bad + "/x.ppd", 2, "ppdtool: " + bad + "/x.ppd: no such file (a part of"},
         {"dump " + bad, 1, "ppdtool: " + bad + ":2: cannot read included file"},
         {"compile " + bad, 1, "ppdtool: " + bad + ":2: "},
         {"emit " + fixture("fixture.ppd") + " Staple", 2,
@@ -219,6 +249,24 @@ TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
     }
     EXPECT_TRUE(listDir(cacheDir()).empty());
+}
+
+// A full disk is a failed run whatever the command wrote, help included:
+// status 2 and one line saying so, never a silent 0.
+TEST_F(PpdTool, OutputThatCannotBeWrittenFailsTheRun) {
+    const std::string ppd = fixture("fixture.ppd");
+    for (const std::string& args :
+         std::vector<std::string>{"dump " + ppd, "emit " + ppd, "check --json " + ppd,
+                                  "check " + fixture("check/option-custom.ppd"), "compile " + ppd,
+                                  "--help", "--version"}) {
+        ToolRun r = ppdtool(args, "/dev/full");
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+        EXPECT_EQ(r.out, "ppdtool: standard output: No space left on device\n") << args;
+    }
+    // A closed standard output is no better.
+    ToolRun closed = ppdtool("dump " + ppd, "&-");
+    EXPECT_EQ(closed.status, 2) << closed.out;
+    EXPECT_EQ(closed.out, "ppdtool: standard output: Bad file descriptor\n");
 }
 
 } // namespace

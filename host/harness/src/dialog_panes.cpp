@@ -49,9 +49,10 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
             for (std::string& problem : plugIn->newProblems())
                 failures_.push_back(std::move(problem));
         };
-        std::string why;
-        if (!plugIn->isPane(why)) {
+        std::string why, notPane;
+        if (!plugIn->isPane(why, notPane)) {
             if (!why.empty()) failures_.push_back(why);
+            if (!notPane.empty()) skipped_.push_back(std::move(notPane));
             tellProblems();
             continue;
         }

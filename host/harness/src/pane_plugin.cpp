@@ -118,7 +118,7 @@ PanePlugIn::~PanePlugIn() {
     release();
 }
 
-bool PanePlugIn::isPane(std::string& error) {
+bool PanePlugIn::isPane(std::string& error, std::string& notPane) {
     info_.bundlePath = bundlePath_;
     px::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundlePath_.c_str()),
@@ -128,18 +128,31 @@ bool PanePlugIn::isPane(std::string& error) {
         error = "bundle " + bundleName(bundlePath_) + " does not load" + lastBundleError();
         return false;
     }
+    const std::string skipped = "bundle " + bundleName(bundlePath_) + " is not a print dialog " +
+                                "extension, so it is skipped: its Info.plist ";
     CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(plugIn_, CFSTR("CFPlugInTypes"));
-    if (types == nullptr || CFGetTypeID(types) != CFDictionaryGetTypeID()) return false;
+    if (types == nullptr) {
+        notPane = skipped + "has no CFPlugInTypes";
+        return false;
+    }
+    // One that is no dictionary is a damaged entry, which the bundle reports.
+    if (CFGetTypeID(types) != CFDictionaryGetTypeID()) return false;
     auto dict = static_cast<CFDictionaryRef>(types);
     CFIndex count = CFDictionaryGetCount(dict);
     std::vector<const void*> keys(static_cast<size_t>(count));
     CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
+    std::string declared;
     for (const void* key : keys) {
         if (CFGetTypeID(key) != CFStringGetTypeID()) continue;
+        const std::string text = toString(static_cast<CFStringRef>(key));
+        declared += (declared.empty() ? "" : ", ") + text;
         px::CFHolder<CFUUIDRef> type(
             CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(key)));
         if (type && CFEqual(type.get(), pdeType())) return true;
     }
+    notPane = skipped + (declared.empty() ? "declares no plug-in type"
+                                          : "declares the plug-in type " + declared + ", not " +
+                                                kPDE_PlugInTypeIDStr);
     return false;
 }
 

@@ -40,9 +40,10 @@ class PanePlugIn {
     PanePlugIn(const PanePlugIn&) = delete;
     PanePlugIn& operator=(const PanePlugIn&) = delete;
 
-    // Opens the bundle. False (and no error) when it declares no
-    // dialog-extension type: such a bundle is not a pane.
-    bool isPane(std::string& error);
+    // Opens the bundle. False with the reason in error when it does not
+    // load; false with error empty and the reason in notPane when it
+    // declares no dialog-extension type: such a bundle is not a pane.
+    bool isPane(std::string& error, std::string& notPane);
     // Factory, PDE interface, Prologue. False with the reason in words.
     bool load(std::string& error);
     // Makes the pane's user pane in the window and calls Initialize.

@@ -256,6 +256,11 @@ PLATFORM_API void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* 
 PLATFORM_API void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key);
 /* Removes and releases every pair; nothing for an immutable dictionary. */
 PLATFORM_API void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict);
+/* How many stored entries the dictionary's lookups (each insertion, removal
+ * and query looks its key up) have compared with a key since it was made:
+ * the work they did, for tests that must not time it; 0 for a
+ * non-dictionary. */
+PLATFORM_API UInt64 PXDictionaryGetEntriesProbed(CFDictionaryRef dict);
 
 /* ---- Numbers and Booleans --------------------------------------------- */
 

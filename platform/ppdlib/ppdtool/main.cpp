@@ -13,23 +13,48 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
-bool readable(const std::string& path) {
+// What a path names when it is not a file to read, in words; "" for a
+// regular file. stat follows links: what it cannot reach is told apart
+// from what is not there at all.
+std::string notAFile(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::cerr << "ppdtool: " << path << ": no such file\n";
-        return false;
+    if (stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "a symbolic link to a file that does not exist";
+        if (error == ENOENT) return "no such file";
+        if (error == ELOOP) return "a loop of symbolic links";
+        if (error == ENOTDIR) return "no such file (a part of the path is not a folder)";
+        return std::strerror(error);
     }
-    return true;
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder, not a PPD file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO), not a PPD file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a PPD file";
+    if (S_ISSOCK(st.st_mode)) return "a socket, not a PPD file";
+    return "not a regular file";
+}
+
+bool readable(const std::string& path) {
+    const std::string problem = notAFile(path);
+    if (problem.empty()) return true;
+    std::cerr << "ppdtool: " << path << ": " << problem << "\n";
+    return false;
 }
 
 int dump(const std::string& path) {
@@ -123,9 +148,23 @@ int emit(const std::string& path, const std::vector<std::string>& words,
     return 0;
 }
 
-} // namespace
+// Writes all of text to standard output; false with the reason when any of
+// it cannot be written.
+bool writeOut(const std::string& text, std::string& reason) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            reason = std::strerror(wrote < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"Reads, checks and compiles PPD files", "ppdtool"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("ppdtool ") + PXPlatformVersion(),
@@ -134,7 +173,8 @@ int main(int argc, char** argv) {
                "else ~/.cache/r4400-ppd.\n"
                "\n"
                "Exit status: 0 done; 1 the PPD has a problem (check), cannot be read or\n"
-               "compiled, or its cache cannot be written; 2 bad arguments or no such file.\n");
+               "compiled, or its cache cannot be written; 2 bad arguments, no such file (or\n"
+               "one that is not a file), or a standard output that cannot be written.\n");
     std::string file;
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
@@ -176,4 +216,23 @@ int main(int argc, char** argv) {
         std::cerr << "ppdtool: " << file << ": cannot be shown (an unexpected failure)\n";
         return kExitProblem;
     }
+}
+
+} // namespace
+
+// What a command writes is gathered and written at the end in one checked
+// write: a full disk or a closed standard output fails the run (status 2)
+// instead of passing for done, whatever the command and however much it
+// wrote before the failure.
+int main(int argc, char** argv) {
+    std::ostringstream gathered;
+    std::streambuf* const terminal = std::cout.rdbuf(gathered.rdbuf());
+    const int status = run(argc, argv);
+    std::cout.rdbuf(terminal);
+    std::string reason;
+    if (!writeOut(gathered.str(), reason)) {
+        std::cerr << "ppdtool: standard output: " << reason << "\n";
+        return kExitUsage;
+    }
+    return status;
 }

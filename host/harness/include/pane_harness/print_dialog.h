@@ -192,6 +192,10 @@ class PrintDialog {
     std::vector<PaneInfo> panes() const;
     // One line per pane that failed to load, initialise or sync, in words.
     const std::vector<std::string>& failures() const { return failures_; }
+    // One line per bundle of the plug-in folder that is not a print dialog
+    // extension and was passed over, saying why: no failure, but the job
+    // goes out without whatever it was meant to add.
+    const std::vector<std::string>& skipped() const { return skipped_; }
     // Every saved choice changed so far, in the order found; each change
     // once. The dialog looks after loading the panes and after each choice,
     // change of pane and print.
@@ -289,6 +293,7 @@ class PrintDialog {
     ControlRef printButton_ = nullptr;
     std::vector<std::unique_ptr<PanePlugIn>> panes_;
     std::vector<std::string> failures_;
+    std::vector<std::string> skipped_;
     std::vector<SettingChange> changes_;
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.

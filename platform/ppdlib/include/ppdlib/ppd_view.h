@@ -57,6 +57,9 @@ struct PLATFORM_API PpdView {
     // The options of keywords outside InstallableOptions that the default
     // equipment rules out, keyword by keyword in file order.
     std::vector<std::pair<std::string, std::string>> installableConflicts;
+    // The files the PPD includes (*Include), each once, in the order read;
+    // the PPD itself is not among them.
+    std::vector<std::string> includes;
 
     // `text` as UTF-8: as it is when it is valid UTF-8, else read in the
     // file's *LanguageEncoding.
