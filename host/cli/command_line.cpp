@@ -177,10 +177,12 @@ std::vector<std::string> markChoices(int argc, char** argv,
 }
 
 // `--complete KIND`, which the shell's completion alone gives, taken out of
-// the arguments before they are parsed: it is no option of --help.
+// the arguments before they are parsed: it is no option of --help. The
+// completion writes it first, so a value elsewhere that reads "--complete"
+// (a settings file of that name) stays a value.
 std::optional<PPDWords> takeCompletion(std::vector<std::string>& args) {
-    auto at = std::find(args.begin(), args.end(), "--complete");
-    if (at == args.end()) return std::nullopt;
+    if (args.size() < 2 || args[1] != "--complete") return std::nullopt;
+    const auto at = args.begin() + 1;
     static const std::map<std::string, PPDWords> kinds{{"paper", PPDWords::Papers},
                                                        {"choice", PPDWords::Choices},
                                                        {"installed", PPDWords::Equipment}};

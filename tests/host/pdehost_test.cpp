@@ -429,6 +429,8 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--ppd", notPPD}, notPPD + ":1: not a PPD file"},
         {{"--settings", dir.file("damaged.plist")}, "damaged.plist"},
         {{"--settings", dir.file("absent.plist")}, "absent.plist"},
+        // Only the shell's completion, as the first word, asks for words.
+        {{"--settings", "--complete", "paper"}, "unknown action \"paper\""},
         {{"--settings", dir.file("\xFF.plist")}, "settings " + dir.file("\\xFF.plist: ")},
         {{"--save"}, "--save needs --settings"},
         {{"--duplex", "sideways"}, "--duplex"},
