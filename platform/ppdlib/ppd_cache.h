@@ -2,9 +2,10 @@
 // shared within one.
 //
 // The folder is $PPDLIB_CACHE_DIR, else $XDG_CACHE_HOME/r4400-ppd, else
-// ~/.cache/r4400-ppd. One image per PPD path; an image is used only when it
-// passes validation and the PPD and each file it includes still have the
-// size and modification time recorded in it. Anything else is rebuilt.
+// ~/.cache/r4400-ppd. One image per
+// PPD path; an image is used only when it passes validation and the PPD and
+// each file it includes still hold the bytes recorded in it
+// (ppd_source_identity.h). Anything else is rebuilt.
 // A new image is created in place (O_EXCL): a reader that opens one still
 // being written finds it short and compiles on its own. An image that is
 // there already is replaced through a staged file and a rename, so readers

@@ -346,7 +346,8 @@ bool ImageView::recordsOk(std::string& why) const {
 
     if (sources_.empty()) return why = "image names no source file", false;
     for (const auto& s : sources_)
-        if (!present(s.path, poolSize) || s.path.length == 0)
+        if (!present(s.path, poolSize) || s.path.length == 0 ||
+            (s.flags & ~uint32_t{kSourceSettled}) != 0 || s.reserved != 0)
             return why = "bad source record", false;
 
     if (constraintBytes_ < 2) return why = "constraint list missing", false;

@@ -32,6 +32,9 @@ class Cache : public PpdTest {
         PpdTest::SetUp();
         ppd_ = write("p.ppd", kPpd);
         write("part.ppd", kPart);
+        // So that every compile of the same files writes the same bytes.
+        waitForTheClockToPass(ppd_);
+        waitForTheClockToPass(path("part.ppd"));
     }
     ppdlib::OpenOutcome open() { return ppdlib::openCompiledPpd(ppd_); }
     std::string image() { return ppdlib::cacheFileFor(ppd_); }
