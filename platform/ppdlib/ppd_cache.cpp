@@ -3,6 +3,7 @@
 // tidy.
 #include "ppd_cache.h"
 
+#include "ppd_cache_trust.h"
 #include "ppd_compiler.h"
 #include "ppd_parser.h"
 #include "ppd_source_identity.h"
@@ -207,8 +208,8 @@ bool readFully(int fd, uint8_t* into, size_t size) {
 
 } // namespace
 
-std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file,
-                                                         std::string& why) {
+std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file, std::string& why,
+                                                         bool cacheFolder) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
@@ -218,6 +219,22 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         close(fd);
         why = "not a usable image file";
+        return nullptr;
+    }
+    // Whoever else could write the file could have sealed any image in it.
+    if (!ownImageFile(st)) {
+        close(fd);
+        why = "not the user's own file of mode 0600";
+        return nullptr;
+    }
+    // The very file this process checked before was checked in a folder it
+    // trusted, and no one else can have changed it since without giving it
+    // another stamp: a cached open costs no look at the folder.
+    const FileStamp stamp = stampOf(st);
+    const bool checked = checkedFiles().contains(stamp);
+    if (cacheFolder && !checked && !trustedCacheFolder(px::folderOf(file))) {
+        close(fd);
+        why = "the cache folder is not the user's alone";
         return nullptr;
     }
     const size_t size = static_cast<size_t>(st.st_size);
@@ -242,9 +259,8 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
         image->mapSize_ = size;
     }
     image->fromCacheFile_ = true;
-    image->stamp_ = stampOf(st);
+    image->stamp_ = stamp;
     image->stamped_ = true;
-    const bool checked = checkedFiles().contains(image->stamp_);
     if (!image->finish(why, checked)) return nullptr;
     if (!checked && changeTimeSettled(st)) checkedFiles().add(image->stamp_);
     return image;
@@ -654,7 +670,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
         if (current == Currency::Stale || !stillCached(*held, file))
             held = nullptr;
         else if (current == Currency::Refresh)
-            held = refreshed(*held, fresh, file);
+            held = refreshed(*held, fresh, trustedCacheFolder(px::folderOf(file)) ? file : "");
         if (held && current == Currency::Refresh) sharedImages().put(canonical, held);
     }
     // The image compiled here is kept in memory for those who opened it;
@@ -665,7 +681,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     if (!file.empty()) {
         std::string why;
-        if (auto cached = LoadedImage::fromFile(file, why)) {
+        if (auto cached = LoadedImage::fromFile(file, why, /*cacheFolder=*/true)) {
             const Currency current = sourcesCurrent(cached->view(), canonical, ppd, fresh);
             if (current == Currency::Refresh) cached = refreshed(*cached, fresh, file);
             if (cached && current != Currency::Stale) {
@@ -684,8 +700,10 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     // The process keeps the bytes it compiled rather than mapping the file
     // back: a file rewritten in place under a mapping would change the
     // image under its readers.
+    // A folder that others could write holds nothing to believe, and
+    // nothing is written there for others to change.
     FileStamp written;
-    if (!file.empty()) {
+    if (!file.empty() && trustedCacheFolder(px::folderOf(file))) {
         const std::string dir = px::folderOf(file);
         out.cacheWritten = writeCacheFile(file, bytes, written);
         if (out.cacheWritten && tidyDue(dir)) tidyFolder(dir, file);
