@@ -662,7 +662,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
         return out;
     }
     const std::string canonical = canonicalPaths().of(path, ppd);
-    std::string file = cacheFileForCanonical(canonical);
+    const std::string file = cacheFileForCanonical(canonical);
     std::vector<SourceRecord> fresh;
     std::shared_ptr<const LoadedImage> held = sharedImages().find(canonical);
     if (held) {
@@ -699,9 +699,8 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     if (!compileBytes(path, out, bytes, &canonical)) return out;
     // The process keeps the bytes it compiled rather than mapping the file
     // back: a file rewritten in place under a mapping would change the
-    // image under its readers.
-    // A folder that others could write holds nothing to believe, and
-    // nothing is written there for others to change.
+    // image under its readers. A folder that others could write gets
+    // nothing, as nothing there is believed.
     FileStamp written;
     if (!file.empty() && trustedCacheFolder(px::folderOf(file))) {
         const std::string dir = px::folderOf(file);

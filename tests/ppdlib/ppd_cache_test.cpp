@@ -130,6 +130,7 @@ TEST_F(Cache, AReusedBufferHoldsOnlyTheImageReadIntoIt) {
         big += "*Big O" + std::to_string(i) + "/Option " + std::to_string(i) + ": \"\"\n";
     big += "*CloseUI: *Big\n";
     const std::string bigPpd = write("big.ppd", big);
+    waitForTheClockToPass(bigPpd);
     ASSERT_TRUE(ppdlib::openCompiledPpd(bigPpd).ppd);
     {
         auto cached = ppdlib::openCompiledPpd(bigPpd);

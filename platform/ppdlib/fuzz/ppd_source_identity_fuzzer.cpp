@@ -24,11 +24,12 @@
 
 namespace {
 
-// One private folder for the whole run, removed at exit.
+// One private folder for the whole run, removed at exit (kept alive for
+// the handler that removes it).
 const std::string& folder() {
-    static const std::string dir = [] {
-        std::string d = "/tmp/ppd-identity-fuzz-XXXXXX";
-        if (!mkdtemp(d.data())) std::abort();
+    static const std::string* dir = [] {
+        auto* d = new std::string("/tmp/ppd-identity-fuzz-XXXXXX");
+        if (!mkdtemp(d->data())) std::abort();
         std::atexit([] {
             unlink((folder() + "/f.ppd").c_str());
             unlink((folder() + "/f.new").c_str());
@@ -36,7 +37,7 @@ const std::string& folder() {
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 void put(const std::string& file, std::string_view bytes) {
