@@ -24,21 +24,23 @@
 
 namespace {
 
-// One private folder for the whole run, removed at exit (kept alive for
-// the handler that removes it).
-const std::string& folder() {
-    static const std::string* dir = [] {
-        auto* d = new std::string("/tmp/ppd-identity-fuzz-XXXXXX");
-        if (!mkdtemp(d->data())) std::abort();
-        std::atexit([] {
-            unlink((folder() + "/f.ppd").c_str());
-            unlink((folder() + "/f.new").c_str());
-            rmdir(folder().c_str());
-        });
-        return d;
-    }();
-    return *dir;
-}
+// A private folder for one input, removed with its files when the input is
+// done: a worker killed at the end of a campaign leaves one at most.
+class Folder {
+  public:
+    Folder() {
+        if (!mkdtemp(path_.data())) std::abort();
+    }
+    ~Folder() {
+        unlink(file("f.ppd").c_str());
+        unlink(file("f.new").c_str());
+        rmdir(path_.c_str());
+    }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_ = "/tmp/ppd-identity-fuzz-XXXXXX";
+};
 
 void put(const std::string& file, std::string_view bytes) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -67,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view before = rest.substr(0, split);
     const std::string_view after = (how & 4) ? before : rest.substr(split);
 
-    const std::string file = folder() + "/f.ppd";
-    unlink(file.c_str());
+    const Folder folder;
+    const std::string file = folder.file("f.ppd");
     put(file, before);
     // As the parser records a file it has read.
     const struct stat read = statOf(file);
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recorded.flags = source.settled ? ppdlib::kSourceSettled : 0u;
 
     if (how & 1) {
-        const std::string staged = folder() + "/f.new";
+        const std::string staged = folder.file("f.new");
         put(staged, after);
         if (std::rename(staged.c_str(), file.c_str()) != 0) std::abort();
     } else if (!(how & 4)) {
