@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace ppdlib;
@@ -27,8 +26,9 @@ bool utf8Of(CFTypeRef value, std::string& out) {
 // ticket for as long as it lives: the dialog that owns the ticket takes
 // its keyword and option indexes from one open and uses them in the next,
 // so all of them must read the one image, even when the PPD is replaced
-// while the dialog runs. Another path in the ticket is another printer; a
-// PPD that is gone is no printer's.
+// or deleted while the dialog runs: the rules it enforces and the reasons it
+// gives for them come from that image. Another path in the ticket is
+// another printer.
 struct TicketImage {
     std::string path;
     std::shared_ptr<const LoadedImage> image;
@@ -38,8 +38,7 @@ OSStatus openForTicket(PMTicketRef printerInfo, const std::string& path, PPDCont
     px::print::Ticket* ticket = px::print::findTicket(printerInfo);
     if (ticket && ticket->compiledPpd) {
         auto held = std::static_pointer_cast<const TicketImage>(ticket->compiledPpd);
-        struct stat st {};
-        if (held->path == path && stat(path.c_str(), &st) == 0) {
+        if (held->path == path) {
             *context = contextOver(std::make_unique<CompiledPpd>(held->image));
             setLastError({});
             return noErr;

@@ -3,8 +3,10 @@
 // tidy.
 #include "ppd_cache.h"
 
+#include "ppd_cache_trust.h"
 #include "ppd_compiler.h"
 #include "ppd_parser.h"
+#include "ppd_source_identity.h"
 
 #include "corefoundation/file_path.h"
 #include "corefoundation/hashing.h"
@@ -48,18 +50,6 @@ struct StampHash {
 FileStamp stampOf(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-// True when any later write to a file must give it another change time, so
-// that its stamp may stand for its bytes:
-// the clock has moved past the one it carries by more than the file
-// system's grain. A file system that keeps whole seconds shows no fraction,
-// and needs two seconds of margin.
-bool settled(const struct stat& st) {
-    timespec now{};
-    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-    const int64_t margin = st.st_ctim.tv_nsec != 0 ? 0 : 2000000000;
-    return nanoseconds(st.st_ctim) + margin < nanoseconds(now);
 }
 
 // The cache files this process has validated in full, by stamp, so that
@@ -218,8 +208,8 @@ bool readFully(int fd, uint8_t* into, size_t size) {
 
 } // namespace
 
-std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file,
-                                                         std::string& why) {
+std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file, std::string& why,
+                                                         bool cacheFolder) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
@@ -229,6 +219,22 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         close(fd);
         why = "not a usable image file";
+        return nullptr;
+    }
+    // Whoever else could write the file could have sealed any image in it.
+    if (!ownImageFile(st)) {
+        close(fd);
+        why = "not the user's own file of mode 0600";
+        return nullptr;
+    }
+    // The very file this process checked before was checked in a folder it
+    // trusted, and no one else can have changed it since without giving it
+    // another stamp: a cached open costs no look at the folder.
+    const FileStamp stamp = stampOf(st);
+    const bool checked = checkedFiles().contains(stamp);
+    if (cacheFolder && !checked && !trustedCacheFolder(px::folderOf(file))) {
+        close(fd);
+        why = "the cache folder is not the user's alone";
         return nullptr;
     }
     const size_t size = static_cast<size_t>(st.st_size);
@@ -253,11 +259,10 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
         image->mapSize_ = size;
     }
     image->fromCacheFile_ = true;
-    image->stamp_ = stampOf(st);
+    image->stamp_ = stamp;
     image->stamped_ = true;
-    const bool checked = checkedFiles().contains(image->stamp_);
     if (!image->finish(why, checked)) return nullptr;
-    if (!checked && settled(st)) checkedFiles().add(image->stamp_);
+    if (!checked && changeTimeSettled(st)) checkedFiles().add(image->stamp_);
     return image;
 }
 
@@ -285,22 +290,41 @@ bool makeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool sameAsRecorded(const struct stat& st, const SourceRecord& s) {
-    return static_cast<uint64_t>(st.st_size) == s.size && nanoseconds(st.st_mtim) == s.mtimeNs;
-}
+enum class Currency { Current, Refresh, Stale };
 
-// The files an image was built from still look as they did then; `ppd` is
-// what the PPD itself looks like now.
-bool sourcesCurrent(const ImageView& view, const std::string& canonical, const struct stat& ppd) {
+// Whether the files an image was built from still hold the bytes it was
+// built from; `ppd` is what the PPD itself looks like now. Refresh: they
+// do, but some were touched or copied since, and `fresh` holds every record
+// brought up to date.
+Currency sourcesCurrent(const ImageView& view, const std::string& canonical, const struct stat& ppd,
+                        std::vector<SourceRecord>& fresh) {
     auto sources = view.sources();
-    if (view.str(sources[0].path) != canonical || !sameAsRecorded(ppd, sources[0])) return false;
+    if (view.str(sources[0].path) != canonical) return Currency::Stale;
+    fresh.clear();
     std::string path;
-    for (const auto& s : sources.subspan(1)) {
+    SourceRecord updated;
+    for (size_t i = 0; i < sources.size(); ++i) {
         struct stat st {};
-        path.assign(view.str(s.path));
-        if (stat(path.c_str(), &st) != 0 || !sameAsRecorded(st, s)) return false;
+        if (i == 0) {
+            path = canonical;
+            st = ppd;
+        } else {
+            path.assign(view.str(sources[i].path));
+            if (stat(path.c_str(), &st) != 0) return Currency::Stale;
+        }
+        switch (compareSource(sources[i], path, st, updated)) {
+        case SourceState::Same:
+            if (!fresh.empty()) fresh.push_back(sources[i]);
+            break;
+        case SourceState::SameBytes:
+            if (fresh.empty()) fresh.assign(sources.begin(), sources.begin() + i);
+            fresh.push_back(updated);
+            break;
+        case SourceState::Changed:
+            return Currency::Stale;
+        }
     }
-    return true;
+    return fresh.empty() ? Currency::Current : Currency::Refresh;
 }
 
 // The canonical path of a PPD, resolved once per path and file: while the
@@ -610,6 +634,25 @@ OpenOutcome compilePpd(const std::string& path) {
     return out;
 }
 
+namespace {
+
+// An image whose files were touched or copied since but hold the same
+// bytes: its records are brought up to date, in the cache file too when
+// there is one, so that the next open finds every identity and hashes
+// nothing. nullptr when memory runs short of the copy's check.
+std::shared_ptr<const LoadedImage> refreshed(const LoadedImage& image,
+                                             const std::vector<SourceRecord>& fresh,
+                                             const std::string& file) {
+    std::vector<uint8_t> bytes = withSources(image.bytes(), fresh);
+    FileStamp written;
+    const bool cached = !file.empty() && writeCacheFile(file, bytes, written);
+    std::string why;
+    return LoadedImage::fromBytes(std::move(bytes), why, cached ? &written : nullptr,
+                                  /*fresh=*/true);
+}
+
+} // namespace
+
 OpenOutcome openCompiledPpd(const std::string& path) {
     OpenOutcome out;
     struct stat ppd {};
@@ -620,9 +663,16 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     const std::string canonical = canonicalPaths().of(path, ppd);
     const std::string file = cacheFileForCanonical(canonical);
+    std::vector<SourceRecord> fresh;
     std::shared_ptr<const LoadedImage> held = sharedImages().find(canonical);
-    if (held && !(sourcesCurrent(held->view(), canonical, ppd) && stillCached(*held, file)))
-        held = nullptr;
+    if (held) {
+        const Currency current = sourcesCurrent(held->view(), canonical, ppd, fresh);
+        if (current == Currency::Stale || !stillCached(*held, file))
+            held = nullptr;
+        else if (current == Currency::Refresh)
+            held = refreshed(*held, fresh, trustedCacheFolder(px::folderOf(file)) ? file : "");
+        if (held && current == Currency::Refresh) sharedImages().put(canonical, held);
+    }
     // The image compiled here is kept in memory for those who opened it;
     // later opens map its cache file, which the process then shares.
     if (held && (held->mapped() || !held->stamp())) {
@@ -631,8 +681,10 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     if (!file.empty()) {
         std::string why;
-        if (auto cached = LoadedImage::fromFile(file, why)) {
-            if (sourcesCurrent(cached->view(), canonical, ppd)) {
+        if (auto cached = LoadedImage::fromFile(file, why, /*cacheFolder=*/true)) {
+            const Currency current = sourcesCurrent(cached->view(), canonical, ppd, fresh);
+            if (current == Currency::Refresh) cached = refreshed(*cached, fresh, file);
+            if (cached && current != Currency::Stale) {
                 sharedImages().put(canonical, cached);
                 out.ppd = std::make_unique<CompiledPpd>(std::move(cached));
                 return out;
@@ -647,10 +699,11 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     if (!compileBytes(path, out, bytes, &canonical)) return out;
     // The process keeps the bytes it compiled rather than mapping the file
     // back: a file rewritten in place under a mapping would change the
-    // image under its readers.
+    // image under its readers. A folder that others could write gets
+    // nothing, as nothing there is believed.
     FileStamp written;
-    if (!file.empty()) {
-        const std::string dir = file.substr(0, file.rfind('/'));
+    if (!file.empty() && trustedCacheFolder(px::folderOf(file))) {
+        const std::string dir = px::folderOf(file);
         out.cacheWritten = writeCacheFile(file, bytes, written);
         if (out.cacheWritten && tidyDue(dir)) tidyFolder(dir, file);
     }

@@ -2,9 +2,11 @@
 // shared within one.
 //
 // The folder is $PPDLIB_CACHE_DIR, else $XDG_CACHE_HOME/r4400-ppd, else
-// ~/.cache/r4400-ppd. One image per PPD path; an image is used only when it
-// passes validation and the PPD and each file it includes still have the
-// size and modification time recorded in it. Anything else is rebuilt.
+// ~/.cache/r4400-ppd, trusted only when it is the user's alone
+// (ppd_cache_trust.h): otherwise PPDs are compiled in memory. One image per
+// PPD path; an image is used only when it passes validation and the PPD and
+// each file it includes still hold the bytes recorded in it
+// (ppd_source_identity.h). Anything else is rebuilt.
 // A new image is created in place (O_EXCL): a reader that opens one still
 // being written finds it short and compiles on its own. An image that is
 // there already is replaced through a staged file and a rename, so readers
@@ -94,8 +96,12 @@ class PLATFORM_API LoadedImage {
                                                         bool fresh = false);
     // Read whole from `file` into memory (a file above 1 MiB is mapped
     // read-only instead), validated in full unless this process has already
-    // validated this very file.
-    static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why);
+    // validated this very file; nullptr unless the file is the user's own
+    // with mode 0600. `cacheFolder`: the file is in the cache folder, which
+    // must then be the user's alone (ppd_cache_trust.h) for a file not
+    // validated before.
+    static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why,
+                                                       bool cacheFolder = false);
 
   private:
     LoadedImage() = default;

@@ -321,7 +321,9 @@ void buildTables(const PpdModel& model, ImageParts& parts) {
     parts.resolvers = multiConstraintRecords(model, model.resolvers, parts);
 
     for (const auto& source : model.sources)
-        parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs});
+        parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs,
+                                 source.ctimeNs, source.device, source.inode, source.contentHash,
+                                 source.settled ? kSourceSettled : 0u});
 
     std::vector<std::string_view> mainNames;
     mainNames.reserve(model.keywords.size());

@@ -319,7 +319,9 @@ class ImageChecks {
     const char* sources() const {
         if (v_.sources_.empty()) return "image names no source file";
         for (const auto& s : v_.sources_)
-            if (!present(s.path, poolSize_) || s.path.length == 0) return "bad source record";
+            if (!present(s.path, poolSize_) || s.path.length == 0 ||
+                (s.flags & ~uint32_t{kSourceSettled}) != 0 || s.reserved != 0)
+                return "bad source record";
         return nullptr;
     }
 

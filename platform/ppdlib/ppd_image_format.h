@@ -16,7 +16,9 @@ inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
 //    rules and the build that wrote them.
 // 7: where a rule was written takes eight bytes (line, then source), not
 //    sixteen.
-inline constexpr uint32_t kImageVersion = 7;
+// 8: each source file is recorded by its identity (device, inode, size,
+//    modification and change times) and a hash of its bytes.
+inline constexpr uint32_t kImageVersion = 8;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.
@@ -91,12 +93,28 @@ struct ConstraintTermRecord {
 };
 static_assert(sizeof(ConstraintTermRecord) == 4);
 
+enum SourceFlags : uint32_t {
+    // The file's change time had passed when it was read, so any later
+    // write gives it another identity. Without it, a rewrite within the same
+    // clock tick could keep every stamp, and only the bytes tell.
+    kSourceSettled = 1,
+};
+
+// A file the image was built from, as it was when it was read. The identity
+// (device to ctimeNs) tells cheaply that the file is untouched; when it
+// differs, the hash tells whether the bytes did.
 struct SourceRecord {
     StrRef path;
     uint64_t size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t contentHash = 0; // XXH3 (64-bit) of the bytes read
+    uint32_t flags = 0;       // SourceFlags
+    uint32_t reserved = 0;
 };
-static_assert(sizeof(SourceRecord) == 24);
+static_assert(sizeof(SourceRecord) == 64);
 
 struct ImageHeader {
     char magic[8];

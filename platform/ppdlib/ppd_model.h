@@ -119,6 +119,11 @@ struct SourceFile {
     std::string path;
     uint64_t size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t contentHash = 0;
+    bool settled = false; // kSourceSettled
 };
 
 struct PpdModel {

@@ -5,9 +5,11 @@
 #include "ppd_header.h"
 #include "ppd_lexer.h"
 #include "ppd_name_tables.h"
+#include "ppd_source_identity.h"
 #include "ppd_words.h"
 
 #include "corefoundation/file_path.h"
+#include "corefoundation/hashing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,7 +111,11 @@ class Parser {
     }
 
     ParseResult runText(const std::string& text, const std::string& name, const std::string& dir) {
-        model_->sources.push_back({name, text.size(), 0});
+        SourceFile src;
+        src.path = name;
+        src.size = text.size();
+        src.contentHash = px::hashBytes(text);
+        model_->sources.push_back(src);
         model_->fileNames.push_back(name);
         auto& bytes =
             model_->texts.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
@@ -190,8 +196,8 @@ class Parser {
         text = std::string_view(bytes, got);
         // The top file comes resolved; an include is resolved here.
         if (from) src.path = px::resolvedPath(path).value_or(path);
-        src.size = size;
-        src.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        recordIdentity(st, src);
+        src.contentHash = px::hashBytes(bytes, got);
         return true;
     }
 

@@ -18,7 +18,7 @@ workers=${3:-1}
 [ $# -ge 3 ] && shift 3 || shift $#
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd)
-targets=${*:-ppd_parser_fuzzer ppd_image_fuzzer property_list_fuzzer pdehost_fuzzer serve_request_fuzzer}
+targets=${*:-ppd_parser_fuzzer ppd_image_fuzzer ppd_source_identity_fuzzer property_list_fuzzer pdehost_fuzzer serve_request_fuzzer}
 
 # What each target is fed: its dictionary, the largest input, and a time
 # limit per input (the dialog loads three panes per run).
@@ -26,6 +26,7 @@ options() {
     case $1 in
     ppd_parser_fuzzer) echo "-dict=$here/dict/ppd.dict -max_len=131072 -timeout=20" ;;
     ppd_image_fuzzer) echo "-max_len=262144 -timeout=20" ;;
+    ppd_source_identity_fuzzer) echo "-max_len=4096 -timeout=20" ;;
     property_list_fuzzer) echo "-dict=$here/dict/plist.dict -max_len=32768 -timeout=20" ;;
     pdehost_fuzzer) echo "-dict=$here/dict/pdehost.dict -max_len=1024 -timeout=60" ;;
     serve_request_fuzzer) echo "-dict=$here/dict/serve.dict -max_len=8192 -timeout=60" ;;

@@ -80,7 +80,7 @@ TEST_F(DefaultValuesTest, WithoutAPrinterOrItsPPDNothingChanges) {
         OSStatus expected;
     };
     for (const Case& c : {Case{"no printer-info ticket", false, true, kPDEErrNotSupported},
-                          Case{"PPD gone", true, false, kPPDLibOpenErr}}) {
+                          Case{"PPD unreadable", true, false, kPPDLibOpenErr}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.write("press.ppd", readFile(FixturePPD("paper_rules.ppd")));
@@ -88,7 +88,10 @@ TEST_F(DefaultValuesTest, WithoutAPrinterOrItsPPDNothingChanges) {
         PpdPane pane(session, kRows);
         SetControlValue(pane.row(0).control, 1);
         pane.row(3).optionState[1] = 1;
-        if (!c.ppdReadable) std::filesystem::remove(path);
+        // A PPD deleted once the dialog holds its image still answers from
+        // that image; the printer here names one that was never read.
+        if (!c.ppdReadable)
+            session.setString(session.printerInfo(), kPXPrinterInfoPPDPathKey, path + ".gone");
         if (!c.withPrinterInfo)
             PMSessionRemoveDataFromSession(session.session(), kPDE_PMPrinterInfoRef);
 

@@ -32,6 +32,9 @@ class Cache : public PpdTest {
         PpdTest::SetUp();
         ppd_ = write("p.ppd", kPpd);
         write("part.ppd", kPart);
+        // So that every compile of the same files writes the same bytes.
+        waitForTheClockToPass(ppd_);
+        waitForTheClockToPass(path("part.ppd"));
     }
     ppdlib::OpenOutcome open() { return ppdlib::openCompiledPpd(ppd_); }
     std::string image() { return ppdlib::cacheFileFor(ppd_); }
@@ -127,6 +130,7 @@ TEST_F(Cache, AReusedBufferHoldsOnlyTheImageReadIntoIt) {
         big += "*Big O" + std::to_string(i) + "/Option " + std::to_string(i) + ": \"\"\n";
     big += "*CloseUI: *Big\n";
     const std::string bigPpd = write("big.ppd", big);
+    waitForTheClockToPass(bigPpd);
     ASSERT_TRUE(ppdlib::openCompiledPpd(bigPpd).ppd);
     {
         auto cached = ppdlib::openCompiledPpd(bigPpd);

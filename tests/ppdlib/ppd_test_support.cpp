@@ -1,8 +1,13 @@
 #include "ppd_test_support.h"
 
+#include "ppd_source_identity.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 
 namespace ppdtest {
 
@@ -21,6 +26,12 @@ std::vector<std::string> listDir(const std::string& dir) {
 
 std::string pascalToString(const unsigned char* p) {
     return std::string(reinterpret_cast<const char*>(p) + 1, p[0]);
+}
+
+void waitForTheClockToPass(const std::string& file) {
+    struct stat st {};
+    while (stat(file.c_str(), &st) == 0 && !ppdlib::changeTimeSettled(st))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 const unsigned char* pstr(const std::string& s) {

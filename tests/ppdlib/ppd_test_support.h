@@ -22,6 +22,11 @@ std::vector<std::string> listDir(const std::string& dir);
 std::string pascalToString(const unsigned char* p);
 // A length-prefixed copy of s, in a buffer that lives until the next call.
 const unsigned char* pstr(const std::string& s);
+// Returns once the clock has passed the file's change time. An image
+// records whether it had (a file read sooner is hashed at each open), so a
+// test that compares an image's bytes across compiles waits for it first.
+// The wait is for the clock's next tick, not for the machine.
+void waitForTheClockToPass(const std::string& file);
 
 // Every test gets a fresh folder and its own cache inside it, so that what
 // it finds in the cache is what it put there.

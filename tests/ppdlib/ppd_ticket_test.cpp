@@ -244,10 +244,46 @@ TEST_F(TicketPpd, EveryOpenFromOneTicketSeesTheImageItsFirstOpenSaw) {
     EXPECT_EQ(fresh.defaultKeyword, "Half");
 
     ASSERT_EQ(unlink(ppd.c_str()), 0);
+    EXPECT_EQ(learn(ticket_), first) << "the dialog's opens once the PPD is deleted";
+    PMTicketRef late = kPMNoTicket;
+    ASSERT_EQ(PXSessionCreateTicket(session_, kPMPrinterInfoTicketType, &late), kPMNoError);
+    setPath(ppd, late);
     PPDContextViel* gone = nullptr;
     PPDFileRecord file{};
-    EXPECT_NE(ppdOpenCompiledPPDFromTicket(ticket_, &gone, &file), noErr) << "a PPD that is gone";
+    EXPECT_NE(ppdOpenCompiledPPDFromTicket(late, &gone, &file), noErr)
+        << "a dialog opened after the PPD is gone";
     EXPECT_EQ(gone, nullptr);
+}
+
+// The dialog explains a disabled item by the rule's file and line, asked of a
+// context it opens when the question comes; a PPD deleted meanwhile must not
+// take the explanation with it while the rule is still applied.
+TEST_F(TicketPpd, ARuleKeepsItsPlaceWhenThePpdIsDeletedUnderTheDialog) {
+    const std::string ppd =
+        write("press.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *Fold: PickOne\n*DefaultFold: None\n"
+                           "*Fold None: \"\"\n*Fold Half: \"\"\n*CloseUI: *Fold\n"
+                           "*OpenUI *Punch: PickOne\n*DefaultPunch: None\n*Punch None: \"\"\n"
+                           "*Punch 2Hole: \"\"\n*CloseUI: *Punch\n"
+                           "*UIConstraints: *Fold Half *Punch 2Hole\n");
+    setPath(ppd);
+    auto placeOfRule = [&] {
+        PPDContextViel* context = nullptr;
+        PPDFileRecord file{};
+        std::string place = "(not open)";
+        if (ppdOpenCompiledPPDFromTicket(ticket_, &context, &file) != noErr) return place;
+        const char* source = nullptr;
+        SInt32 line = 0;
+        Boolean nonUI = false;
+        place = PXPPDGetConstraintSource(context, 0, &source, &line, &nonUI)
+                    ? std::string(source) + ":" + std::to_string(line)
+                    : "(no rule)";
+        ppdCloseCompiledPPDFromTicket(context, &file);
+        return place;
+    };
+    const std::string before = placeOfRule();
+    ASSERT_EQ(before.substr(before.rfind('/') + 1), "press.ppd:12");
+    ASSERT_EQ(unlink(ppd.c_str()), 0);
+    EXPECT_EQ(placeOfRule(), before);
 }
 
 TEST_F(TicketPpd, WithAnUnwritableCacheOneCompileServesEveryOpen) {
