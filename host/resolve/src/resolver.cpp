@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
+#include <map>
 
 namespace job_resolve {
 namespace {
@@ -211,6 +211,21 @@ std::vector<std::vector<bool>> ruledOut(const Problem& problem, const std::vecto
     return out;
 }
 
+// Rules of the same terms in another order: a PPD writes most of its rules
+// both ways, and one of them is named for both.
+std::vector<int> twinOf(const Problem& problem) {
+    std::map<std::vector<std::pair<int, int>>, int> first;
+    std::vector<int> twin(problem.rules.size());
+    for (size_t r = 0; r < problem.rules.size(); ++r) {
+        std::vector<std::pair<int, int>> key;
+        for (const Term& t : problem.rules[r].terms)
+            key.emplace_back(t.keyword, t.option);
+        std::sort(key.begin(), key.end());
+        twin[r] = first.emplace(std::move(key), static_cast<int>(r)).first->second;
+    }
+    return twin;
+}
+
 bool ruleMentions(const Rule& rule, int keyword) {
     return std::any_of(rule.terms.begin(), rule.terms.end(),
                        [&](const Term& t) { return t.keyword == keyword; });
@@ -283,13 +298,15 @@ Resolution resolve(const Problem& problem, const Job& job, const Request& reques
     result.possible = true;
     result.option = search.answer();
 
+    const std::vector<int> twin = twinOf(problem);
     const auto before = ruledOut(problem, start);
     const auto after = ruledOut(problem, result.option);
     for (size_t k = 0; k < n; ++k) {
         if (result.option[k] == start[k]) continue;
         Change change{static_cast<int>(k), start[k], result.option[k], job.stated[k], {}, {}};
         for (int r : result.violated)
-            if (ruleMentions(problem.rules[static_cast<size_t>(r)], static_cast<int>(k)))
+            if (twin[static_cast<size_t>(r)] == r &&
+                ruleMentions(problem.rules[static_cast<size_t>(r)], static_cast<int>(k)))
                 change.rules.push_back(r);
         result.changes.push_back(std::move(change));
     }
@@ -328,17 +345,20 @@ Resolution resolve(const Problem& problem, const Job& job, const Request& reques
             ++i;
     }
     result.conflict = kept;
-    // The rules that tie them: each one without which they could hold.
+    // The rules that tie them: each one without which (and without its
+    // twins) they could hold.
     std::vector<bool> skip(problem.rules.size(), false);
     for (size_t r = 0; r < problem.rules.size(); ++r) {
         const Rule& rule = problem.rules[r];
+        if (twin[r] != static_cast<int>(r)) continue;
         if (std::none_of(kept.begin(), kept.end(), [&](int k) { return ruleMentions(rule, k); }) &&
             !(request.require && ruleMentions(rule, request.require->first)))
             continue;
-        skip[r] = true;
+        for (size_t t = r; t < problem.rules.size(); ++t)
+            skip[t] = twin[t] == static_cast<int>(r);
         if (feasible(problem, job, request, kept, &skip, nodes))
             result.conflictRules.push_back(static_cast<int>(r));
-        skip[r] = false;
+        std::fill(skip.begin(), skip.end(), false);
     }
     result.nodes += nodes;
     return result;
