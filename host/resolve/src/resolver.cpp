@@ -19,8 +19,21 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace job_resolve {
+
+// The rules whose term on a keyword holds at each of its options, and the
+// rules that name each keyword; built once per problem. A change of one
+// keyword then touches only the rules whose term held before or holds now.
+struct RuleIndex {
+    std::vector<std::vector<std::vector<size_t>>> holdingAt; // [keyword][option]
+    std::vector<std::vector<size_t>> byKeyword;
+    // The first rule of the same terms, in any order: a PPD writes most of
+    // its rules both ways, and the first stands for both.
+    std::vector<size_t> twin;
+};
+
 namespace {
 
 bool isNothing(const std::string& option) {
@@ -45,18 +58,33 @@ constexpr Cost kUnreachable = std::numeric_limits<Cost>::max();
 
 class Search {
   public:
-    Search(const Problem& problem, std::vector<int> start, std::vector<bool> locked,
-           std::vector<Cost> weight)
-        : p_(problem), value_(std::move(start)), locked_(std::move(locked)),
-          weight_(std::move(weight)), byKeyword_(problem.keywords.size()),
-          holding_(problem.rules.size(), 0), start_(value_) {
+    // off: rules left out of this search, when given.
+    Search(const Problem& problem, const RuleIndex& index, std::vector<int> start,
+           std::vector<bool> locked, std::vector<Cost> weight,
+           const std::vector<bool>* off = nullptr)
+        : p_(problem), index_(index), off_(off), value_(std::move(start)),
+          locked_(std::move(locked)), weight_(std::move(weight)),
+          holding_(problem.rules.size(), -1), start_(value_) {
         for (size_t r = 0; r < p_.rules.size(); ++r)
-            for (const Term& t : p_.rules[r].terms) {
-                auto& list = byKeyword_[static_cast<size_t>(t.keyword)];
-                if (list.empty() || list.back() != r) list.push_back(r);
-            }
-        for (size_t k = 0; k < value_.size(); ++k)
-            assign(k, value_[k]);
+            count(r);
+    }
+
+    // A search from the same start as `from`, with other locks and the rules
+    // of `off` left out: the count of terms is taken over, not made again.
+    Search(const Search& from, std::vector<bool> locked, std::vector<Cost> weight,
+           const std::vector<bool>* off)
+        : p_(from.p_), index_(from.index_), off_(off), value_(from.start_),
+          locked_(std::move(locked)), weight_(std::move(weight)), holding_(from.startHolding_),
+          broken_(from.startBroken_), start_(from.start_) {
+        if (off_ == nullptr) return;
+        for (auto r = broken_.begin(); r != broken_.end();)
+            r = (*off_)[*r] ? broken_.erase(r) : std::next(r);
+    }
+
+    // Keeps the start's counts for the searches made from this one.
+    void keepStart() {
+        startHolding_ = holding_;
+        startBroken_ = broken_;
     }
 
     // The cheapest answers' cost, and the best of them by the order of
@@ -77,23 +105,39 @@ class Search {
     size_t nodes() const { return nodes_; }
 
   private:
-    void assign(size_t k, int option) {
-        value_[k] = option;
-        for (size_t r : byKeyword_[k]) {
-            int n = 0;
-            for (const Term& t : p_.rules[r].terms)
-                n += termHolds(p_, t, value_[static_cast<size_t>(t.keyword)]) ? 1 : 0;
-            holding_[r] = n;
-        }
+    // Counts the terms of rule r that hold, and keeps the broken rules' set.
+    void count(size_t r) {
+        if (off_ != nullptr && (*off_)[r]) return;
+        int n = 0;
+        for (const Term& t : p_.rules[r].terms)
+            n += termHolds(p_, t, value_[static_cast<size_t>(t.keyword)]) ? 1 : 0;
+        const int all = static_cast<int>(p_.rules[r].terms.size());
+        const bool was = holding_[r] == all && all > 0, is = n == all && all > 0;
+        holding_[r] = n;
+        if (is && !was) broken_.insert(r);
+        if (was && !is) broken_.erase(r);
     }
 
-    int firstBroken() const {
-        for (size_t r = 0; r < holding_.size(); ++r)
-            if (holding_[r] == static_cast<int>(p_.rules[r].terms.size()) &&
-                !p_.rules[r].terms.empty())
-                return static_cast<int>(r);
-        return -1;
+    void assign(size_t k, int option) {
+        const int was = value_[k];
+        value_[k] = option;
+        for (size_t r : index_.holdingAt[k][static_cast<size_t>(was)])
+            shift(r, -1);
+        for (size_t r : index_.holdingAt[k][static_cast<size_t>(option)])
+            shift(r, +1);
     }
+
+    void shift(size_t r, int by) {
+        if (off_ != nullptr && (*off_)[r]) return;
+        const int all = static_cast<int>(p_.rules[r].terms.size());
+        const bool was = holding_[r] == all;
+        holding_[r] += by;
+        const bool is = holding_[r] == all;
+        if (is && !was) broken_.insert(r);
+        if (was && !is) broken_.erase(r);
+    }
+
+    int firstBroken() const { return broken_.empty() ? -1 : static_cast<int>(*broken_.begin()); }
 
     // Unchanged before changed, then the earlier option, keyword by keyword.
     bool better(const std::vector<int>& a, const std::vector<int>& b) const {
@@ -139,11 +183,15 @@ class Search {
     }
 
     const Problem& p_;
+    const RuleIndex& index_;
+    const std::vector<bool>* off_;
     std::vector<int> value_;
     std::vector<bool> locked_;
     std::vector<Cost> weight_;
-    std::vector<std::vector<size_t>> byKeyword_;
     std::vector<int> holding_;
+    std::set<size_t> broken_;
+    std::vector<int> startHolding_;
+    std::set<size_t> startBroken_;
     std::vector<int> start_;
     std::vector<int> answer_;
     Cost best_ = kUnreachable;
@@ -170,22 +218,14 @@ std::vector<int> startOf(const Job& job, const Request& request) {
     return start;
 }
 
-// Whether a job exists that keeps the keywords of `kept` as the job has them.
-bool feasible(const Problem& problem, const Job& job, const Request& request,
-              const std::vector<int>& kept, const std::vector<bool>* skipRule, size_t& nodes) {
-    Problem trimmed;
-    const Problem* use = &problem;
-    if (skipRule != nullptr) {
-        trimmed.keywords = problem.keywords;
-        for (size_t r = 0; r < problem.rules.size(); ++r)
-            if (!(*skipRule)[r]) trimmed.rules.push_back(problem.rules[r]);
-        use = &trimmed;
-    }
+// Whether a job exists that keeps the keywords of `kept` as the start of
+// `from` has them, without the rules that `off` marks.
+bool feasible(const Search& from, const Problem& problem, const Request& request,
+              const std::vector<int>& kept, const std::vector<bool>* off, size_t& nodes) {
     std::vector<bool> locked = baseLocks(problem, request);
     for (int k : kept)
         locked[static_cast<size_t>(k)] = true;
-    Search search(*use, startOf(job, request), locked,
-                  std::vector<Cost>(problem.keywords.size(), 1));
+    Search search(from, locked, std::vector<Cost>(problem.keywords.size(), 1), off);
     const bool found = search.run(true) != kUnreachable;
     nodes += search.nodes();
     return found;
@@ -211,19 +251,17 @@ std::vector<std::vector<bool>> ruledOut(const Problem& problem, const std::vecto
     return out;
 }
 
-// Rules of the same terms in another order: a PPD writes most of its rules
-// both ways, and one of them is named for both.
-std::vector<int> twinOf(const Problem& problem) {
-    std::map<std::vector<std::pair<int, int>>, int> first;
-    std::vector<int> twin(problem.rules.size());
-    for (size_t r = 0; r < problem.rules.size(); ++r) {
-        std::vector<std::pair<int, int>> key;
-        for (const Term& t : problem.rules[r].terms)
-            key.emplace_back(t.keyword, t.option);
-        std::sort(key.begin(), key.end());
-        twin[r] = first.emplace(std::move(key), static_cast<int>(r)).first->second;
-    }
-    return twin;
+// The rule's terms in a fixed order, so that a rule and its twin compare equal.
+std::vector<std::pair<int, int>> sortedTerms(const Rule& rule) {
+    std::vector<std::pair<int, int>> key;
+    for (const Term& t : rule.terms)
+        key.emplace_back(t.keyword, t.option);
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+bool repeatsAnEarlierRule(const RuleIndex& index, size_t r) {
+    return index.twin[r] != r;
 }
 
 bool ruleMentions(const Rule& rule, int keyword) {
@@ -232,6 +270,26 @@ bool ruleMentions(const Rule& rule, int keyword) {
 }
 
 } // namespace
+
+static RuleIndex indexRules(const Problem& problem) {
+    RuleIndex index;
+    index.byKeyword.resize(problem.keywords.size());
+    index.holdingAt.resize(problem.keywords.size());
+    for (size_t k = 0; k < problem.keywords.size(); ++k)
+        index.holdingAt[k].resize(problem.keywords[k].options.size());
+    for (size_t r = 0; r < problem.rules.size(); ++r)
+        for (const Term& t : problem.rules[r].terms) {
+            const size_t k = static_cast<size_t>(t.keyword);
+            if (index.byKeyword[k].empty() || index.byKeyword[k].back() != r)
+                index.byKeyword[k].push_back(r);
+            for (size_t o = 0; o < index.holdingAt[k].size(); ++o)
+                if (termHolds(problem, t, static_cast<int>(o))) index.holdingAt[k][o].push_back(r);
+        }
+    std::map<std::vector<std::pair<int, int>>, size_t> first;
+    for (size_t r = 0; r < problem.rules.size(); ++r)
+        index.twin.push_back(first.emplace(sortedTerms(problem.rules[r]), r).first->second);
+    return index;
+}
 
 int Problem::find(const std::string& name) const {
     for (size_t k = 0; k < keywords.size(); ++k)
@@ -281,7 +339,18 @@ bool consistent(const Problem& problem, const std::vector<int>& option) {
     return violatedRules(problem, option).empty();
 }
 
+Resolver::Resolver(const Problem& problem)
+    : problem_(problem), index_(std::make_unique<RuleIndex>(indexRules(problem))) {}
+
+Resolver::~Resolver() = default;
+
 Resolution resolve(const Problem& problem, const Job& job, const Request& request) {
+    return Resolver(problem).resolve(job, request);
+}
+
+Resolution Resolver::resolve(const Job& job, const Request& request) const {
+    const Problem& problem = problem_;
+    const RuleIndex& index = *index_;
     Resolution result;
     const size_t n = problem.keywords.size();
     const std::vector<int> start = startOf(job, request);
@@ -291,21 +360,21 @@ Resolution resolve(const Problem& problem, const Job& job, const Request& reques
     std::vector<Cost> weight(n);
     for (size_t k = 0; k < n; ++k)
         weight[k] = job.stated[k] ? statedWeight : 1;
-    Search search(problem, start, baseLocks(problem, request), weight);
+    Search search(problem, index, start, baseLocks(problem, request), weight);
+    search.keepStart();
     const Cost cost = search.run(false);
     result.nodes = search.nodes();
     if (cost == kUnreachable) return result;
     result.possible = true;
     result.option = search.answer();
 
-    const std::vector<int> twin = twinOf(problem);
     const auto before = ruledOut(problem, start);
     const auto after = ruledOut(problem, result.option);
     for (size_t k = 0; k < n; ++k) {
         if (result.option[k] == start[k]) continue;
         Change change{static_cast<int>(k), start[k], result.option[k], job.stated[k], {}, {}};
         for (int r : result.violated)
-            if (twin[static_cast<size_t>(r)] == r &&
+            if (!repeatsAnEarlierRule(index, static_cast<size_t>(r)) &&
                 ruleMentions(problem.rules[static_cast<size_t>(r)], static_cast<int>(k)))
                 change.rules.push_back(r);
         result.changes.push_back(std::move(change));
@@ -339,24 +408,33 @@ Resolution resolve(const Problem& problem, const Job& job, const Request& reques
     for (size_t i = 0; i < kept.size();) {
         std::vector<int> without = kept;
         without.erase(without.begin() + static_cast<long>(i));
-        if (!feasible(problem, job, request, without, nullptr, nodes))
+        if (!feasible(search, problem, request, without, nullptr, nodes))
             kept = std::move(without);
         else
             ++i;
     }
     result.conflict = kept;
     // The rules that tie them: each one without which (and without its
-    // twins) they could hold.
+    // twins) they could hold. A rule with a term that fails on a keyword
+    // held fast can never hold, and cannot be one.
+    std::vector<bool> held = baseLocks(problem, request);
+    for (int k : kept)
+        held[static_cast<size_t>(k)] = true;
     std::vector<bool> skip(problem.rules.size(), false);
     for (size_t r = 0; r < problem.rules.size(); ++r) {
         const Rule& rule = problem.rules[r];
-        if (twin[r] != static_cast<int>(r)) continue;
+        if (repeatsAnEarlierRule(index, r)) continue;
         if (std::none_of(kept.begin(), kept.end(), [&](int k) { return ruleMentions(rule, k); }) &&
             !(request.require && ruleMentions(rule, request.require->first)))
             continue;
-        for (size_t t = r; t < problem.rules.size(); ++t)
-            skip[t] = twin[t] == static_cast<int>(r);
-        if (feasible(problem, job, request, kept, &skip, nodes))
+        if (std::any_of(rule.terms.begin(), rule.terms.end(), [&](const Term& t) {
+                return held[static_cast<size_t>(t.keyword)] &&
+                       !termHolds(problem, t, start[static_cast<size_t>(t.keyword)]);
+            }))
+            continue;
+        for (size_t t : index.byKeyword[static_cast<size_t>(rule.terms.front().keyword)])
+            skip[t] = index.twin[t] == r;
+        if (feasible(search, problem, request, kept, &skip, nodes))
             result.conflictRules.push_back(static_cast<int>(r));
         std::fill(skip.begin(), skip.end(), false);
     }

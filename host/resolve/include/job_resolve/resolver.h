@@ -15,6 +15,7 @@
 #define JOB_RESOLVE_RESOLVER_H
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,24 @@ struct Resolution {
 // in the keyword's order: the answers are compared keyword by keyword,
 // unchanged before changed, then by the option's place.
 Resolution resolve(const Problem& problem, const Job& job, const Request& request);
+
+struct RuleIndex;
+
+// resolve() for many jobs of one problem: the rules are indexed once. The
+// problem must outlive the resolver.
+class Resolver {
+  public:
+    explicit Resolver(const Problem& problem);
+    ~Resolver();
+    Resolver(const Resolver&) = delete;
+    Resolver& operator=(const Resolver&) = delete;
+    // As resolve(problem, job, request); cannot fail.
+    Resolution resolve(const Job& job, const Request& request) const;
+
+  private:
+    const Problem& problem_;
+    std::unique_ptr<RuleIndex> index_;
+};
 
 // True when no rule holds against the job.
 bool consistent(const Problem& problem, const std::vector<int>& option);
