@@ -6,6 +6,7 @@
 #include <job_resolve/dialog_job.h>
 
 #include <pane_harness/job_code.h>
+#include <platform/ascii_text.h>
 #include <platform/print_session.h>
 
 #include <nlohmann/json.hpp>

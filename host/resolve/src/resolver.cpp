@@ -15,6 +15,7 @@
 #include <job_resolve/resolver.h>
 
 #include <platform/ascii_text.h>
+#include <platform/invariant.h>
 
 #include <algorithm>
 #include <limits>
@@ -132,6 +133,7 @@ class Search {
         const int all = static_cast<int>(p_.rules[r].terms.size());
         const bool was = holding_[r] == all;
         holding_[r] += by;
+        R4400_INVARIANT(holding_[r] >= 0 && holding_[r] <= all, "a rule's count of terms held");
         const bool is = holding_[r] == all;
         if (is && !was) broken_.insert(r);
         if (was && !is) broken_.erase(r);
@@ -367,6 +369,11 @@ Resolution Resolver::resolve(const Job& job, const Request& request) const {
     if (cost == kUnreachable) return result;
     result.possible = true;
     result.option = search.answer();
+    R4400_INVARIANT(consistent(problem, result.option), "the answer breaks no rule");
+    R4400_INVARIANT(!request.require ||
+                        result.option[static_cast<size_t>(request.require->first)] ==
+                            request.require->second,
+                    "the answer keeps the required choice");
 
     const auto before = ruledOut(problem, start);
     const auto after = ruledOut(problem, result.option);
