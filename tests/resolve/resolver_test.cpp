@@ -164,6 +164,19 @@ TEST(Resolver, AChangeNamesWhatItRulesOutInItsTurn) {
               std::make_pair(p.find("Staple"), p.findOption(p.find("Staple"), "Dual")));
 }
 
+TEST(Resolver, TheStatedChoicesThatCannotHoldAreTheSmallestSet) {
+    const Problem p = job_resolve::problemFromPPD(R4400_FIXTURES_DIR "/resolve/two_conflicts.ppd");
+    Job job = job_resolve::defaultJob(p);
+    for (const char* keyword : {"A", "B", "C", "D", "E"})
+        ASSERT_TRUE(job.set(p, keyword, "True", true));
+    const Resolution r = job_resolve::resolve(p, job, {});
+    ASSERT_TRUE(r.possible);
+    // Of the answers of two changes, the later keyword of each rule gives way.
+    EXPECT_EQ(describe(p, r), "B:True>False E:True>False");
+    EXPECT_EQ(names(p, r.conflict), "A B");
+    EXPECT_EQ(r.conflictRules, std::vector<int>{0});
+}
+
 // The answer as the exhaustive search finds it: the cheapest assignment
 // (stated changes first, then all changes), ties broken keyword by keyword,
 // unchanged before changed, then by the option's place.

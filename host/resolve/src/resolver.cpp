@@ -55,6 +55,10 @@ bool termHolds(const Problem& problem, const Term& term, int option) {
 }
 
 using Cost = long long;
+// Up to this many stated choices, the set of them that cannot hold together
+// is proved smallest by trying every smaller set (at most 2^12 searches);
+// beyond, it is one from which no choice can be dropped.
+constexpr size_t kExhaustiveConflictChoices = 12;
 constexpr Cost kUnreachable = std::numeric_limits<Cost>::max();
 
 class Search {
@@ -408,9 +412,10 @@ Resolution Resolver::resolve(const Job& job, const Request& request) const {
     if (std::none_of(result.changes.begin(), result.changes.end(),
                      [](const Change& c) { return c.stated; }))
         return result;
-    std::vector<int> kept;
+    std::vector<int> stated;
     for (size_t k = 0; k < n; ++k)
-        if (job.stated[k]) kept.push_back(static_cast<int>(k));
+        if (job.stated[k]) stated.push_back(static_cast<int>(k));
+    std::vector<int> kept = stated;
     size_t nodes = 0;
     for (size_t i = 0; i < kept.size();) {
         std::vector<int> without = kept;
@@ -420,6 +425,25 @@ Resolution Resolver::resolve(const Job& job, const Request& request) const {
         else
             ++i;
     }
+    // That set need not be the smallest: when the stated choices are few,
+    // every smaller set is tried, size by size, each size in keyword order,
+    // and the first that cannot hold is the answer.
+    if (stated.size() <= kExhaustiveConflictChoices)
+        for (size_t size = 1; size < kept.size(); ++size) {
+            std::vector<bool> pick(stated.size(), false);
+            std::fill(pick.begin(), pick.begin() + static_cast<long>(size), true);
+            bool found = false;
+            do {
+                std::vector<int> subset;
+                for (size_t i = 0; i < stated.size(); ++i)
+                    if (pick[i]) subset.push_back(stated[i]);
+                if (!feasible(search, problem, request, subset, nullptr, nodes)) {
+                    kept = std::move(subset);
+                    found = true;
+                }
+            } while (!found && std::prev_permutation(pick.begin(), pick.end()));
+            if (found) break;
+        }
     result.conflict = kept;
     // The rules that tie them: each one without which (and without its
     // twins) they could hold. A rule with a term that fails on a keyword

@@ -91,8 +91,11 @@ struct Resolution {
     std::vector<Change> changes; // in keyword order
     // The rules that held against the job as given.
     std::vector<int> violated;
-    // When stated choices had to change: a smallest set of stated choices
-    // that cannot all hold together (keywords), and the rules that tie them.
+    // When stated choices had to change: a set of stated choices that
+    // cannot all hold together (keywords), and the rules that tie them. The
+    // set is the smallest there is when at most 12 choices are stated (of
+    // sets as small, the first in keyword order); beyond, none of its
+    // choices can be dropped.
     std::vector<int> conflict;
     std::vector<int> conflictRules;
     size_t nodes = 0; // the search's steps, for tests and benchmarks
