@@ -90,13 +90,13 @@ test-asan: deps
 	ctest --preset asan -j $(JOBS)
 
 # One table of every figure beside libcups: the update pass, whole processes
-# and the PPD library's opens (when its benchmark prints its figures).
+# the PPD library's opens (when its benchmark prints its figures) and resolving jobs.
 BENCH_BIN = build/default/stage/bin
 bench: deps
 	cmake --preset default -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS) --target bench-programs
 	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/process_bench \
-	  $(BENCH_BIN)/ppdlib_bench
+	  $(BENCH_BIN)/ppdlib_bench $(BENCH_BIN)/resolve_bench
 
 # Cold and cached opens of every corpus PPD beside the reference parser's
 # open of the same file; SWEEP_ARGS="--every 10 --iterations 3" for a quicker look.

@@ -37,7 +37,10 @@ constexpr const char* kFooter =
     "         set LABEL=ITEM   choose ITEM (item text, option keyword or 1-based number;\n"
     "                          on/off for a checkbox) in the control labelled LABEL\n"
     "                          (without its \":\"), sig:id, or KEYWORD=OPTION\n"
-    "         why LABEL[=ITEM] every reason that control or item is disabled, and the fix\n"
+    "         why LABEL[=ITEM] every reason that control or item is disabled, the fix for\n"
+    "                          each, and the smallest set of changes that allows the item\n"
+    "         resolve          the nearest job the rules allow to the -o choices, the\n"
+    "                          settings and the dialog options, each change with its rule\n"
     "         show             the current pane     summary   every pane's summary\n"
     "         coverage         which PPD keywords each pane shows, and which none does\n"
     "         print [--lp] [--emit FILE]  press Print (the last action; --lp: the job as lp\n"
@@ -103,6 +106,8 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
             else
                 actions.push_back(
                     {ActionKind::Why, asked.substr(0, equals), asked.substr(equals + 1), true});
+        } else if (word == "resolve") {
+            actions.push_back({ActionKind::Resolve, "", "", false});
         } else if (word == "show") {
             actions.push_back({ActionKind::Show, "", "", false});
         } else if (word == "summary") {
@@ -118,7 +123,7 @@ std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
         } else {
             throw BadArguments(
                 "unknown action \"" + word +
-                "\" (pane, set, why, show, summary, coverage, print, presets, serve)");
+                "\" (pane, set, why, resolve, show, summary, coverage, print, presets, serve)");
         }
     }
     for (const Action& action : actions)
@@ -271,6 +276,8 @@ Parsed parseCommandLine(int argc, char** argv) {
                  "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
                  "choice (exit 1 when a pane of the press is missing)");
     app.add_flag("--lp", run.lp, "with print: write the job as lp options");
+    app.add_flag("--allow-equipment", run.allowEquipment,
+                 "resolve and why may change the installed equipment too");
     app.add_option("--emit", run.emitFile,
                    "with print: write the job's printer code to FILE, as a print server would")
         ->type_name("FILE");

@@ -12,7 +12,19 @@
 
 namespace pane_harness::pdehost {
 
-enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Coverage, Print, Serve, Presets };
+enum class ActionKind {
+    Pane,
+    Set,
+    Choose,
+    Why,
+    Resolve,
+    Show,
+    Summary,
+    Coverage,
+    Print,
+    Serve,
+    Presets
+};
 
 struct Action {
     ActionKind kind;
@@ -27,9 +39,11 @@ struct Invocation {
     bool json = false;
     bool checkLeaks = false;
     bool listItems = false;
-    bool why = false;     // show gives the first reason under each disabled thing
-    bool strict = false;  // a saved choice that the dialog changed fails the run
-    bool lp = false;      // print writes the job as lp options
+    bool why = false;    // show gives the first reason under each disabled thing
+    bool strict = false; // a saved choice that the dialog changed fails the run
+    bool lp = false;     // print writes the job as lp options
+    // resolve and why may change the installed equipment too.
+    bool allowEquipment = false;
     std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)
     // print also saves the settings as this preset.
     std::optional<std::string> savePreset;

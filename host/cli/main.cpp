@@ -5,6 +5,7 @@
 #include "standard_output.h"
 #include "views.h"
 
+#include <job_resolve/dialog_job.h>
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/run_files.h>
@@ -14,8 +15,9 @@
 
 #include <platform/print_session.h>
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -70,7 +72,10 @@ class Run {
         int status = 0;
         try {
             refuseOverwritingInputs(filesOf(invocation_));
-            dialog_.emplace(invocation_.setup);
+            if (resolving())
+                startResolved();
+            else
+                dialog_.emplace(invocation_.setup);
             for (const std::string& skipped : dialog_->skipped())
                 std::cerr << "pdehost: " << skipped << "\n";
             reportFailures(status);
@@ -122,15 +127,18 @@ class Run {
             dialog_->choose(action.name, action.value);
             break;
         case ActionKind::Choose:
+            // With resolve, every -o is part of the job resolved.
+            if (resolving()) break;
             dialog_->chooseKeyword(action.name, action.value);
+            chosen_.emplace_back(action.name, action.value);
             break;
-        case ActionKind::Why: {
-            WhyAnswer answer =
-                dialog_->why(action.name, action.hasValue ? std::optional<std::string>(action.value)
-                                                          : std::nullopt);
-            std::cout << (invocation_.json ? whyJson(answer) + "\n" : whyText(answer));
+        case ActionKind::Why:
+            why(action);
             break;
-        }
+        case ActionKind::Resolve:
+            std::cout << (invocation_.json ? job_resolve::resolutionJson(*resolved_) + "\n"
+                                           : job_resolve::resolutionText(*resolved_));
+            break;
         case ActionKind::Show:
             showCurrent();
             break;
@@ -150,6 +158,70 @@ class Run {
         case ActionKind::Presets:
             // Each stands alone and runs without this dialog (main).
             break;
+        }
+    }
+
+    bool resolving() const {
+        return std::any_of(invocation_.actions.begin(), invocation_.actions.end(),
+                           [](const Action& a) { return a.kind == ActionKind::Resolve; });
+    }
+
+    // The job of the -o words, the settings and the dialog options,
+    // resolved from a dialog that has chosen nothing yet; the dialog of the
+    // run then takes the answer, and refuses the run when its panes do not.
+    void startResolved() {
+        job_resolve::Choices stated;
+        for (const Action& action : invocation_.actions)
+            if (action.kind == ActionKind::Choose) stated.emplace_back(action.name, action.value);
+        {
+            PrintDialog probe(invocation_.setup);
+            resolved_ = job_resolve::resolveDialogJob(probe, invocation_.setup, stated,
+                                                      invocation_.allowEquipment, std::nullopt);
+        }
+        if (!resolved_->resolution.possible)
+            throw HarnessError(Outcome::Refused,
+                               "resolve: no job the rules allow keeps the installed equipment "
+                               "(--allow-equipment lets it change)");
+        dialog_.emplace(resolved_->setup);
+        job_resolve::applyResolved(*dialog_, *resolved_);
+    }
+
+    // Every reason, then for a disabled item the smallest set of changes
+    // that allows it, once a dialog built with them has taken them.
+    void why(const Action& action) {
+        WhyAnswer answer = dialog_->why(
+            action.name, action.hasValue ? std::optional<std::string>(action.value) : std::nullopt);
+        std::string changes;
+        nlohmann::ordered_json resolution;
+        const ControlView& control = answer.control;
+        if (answer.item && *answer.item < control.options.size() &&
+            (!control.enabled ||
+             (*answer.item < control.items.size() && !control.items[*answer.item].enabled))) {
+            const std::string text = *answer.item < control.items.size()
+                                         ? control.items[*answer.item].text
+                                         : control.label + " " + action.value;
+            auto resolved = job_resolve::resolveDialogJob(
+                *dialog_, invocation_.setup, chosen_, invocation_.allowEquipment,
+                std::make_pair(control.keyword, control.options[*answer.item]));
+            try {
+                if (resolved.resolution.possible) {
+                    PrintDialog check(resolved.setup);
+                    job_resolve::applyResolved(check, resolved);
+                }
+                changes = job_resolve::whyChangesText(resolved, text);
+                resolution = nlohmann::ordered_json::parse(job_resolve::resolutionJson(resolved));
+            } catch (const HarnessError& e) {
+                changes = std::string("  the smallest set of changes is not one the panes take: ") +
+                          e.what() + "\n";
+                resolution = {{"error", e.what()}};
+            }
+        }
+        if (invocation_.json) {
+            nlohmann::ordered_json out = nlohmann::ordered_json::parse(whyJson(answer));
+            if (!resolution.is_null()) out["resolution"] = std::move(resolution);
+            std::cout << out.dump() << "\n";
+        } else {
+            std::cout << whyText(answer) << changes;
         }
     }
 
@@ -296,6 +368,8 @@ class Run {
     std::unique_ptr<StagedSettings> preset_;
     bool saving_ = false; // print was pressed with something to save
     std::optional<PrintResult> printed_;
+    std::optional<job_resolve::DialogResolution> resolved_;
+    job_resolve::Choices chosen_; // the -o choices made so far
     size_t reported_ = 0;
     size_t changesReported_ = 0;
 };

@@ -6,11 +6,14 @@
 #include <standard_output.h>
 #include <views.h>
 
+#include <job_resolve/dialog_job.h>
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
 
 #include <platform/print_session.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <iostream>

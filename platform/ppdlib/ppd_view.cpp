@@ -52,16 +52,22 @@ PpdView viewOf(const ImageView& image) {
         view.keywords.push_back(std::move(k));
     }
 
+    auto fileOf = [&](size_t source) {
+        return source < sources.size() ? str(sources[source].path) : std::string();
+    };
     const int16_t* list = image.constraintList();
     for (int r = 0; r < image.constraintCount(); ++r) {
         const int16_t* rule = list + 1 + 4 * r;
-        view.constraints.push_back(
-            {keywordName(rule[0]), optionName(rule[1]), keywordName(rule[2]), optionName(rule[3])});
+        const ConstraintSource& place = image.constraintSource(r);
+        view.constraints.push_back({keywordName(rule[0]), optionName(rule[1]),
+                                    keywordName(rule[2]), optionName(rule[3]),
+                                    fileOf(place.source), static_cast<int>(place.line),
+                                    place.nonUI != 0});
     }
     auto termRules = [&](std::span<const MultiConstraintRecord> rules) {
         std::vector<PpdTermRule> out;
         for (const auto& r : rules) {
-            PpdTermRule rule{str(r.name), {}};
+            PpdTermRule rule{str(r.name), {}, fileOf(r.source), static_cast<int>(r.line)};
             for (const auto& t : image.terms(r))
                 rule.terms.emplace_back(keywordName(t.mainIndex), optionName(t.option));
             out.push_back(std::move(rule));

@@ -231,7 +231,8 @@ TEST_F(InstalledPrefix, CompletionOffersWhatTheProgramsTake) {
     const std::vector<Case> cases{
         {"pdehost",
          {""},
-         {"pane", "set", "why", "show", "summary", "coverage", "print", "presets", "serve"}},
+         {"pane", "set", "why", "resolve", "show", "summary", "coverage", "print", "presets",
+          "serve"}},
         {"pdehost", {"--duplex", ""}, {"none", "long-edge", "short-edge"}},
         {"pdehost", {"--collate", "o"}, {"on", "off"}},
         {"pdehost", {"--ppd", ppdStem}, {ppd}},

@@ -250,6 +250,9 @@ class PrintDialog {
     // Writes the print settings atomically. Throws HarnessError(BadInput).
     void saveSettings(const std::string& path) const;
 
+    // The choices of the settings file that no choice has replaced since:
+    // keyword -> the option saved.
+    const std::map<std::string, std::string>& savedChoices() const { return saved_; }
     // The ticket's PPD dictionary now.
     std::map<std::string, std::string> ppdDictionary() const;
     // The dialog's own settings as the PPD spells them.
