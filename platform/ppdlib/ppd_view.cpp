@@ -59,10 +59,9 @@ PpdView viewOf(const ImageView& image) {
     for (int r = 0; r < image.constraintCount(); ++r) {
         const int16_t* rule = list + 1 + 4 * r;
         const ConstraintSource& place = image.constraintSource(r);
-        view.constraints.push_back({keywordName(rule[0]), optionName(rule[1]),
-                                    keywordName(rule[2]), optionName(rule[3]),
-                                    fileOf(place.source), static_cast<int>(place.line),
-                                    place.nonUI != 0});
+        view.constraints.push_back({keywordName(rule[0]), optionName(rule[1]), keywordName(rule[2]),
+                                    optionName(rule[3]), fileOf(place.source),
+                                    static_cast<int>(place.line), place.nonUI != 0});
     }
     auto termRules = [&](std::span<const MultiConstraintRecord> rules) {
         std::vector<PpdTermRule> out;
