@@ -324,8 +324,9 @@ class Run {
     void refuseMissingPanes(int& status) {
         const std::vector<PaneInfo> loaded = dialog_->panes();
         for (const auto& [name, title] : kPressPanes) {
+            const std::string wanted = name; // clang 14, the fuzzers' compiler, captures no binding
             if (std::any_of(loaded.begin(), loaded.end(),
-                            [&](const PaneInfo& pane) { return pane.name == name; }))
+                            [&](const PaneInfo& pane) { return pane.name == wanted; }))
                 continue;
             const int failed =
                 fail(Outcome::PaneFailed, std::string("--strict: the ") + title +
