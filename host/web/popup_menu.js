@@ -18,10 +18,11 @@ document.addEventListener("mousedown", (event) => {
 });
 window.addEventListener("resize", closeMenu);
 
-// items: [{text, enabled}], chosen: the 1-based item shown.
-// onChoose(index) gets the 1-based item picked; onPoint(index or null)
-// hears which item the pointer is on, so that its reasons can be shown.
-export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoint }) {
+// items: [{text, enabled}], chosen: the 1-based item shown (placeholder
+// when none is). onChoose(index) gets the 1-based item picked, the focus
+// back on the button; onPoint(index or null) hears which item the pointer
+// is on, so that its reasons can be shown.
+export function popupButton({ id, label, items, chosen, placeholder = "", enabled, onChoose, onPoint }) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "popup" + (enabled ? "" : " disabled");
@@ -30,11 +31,15 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
   button.setAttribute("aria-haspopup", "listbox");
   button.setAttribute("aria-expanded", "false");
   button.setAttribute("aria-disabled", String(!enabled));
-  if (label) button.setAttribute("aria-label", label);
   const text = document.createElement("span");
   text.className = "popup-text";
-  text.textContent = chosen >= 1 && chosen <= items.length ? items[chosen - 1].text : "";
+  text.textContent = chosen >= 1 && chosen <= items.length ? items[chosen - 1].text : placeholder;
   button.append(text);
+  // The button may be narrower than its label and item: the full words are
+  // its accessible name and its title.
+  const name = label ? `${label}: ${text.textContent}` : text.textContent;
+  button.setAttribute("aria-label", name);
+  button.title = name;
 
   const open = () => {
     closeMenu();
@@ -59,6 +64,7 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
       entry.addEventListener("click", () => {
         if (!item.enabled) return;
         closeMenu();
+        button.focus();
         onChoose(index);
       });
       menu.append(entry);
