@@ -71,11 +71,11 @@ function renderReasons() {
 let mouseAt = null;
 let mouseAtFocus = null;
 
-function point(key) {
+function point(key, via = "pointer") {
   // A control drawn anew under a pointer at rest is not pointed at: the
   // pointer counts once it moved since the focus did.
   const resting = mouseAt && mouseAtFocus && mouseAt[0] === mouseAtFocus[0] && mouseAt[1] === mouseAtFocus[1];
-  if (key !== null && resting) return;
+  if (via === "pointer" && resting) return;
   pointed = key;
   renderReasons();
 }

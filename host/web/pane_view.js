@@ -89,7 +89,8 @@ function follow(element, control, onPoint) {
 
 // Draws the pane into container. onChoose(control, item) is called with
 // the control and the item as `set LABEL=ITEM` takes them; onPoint(key or
-// null, "pointer") hears what the pointer is on.
+// null, "pointer" or "keyboard") hears what the pointer, or the arrow keys
+// in an open menu, are on.
 export function drawPane(container, pane, onChoose, onPoint) {
   hideTooltip();
   container.replaceChildren();
@@ -115,14 +116,14 @@ export function drawPane(container, pane, onChoose, onPoint) {
         chosen: control.value,
         enabled: control.enabled,
         onChoose: (index) => onChoose(control, control.items[index - 1].text),
-        onPoint: (index, entry) => {
+        onPoint: (index, entry, via) => {
           const item = index ? control.items[index - 1] : null;
           if (item && !item.enabled) {
             showTooltip(entry, item.reasons);
-            onPoint(reasonKey(control, index), "pointer");
+            onPoint(reasonKey(control, index), via);
           } else {
             hideTooltip();
-            onPoint(index ? control.id : null, "pointer");
+            onPoint(index ? control.id : null, via);
           }
         },
       });

@@ -387,6 +387,21 @@ class DialogOptionsInThePage(PageTest):
             self.wait(lambda: "HolePunchUnit=None rules it out" in self.browser.find_element(
                 By.ID, "why-list").text, "Punch's reasons in the panel")
 
+            # In an open menu the arrow keys stop on a disabled item too,
+            # and the panel says why it is disabled.
+            self.control("qzfn:314").send_keys(Keys.ARROW_DOWN)
+            ActionChains(self.browser).send_keys(Keys.ARROW_UP).perform()
+            pointed = self.wait(lambda: self.browser.find_elements(
+                By.CSS_SELECTOR, "#why-list .why-entry.pointed"), "the item's reasons")[0]
+            self.assertEqual(pointed.find_element(By.CLASS_NAME, "why-what").text,
+                             "Staple: 1 Staple (Top Right)")
+            self.assertIn("Binding=LeftBinding rules it out", pointed.text)
+            active = self.control("qzfn:314").get_attribute("aria-activedescendant")
+            self.assertEqual(self.browser.find_element(By.ID, active).get_attribute(
+                "aria-disabled"), "true")
+            ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
+            self.assertEqual(self.popup_text("qzfn:314"), "2 Staples (Left)")
+
             # Print gives the job the command line gives for the same
             # options and choice.
             self.browser.find_element(By.ID, "print").click()
