@@ -48,6 +48,14 @@ std::vector<OptionChoice> choicesOf(const ppdlib::PpdKeyword& keyword) {
     return choices;
 }
 
+// The duplex mode of a PPD's Duplex option; "" for one of another kind.
+std::string duplexValueOf(const std::string& option) {
+    for (const DuplexMode& mode : kDuplexModes)
+        for (const char* spelled : mode.ppdOptions)
+            if (spelled != nullptr && option == spelled) return mode.value;
+    return {};
+}
+
 std::string textOf(const DialogOptionOffer& offer, const std::string& value) {
     for (const OptionChoice& choice : offer.choices)
         if (choice.value == value) return choice.text;
@@ -62,31 +70,42 @@ DialogOptions::DialogOptions(const std::string& ppdPath) {
     const ppdlib::PpdView& ppd = *opened.ppd;
 
     if (const ppdlib::PpdKeyword* paper = keywordOf(ppd, "PageSize")) {
-        offers_.push_back({"paper", "Dialog", "Paper", "PageSize", "--paper", choicesOf(*paper)});
-        defaultPaper_ = paper->defaultOption;
+        offers_.push_back({"paper", "Dialog", "Paper", "PageSize", "--paper", choicesOf(*paper),
+                           paper->defaultOption});
     }
     const ppdlib::PpdKeyword* duplex = keywordOf(ppd, "Duplex");
-    DialogOptionOffer twoSided{"duplex", "Dialog", "Two-sided", "Duplex", "--duplex", {}};
+    DialogOptionOffer twoSided{"duplex", "Dialog", "Two-sided", "Duplex", "--duplex", {}, ""};
     for (const DuplexMode& mode : kDuplexModes)
         twoSided.choices.push_back({mode.value, translationOf(duplex, mode)});
+    if (duplex != nullptr) twoSided.ppdDefault = duplexValueOf(duplex->defaultOption);
     offers_.push_back(std::move(twoSided));
-    offers_.push_back(
-        {"collate", "Dialog", "Collate", "Collate", "--collate", {{"on", "On"}, {"off", "Off"}}});
+    DialogOptionOffer collation{
+        "collate", "Dialog", "Collate", "Collate", "--collate", {{"on", "On"}, {"off", "Off"}}, ""};
+    if (const ppdlib::PpdKeyword* collate = keywordOf(ppd, "Collate"))
+        collation.ppdDefault = collate->defaultOption == "True"    ? "on"
+                               : collate->defaultOption == "False" ? "off"
+                                                                   : "";
+    offers_.push_back(std::move(collation));
     const ppdlib::PpdKeyword* slots = keywordOf(ppd, "InputSlot");
     const ppdlib::PpdKeyword* manual = keywordOf(ppd, "ManualFeed");
     if (slots != nullptr || manual != nullptr) {
-        DialogOptionOffer feed{"feed", "Dialog", "Paper feed", "InputSlot", "--feed", {}};
+        DialogOptionOffer feed{"feed", "Dialog", "Paper feed", "InputSlot", "--feed", {}, ""};
         if (slots != nullptr) feed.choices = choicesOf(*slots);
         if (manual != nullptr)
             feed.choices.push_back(
                 {"manual", manual->translation.empty() ? "Manual Feed" : manual->translation});
+        // A print server feeds by hand when the manual feed is on by default.
+        if (manual != nullptr && manual->defaultOption == "True")
+            feed.ppdDefault = "manual";
+        else if (slots != nullptr)
+            feed.ppdDefault = slots->defaultOption;
         offers_.push_back(std::move(feed));
     }
     for (const ppdlib::PpdKeyword& unit : ppd.keywords)
         if (unit.installable)
             offers_.push_back({kInstalledPrefix + unit.keyword, "Installed Options",
                                unit.translation.empty() ? unit.keyword : unit.translation,
-                               unit.keyword, "--installed", choicesOf(unit)});
+                               unit.keyword, "--installed", choicesOf(unit), unit.defaultOption});
 }
 
 const DialogOptionOffer& DialogOptions::offer(const std::string& id) const {
@@ -105,30 +124,34 @@ json DialogOptions::json(const DialogSession& session) const {
     for (const DialogOptionOffer& offer : offers_) {
         std::optional<std::string> value;
         std::string source = "unset";
-        const bool isGiven = session.setInPage.count(offer.id) != 0;
-        const std::string givenSource = isGiven ? "page" : "given";
+        const std::string givenSource = session.setInPage.count(offer.id) != 0 ? "page" : "given";
+        // A value in force that was not given came from the settings loaded,
+        // or is the PPD's default that the dialog took.
+        const auto notGiven = [&](const std::string& inForceValue) {
+            return inForceValue == offer.ppdDefault ? "default" : "saved";
+        };
         if (offer.id == "paper") {
             if (inForce.paper) {
                 value = *inForce.paper;
                 source = given.paper ? givenSource : "saved";
-            } else if (!defaultPaper_.empty()) {
-                value = defaultPaper_;
+            } else if (!offer.ppdDefault.empty()) {
+                value = offer.ppdDefault;
                 source = "default";
             }
         } else if (offer.id == "duplex") {
             if (inForce.duplex && *inForce.duplex >= 1 && *inForce.duplex <= 3) {
                 value = kDuplexModes[*inForce.duplex - 1].value;
-                source = givenSource;
+                source = given.duplex ? givenSource : notGiven(*value);
             }
         } else if (offer.id == "collate") {
             if (inForce.collate) {
                 value = *inForce.collate ? "on" : "off";
-                source = givenSource;
+                source = given.collate ? givenSource : notGiven(*value);
             }
         } else if (offer.id == "feed") {
             if (inForce.feed) {
                 value = *inForce.feed;
-                source = givenSource;
+                source = given.feed ? givenSource : notGiven(*value);
             }
         } else {
             for (const EquipmentUnit& unit : equipment)
@@ -149,6 +172,11 @@ json DialogOptions::json(const DialogSession& session) const {
              {"value", value ? nlohmann::json(*value) : nlohmann::json(nullptr)},
              {"text", value ? nlohmann::json(textOf(offer, *value)) : nlohmann::json(nullptr)},
              {"source", source},
+             {"default", offer.ppdDefault.empty() ? nlohmann::json(nullptr)
+                                                  : nlohmann::json(offer.ppdDefault)},
+             {"defaultText", offer.ppdDefault.empty()
+                                 ? nlohmann::json(nullptr)
+                                 : nlohmann::json(textOf(offer, offer.ppdDefault))},
              {"choices", std::move(choices)}});
     }
     return list;

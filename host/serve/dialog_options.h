@@ -26,6 +26,9 @@ struct DialogOptionOffer {
     std::string keyword;     // the PPD keyword it sets
     std::string commandLine; // the option of pdehost that sets it: "--paper"
     std::vector<OptionChoice> choices;
+    // The value a print server assumes when the job names none: the PPD's
+    // default, as a value of choices; "" when the PPD names none.
+    std::string ppdDefault;
 };
 
 class DialogOptions {
@@ -38,7 +41,7 @@ class DialogOptions {
     // Every option with the value the session's dialog runs with and where
     // that comes from: "page" (changed in the page), "given" (pdehost's
     // options), "saved" (the settings loaded), "default" (the PPD's), or
-    // "unset" with a null value.
+    // "unset" with a null value; and the PPD's default.
     nlohmann::json json(const DialogSession& session) const;
     // setup with the option `id` set to `value`, as pdehost's option sets
     // it. Throws HarnessError(BadInput) for an option or value not offered.
@@ -53,7 +56,6 @@ class DialogOptions {
     const DialogOptionOffer& offer(const std::string& id) const;
 
     std::vector<DialogOptionOffer> offers_;
-    std::string defaultPaper_;
 };
 
 } // namespace pane_harness::serve

@@ -57,7 +57,10 @@ export function drawOptions(container, options, onChoose, onPoint) {
     const source = document.createElement("span");
     source.className = "option-source";
     source.id = `source-${key}`;
-    source.textContent = kSourceWords[option.source] ?? option.source;
+    source.textContent =
+      option.source === "unset" && option.defaultText
+        ? `not set: the print server assumes ${option.defaultText}, the PPD's default`
+        : kSourceWords[option.source] ?? option.source;
     button.setAttribute("aria-describedby", source.id);
     slot.append(button, source);
     list.append(label, slot);

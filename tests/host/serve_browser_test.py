@@ -337,6 +337,7 @@ class DialogOptionsInThePage(PageTest):
             dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
             paper = self.option(server, dialog, "paper")
             self.assertEqual((paper["value"], paper["source"]), ("A4", "default"))
+            panel_width = self.browser.find_element(By.ID, "why-panel").size["width"]
 
             # The paper with the keyboard: the focus stays on its popup.
             self.choose_by_keyboard("option:paper", 1)
@@ -372,6 +373,9 @@ class DialogOptionsInThePage(PageTest):
             collate = self.browser.switch_to.active_element
             self.assertIn("Collate=False rules it out",
                           self.browser.execute_script(DESCRIPTION, collate))
+            # The panel keeps its width whatever it explains.
+            self.assertEqual(self.browser.find_element(By.ID, "why-panel").size["width"],
+                             panel_width)
 
             # The disabled Punch is reached with Tab, and its reason read
             # out and shown.
