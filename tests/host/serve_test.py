@@ -215,6 +215,8 @@ class IdleDialogs(unittest.TestCase):
             answer = server.api("GET", "/dialogs/" + kept)
             self.assertEqual(answer.status, 404)
             self.assertIn("without use", answer.json()["error"])
+            # The page opens a new dialog on this code, whatever the words.
+            self.assertEqual(answer.json()["code"], "no-such-dialog")
             server.open_dialog()
             server.stop_cleanly(self, signal.SIGINT)
 
