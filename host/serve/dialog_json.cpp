@@ -10,31 +10,12 @@ using nlohmann::json;
 using view_json::orNull;
 using view_json::Reader;
 
-json dialogSettingsJson(const PrintDialog& dialog) {
-    const DialogSetup& setup = dialog.dialogSetup();
-    static const char* const kDuplex[] = {"none", "long-edge", "short-edge"};
-    json duplex = nullptr;
-    if (setup.duplex && *setup.duplex >= 1 && *setup.duplex <= 3)
-        duplex = kDuplex[*setup.duplex - 1];
-    json installed = json::array();
-    for (const EquipmentUnit& unit : dialog.equipment())
-        installed.push_back({{"keyword", unit.keyword},
-                             {"option", unit.option},
-                             {"text", unit.translation},
-                             {"chosen", unit.chosen}});
-    return json{{"paper", orNull(setup.paper)},
-                {"scaleToPaper", orNull(setup.scaleToPaper)},
-                {"duplex", duplex},
-                {"collate", orNull(setup.collate)},
-                {"feed", orNull(setup.feed)},
-                {"installed", std::move(installed)}};
-}
-
 json printedJson(const DialogSession& session) {
     if (!session.printed) return nullptr;
     return json{{"ppd", view_json::ppdChoicesJson(session.printed->ppd)},
                 {"lp", session.printed->lp},
-                {"saved", orNull(session.savedTo)}};
+                {"saved", orNull(session.savedTo)},
+                {"current", session.printedAt == session.revision}};
 }
 
 } // namespace
@@ -55,7 +36,17 @@ json paneJson(const PaneView& pane) {
         {"height", pane.height}, {"controls", std::move(controls)}, {"lines", std::move(lines)}};
 }
 
-json dialogState(const std::string& name, DialogSession& session,
+json changeJson(const SettingChange& change) {
+    return json{{"pane", change.pane},
+                {"keyword", change.keyword},
+                {"from", change.from},
+                {"to", change.to},
+                {"why", change.why},
+                {"reason", change.reason ? view_json::reasonJson(*change.reason, Reader::Page)
+                                         : json(nullptr)}};
+}
+
+json dialogState(const std::string& name, DialogSession& session, const DialogOptions& options,
                  const std::vector<std::string>& presets,
                  const std::optional<std::string>& saveTo) {
     PrintDialog& dialog = *session.dialog;
@@ -64,19 +55,18 @@ json dialogState(const std::string& name, DialogSession& session,
         panes.push_back({{"name", info.name}, {"title", info.title}, {"usable", info.initialized}});
     const int current = dialog.currentPane();
     json changes = json::array();
+    for (const SettingChange& change : session.earlierChanges)
+        changes.push_back(changeJson(change));
     for (const SettingChange& change : dialog.changes())
-        changes.push_back({{"pane", change.pane},
-                           {"keyword", change.keyword},
-                           {"from", change.from},
-                           {"to", change.to},
-                           {"why", change.why}});
+        if (!alreadyTold(session.earlierChanges, change)) changes.push_back(changeJson(change));
     return json{{"dialog", name},
                 {"panes", std::move(panes)},
                 {"current", current >= 0
                                 ? json(dialog.panes().at(static_cast<size_t>(current)).name)
                                 : json(nullptr)},
                 {"pane", current >= 0 ? paneJson(dialog.show()) : json(nullptr)},
-                {"settings", dialogSettingsJson(dialog)},
+                {"scaleToPaper", orNull(dialog.dialogSetup().scaleToPaper)},
+                {"options", options.json(session)},
                 {"summary", view_json::summaryJson(dialog.summary())},
                 {"changes", std::move(changes)},
                 {"failures", dialog.failures()},

@@ -4,6 +4,7 @@
 #ifndef PDEHOST_SERVE_DIALOG_JSON_H
 #define PDEHOST_SERVE_DIALOG_JSON_H
 
+#include "dialog_options.h"
 #include "dialog_sessions.h"
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,16 @@
 namespace pane_harness::serve {
 
 // The current pane with every control, its items and the reasons of each
-// disabled one; the panes of the dialog; its own settings; the summary;
-// the warnings of saved choices changed; the presets; and the last Print.
-// saveTo is where Print writes the settings, when anywhere.
+// disabled one; the panes of the dialog; its own options, each with its
+// choices; the summary; the warnings of saved choices changed; the
+// presets; and the last Print, marked out of date once anything changed
+// since. saveTo is where Print writes the settings, when anywhere.
 nlohmann::json dialogState(const std::string& name, DialogSession& session,
-                           const std::vector<std::string>& presets,
+                           const DialogOptions& options, const std::vector<std::string>& presets,
                            const std::optional<std::string>& saveTo);
+
+// A saved choice changed, as the page lists it.
+nlohmann::json changeJson(const SettingChange& change);
 
 // One pane as the page draws it.
 nlohmann::json paneJson(const PaneView& pane);

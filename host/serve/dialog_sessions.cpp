@@ -3,9 +3,70 @@
 
 #include "random_token.h"
 
+#include <pane_harness/staged_settings.h>
 #include <platform/invariant.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 namespace pane_harness::serve {
+namespace {
+
+// The choices of a dialog written where a new dialog can load them as
+// saved settings, and removed once it has.
+class CarriedSettings {
+  public:
+    explicit CarriedSettings(PMTicketRef printSettings) {
+        const std::string text = settingsText(printSettings);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error)
+            throw HarnessError(Outcome::PaneFailed,
+                               "no folder for temporary files: " + error.message());
+        path_ = (folder / ("pdehost-choices-" + randomToken() + ".plist")).string();
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(path_, error);
+            throw HarnessError(Outcome::PaneFailed,
+                               "cannot write the dialog's choices to " + path_);
+        }
+    }
+    ~CarriedSettings() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    CarriedSettings(const CarriedSettings&) = delete;
+    CarriedSettings& operator=(const CarriedSettings&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The dialog's new dialog, opened on the pane the old one showed when it
+// can be.
+void openSamePane(const PrintDialog& old, PrintDialog& next) {
+    const int current = old.currentPane();
+    if (current < 0) return;
+    try {
+        next.switchTo(old.panes().at(static_cast<size_t>(current)).name);
+    } catch (const HarnessError&) {
+        // The pane that was shown failed this time: the dialog opens on
+        // its first pane, as it does at start.
+    }
+}
+
+} // namespace
+
+bool alreadyTold(const std::vector<SettingChange>& told, const SettingChange& change) {
+    return std::any_of(told.begin(), told.end(), [&](const SettingChange& earlier) {
+        return earlier.pane == change.pane && earlier.keyword == change.keyword &&
+               earlier.from == change.from && earlier.to == change.to;
+    });
+}
 
 DialogSessions::DialogSessions(DialogSetup setup, size_t maxDialogs,
                                std::chrono::seconds idleTimeout)
@@ -34,6 +95,7 @@ std::string DialogSessions::open() {
     std::string name = randomToken();
     DialogSession session;
     session.dialog = makeDialog(setup_);
+    session.setup = setup_;
     session.lastUsed = Clock::now();
     const bool added = sessions_.emplace(name, std::move(session)).second;
     R4400_INVARIANT(added, "a new dialog's token names no other dialog");
@@ -79,26 +141,51 @@ void DialogSessions::closeAll() {
 
 void DialogSessions::loadPreset(DialogSession& session, const std::string& path,
                                 const std::string& name) {
-    DialogSetup setup = setup_;
+    // The options given stand over the preset, as on the command line.
+    DialogSetup setup = session.setup;
     setup.settingsFile = path;
     setup.settingsFileMayBeMissing = false;
-    const int current = session.dialog->currentPane();
-    const std::string pane =
-        current >= 0 ? session.dialog->panes().at(static_cast<size_t>(current)).name : "";
     std::unique_ptr<PrintDialog> loaded = makeDialog(setup);
-    if (!pane.empty()) {
-        try {
-            loaded->switchTo(pane);
-        } catch (const HarnessError&) {
-            // The pane that was shown failed this time: the dialog opens on
-            // its first pane, as it does at start.
-        }
-    }
+    openSamePane(*session.dialog, *loaded);
     session.dialog = std::move(loaded);
+    session.earlierChanges.clear();
     session.printed.reset();
     session.savedTo.reset();
     session.printedSettings.clear();
     session.preset = name;
+    ++session.revision;
+}
+
+void DialogSessions::changeOptions(DialogSession& session, const DialogSetup& next) {
+    PrintDialog& old = *session.dialog;
+    old.storeSettings();
+    CarriedSettings carried(old.printSettingsTicket());
+    DialogSetup setup = next;
+    setup.settingsFile = carried.path();
+    setup.settingsFileMayBeMissing = false;
+    std::unique_ptr<PrintDialog> changed = makeDialog(setup);
+    // Every choice was carried over as saved: one the new options change is
+    // taken from the user, which the page refuses as the command line
+    // refuses a choice the options rule out. The dialog's own keys were
+    // told of already, by the dialog that read them first.
+    std::vector<SettingChange> taken;
+    for (const SettingChange& change : changed->changes())
+        if (change.pane != "Dialog") taken.push_back(change);
+    if (!taken.empty()) {
+        std::string message = "it would take away";
+        for (size_t i = 0; i < taken.size(); ++i)
+            message += (i == 0 ? " " : "; and ") + taken[i].keyword + " " + taken[i].from +
+                       " in the " + taken[i].pane + " pane: " + taken[i].why;
+        message += taken.size() == 1 ? "; choose another " + taken.front().keyword + " first"
+                                     : "; choose others there first";
+        throw OptionsRefused(message, std::move(taken));
+    }
+    openSamePane(old, *changed);
+    for (const SettingChange& change : old.changes())
+        if (!alreadyTold(session.earlierChanges, change)) session.earlierChanges.push_back(change);
+    session.dialog = std::move(changed);
+    session.setup = next;
+    ++session.revision;
 }
 
 } // namespace pane_harness::serve

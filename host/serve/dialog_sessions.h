@@ -10,8 +10,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pane_harness::serve {
 
@@ -19,6 +21,16 @@ using Clock = std::chrono::steady_clock;
 
 struct DialogSession {
     std::unique_ptr<PrintDialog> dialog;
+    // The dialog's options as given: those pdehost was started with, and
+    // the ones changed in the page since (named in setInPage).
+    DialogSetup setup;
+    std::set<std::string> setInPage;
+    // Saved choices changed in a dialog that a change of its options has
+    // since replaced: still the user's to know of.
+    std::vector<SettingChange> earlierChanges;
+    // Counts every change to the job; the last Print was made at printedAt.
+    unsigned long revision = 0;
+    unsigned long printedAt = 0;
     Clock::time_point lastUsed;
     // What the last Print gave: the PPD choices and lp options, where the
     // settings were saved, and the settings themselves as a saved file
@@ -29,10 +41,26 @@ struct DialogSession {
     std::optional<std::string> preset; // the preset loaded last, if any
 };
 
+// True when told holds the same change (the same choice, from and to the
+// same options): a dialog that replaces another reads the same saved keys.
+bool alreadyTold(const std::vector<SettingChange>& told, const SettingChange& change);
+
 // Thrown by open() when the bound is reached.
 class TooManyDialogs : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// New options that would change choices the user made: the choice that
+// would go, and why, for each.
+class OptionsRefused : public HarnessError {
+  public:
+    OptionsRefused(const std::string& message, std::vector<SettingChange> changes)
+        : HarnessError(Outcome::Refused, message), changes_(std::move(changes)) {}
+    const std::vector<SettingChange>& changes() const { return changes_; }
+
+  private:
+    std::vector<SettingChange> changes_;
 };
 
 class DialogSessions {
@@ -63,6 +91,13 @@ class DialogSessions {
     // same pane. Throws HarnessError, the session as it was, when the
     // preset cannot be loaded.
     void loadPreset(DialogSession& session, const std::string& path, const std::string& name);
+    // Gives the session's dialog other options (paper, duplex, collation,
+    // feed, equipment), as starting pdehost with them would: a new dialog
+    // takes the old one's place with every choice made so far, on the same
+    // pane. Throws HarnessError as the dialog does for options it refuses,
+    // and OptionsRefused when the new options would take a choice away;
+    // the session stays as it was either way.
+    void changeOptions(DialogSession& session, const DialogSetup& next);
 
   private:
     std::unique_ptr<PrintDialog> makeDialog(const DialogSetup& setup) const;

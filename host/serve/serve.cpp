@@ -31,15 +31,18 @@ namespace {
 
 using nlohmann::json;
 
-// An answer other than success, with what the page shows of it.
+// An answer other than success, with what the page shows of it and the
+// code it tells one failure from another by.
 class ApiError : public std::runtime_error {
   public:
-    ApiError(int status, const std::string& message)
-        : std::runtime_error(message), status_(status) {}
+    ApiError(int status, const std::string& code, const std::string& message)
+        : std::runtime_error(message), status_(status), code_(code) {}
     int status() const { return status_; }
+    const std::string& code() const { return code_; }
 
   private:
     int status_;
+    std::string code_;
 };
 
 // Far more than any request of the page: the largest holds a label and an
@@ -56,14 +59,30 @@ FrontLimits frontLimits() {
 // A dialog's name as the paths carry it.
 constexpr const char* kDialogName = "([0-9a-f]{32})";
 
+// A dialog option the PPD does not offer, or equipment its rules forbid
+// together, is refused as a choice is: the page asked for it.
 int statusFor(const HarnessError& error) {
     switch (error.outcome()) {
     case Outcome::Refused:
+    case Outcome::BadInput:
         return 422;
     case Outcome::SettingsChanged:
         return 409;
     default:
         return 500;
+    }
+}
+
+const char* codeFor(const HarnessError& error) {
+    switch (error.outcome()) {
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::BadInput:
+        return "bad-option";
+    case Outcome::SettingsChanged:
+        return "settings-changed";
+    default:
+        return "pane-failed";
     }
 }
 
@@ -73,8 +92,22 @@ void sendJson(httplib::Response& res, int status, const json& body) {
                     "application/json; charset=utf-8");
 }
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
-    sendJson(res, status, json{{"error", message}, {"status", status}});
+void sendError(httplib::Response& res, int status, const std::string& code,
+               const std::string& message, json reasons = json::array()) {
+    sendJson(res, status,
+             json{{"error", message},
+                  {"status", status},
+                  {"code", code},
+                  {"reasons", std::move(reasons)}});
+}
+
+// The reasons of a refusal: for each choice the new options would take
+// away, the change with the reason the pane gave.
+json refusalReasons(const OptionsRefused& refused) {
+    json reasons = json::array();
+    for (const SettingChange& change : refused.changes())
+        reasons.push_back(changeJson(change));
+    return reasons;
 }
 
 // The body of a request that changes something: a JSON object, sent as
@@ -82,18 +115,20 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
 json requestBody(const httplib::Request& req) {
     const std::string type = req.get_header_value("Content-Type");
     if (type.rfind("application/json", 0) != 0)
-        throw ApiError(415, "the request body must be JSON (Content-Type: application/json)");
+        throw ApiError(415, "not-json",
+                       "the request body must be JSON (Content-Type: application/json)");
     if (req.body.empty()) return json::object();
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
-        throw ApiError(400, "the request body is not a JSON object");
+        throw ApiError(400, "bad-request", "the request body is not a JSON object");
     return body;
 }
 
 std::string textField(const json& body, const char* name) {
     auto found = body.find(name);
     if (found == body.end() || !found->is_string())
-        throw ApiError(400, std::string("the request needs \"") + name + "\", a string");
+        throw ApiError(400, "bad-request",
+                       std::string("the request needs \"") + name + "\", a string");
     return found->get<std::string>();
 }
 
@@ -101,13 +136,15 @@ std::string textField(const json& body, const char* name) {
 std::string presetName(const json& body) {
     std::string name = textField(body, "name");
     if (std::string problem = presetNameProblem(name); !problem.empty())
-        throw ApiError(422, "preset \"" + presetNameShown(name) + "\": " + problem);
+        throw ApiError(422, "bad-preset-name",
+                       "preset \"" + presetNameShown(name) + "\": " + problem);
     return name;
 }
 
 // A preset that the request needs saved already.
 void requireSavedPreset(const std::string& name) {
-    if (!presetExists(name)) throw ApiError(404, "preset \"" + name + "\": no such preset");
+    if (!presetExists(name))
+        throw ApiError(404, "no-such-preset", "preset \"" + name + "\": no such preset");
 }
 
 std::vector<std::string> presetsOrNone() {
@@ -174,7 +211,8 @@ class DialogServer {
   public:
     DialogServer(const ServeOptions& options, const std::string& token)
         : options_(options), guard_(token, options.host), assets_(loadWebAssets(options.webFolder)),
-          sessions_(options.setup, options.maxDialogs, options.idleTimeout) {
+          sessions_(options.setup, options.maxDialogs, options.idleTimeout),
+          dialogOptions_(options.setup.ppdPath) {
         http_.set_payload_max_length(kMaxRequestBody);
         http_.set_default_headers(
             {{"Cache-Control", "no-store"},
@@ -194,7 +232,7 @@ class DialogServer {
                 facts.fetchSite = req.get_header_value("Sec-Fetch-Site");
             facts.path = req.path;
             if (std::optional<Refusal> refusal = guard_.check(facts)) {
-                sendError(res, refusal->status, refusal->message);
+                sendError(res, refusal->status, "refused-request", refusal->message);
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
@@ -203,11 +241,11 @@ class DialogServer {
             if (!res.body.empty()) return;
             switch (res.status) {
             case 404:
-                return sendError(res, res.status, "no such page or request");
+                return sendError(res, res.status, "no-such-request", "no such page or request");
             case 413:
-                return sendError(res, res.status, "the request is too large");
+                return sendError(res, res.status, "too-large", "the request is too large");
             default:
-                return sendError(res, res.status, "the request cannot be read");
+                return sendError(res, res.status, "unreadable", "the request cannot be read");
             }
         });
         addPageRoutes();
@@ -293,13 +331,15 @@ class DialogServer {
         try {
             sendJson(res, status, work());
         } catch (const ApiError& e) {
-            sendError(res, e.status(), e.what());
+            sendError(res, e.status(), e.code(), e.what());
+        } catch (const OptionsRefused& e) {
+            sendError(res, statusFor(e), codeFor(e), e.what(), refusalReasons(e));
         } catch (const HarnessError& e) {
-            sendError(res, statusFor(e), e.what());
+            sendError(res, statusFor(e), codeFor(e), e.what());
         } catch (const TooManyDialogs& e) {
-            sendError(res, 503, e.what());
+            sendError(res, 503, "too-many-dialogs", e.what());
         } catch (const std::exception& e) {
-            sendError(res, 500, e.what());
+            sendError(res, 500, "internal", e.what());
         }
     }
 
@@ -309,14 +349,15 @@ class DialogServer {
         return thread_.call([&] {
             DialogSession& session = sessionNamed(name);
             work(session);
-            return dialogState(name, session, presetsOrNone(), options_.saveTo);
+            return dialogState(name, session, dialogOptions_, presetsOrNone(), options_.saveTo);
         });
     }
 
     ApiError noSuchDialog() const {
-        return ApiError(404, "no such dialog: it was closed after " +
-                                 std::to_string(options_.idleTimeout.count()) +
-                                 " s without use, or never opened");
+        return ApiError(404, "no-such-dialog",
+                        "no such dialog: it was closed after " +
+                            std::to_string(options_.idleTimeout.count()) +
+                            " s without use, or never opened");
     }
 
     DialogSession& sessionNamed(const std::string& name) {
@@ -342,7 +383,8 @@ class DialogServer {
         http_.Get(root + "/([a-z0-9_-]+\\.[a-z]+)",
                   [this](const httplib::Request& req, httplib::Response& res) {
                       auto found = assets_.find(req.matches[1]);
-                      if (found == assets_.end()) return sendError(res, 404, "no such file");
+                      if (found == assets_.end())
+                          return sendError(res, 404, "no-such-file", "no such file");
                       res.set_content(found->second.body, found->second.type.c_str());
                   });
         http_.Get(api("/status"), [this](const httplib::Request&, httplib::Response& res) {
@@ -367,7 +409,7 @@ class DialogServer {
                 requestBody(req);
                 return thread_.call([&] {
                     const std::string name = sessions_.open();
-                    return dialogState(name, *sessions_.find(name), presetsOrNone(),
+                    return dialogState(name, *sessions_.find(name), dialogOptions_, presetsOrNone(),
                                        options_.saveTo);
                 });
             });
@@ -399,34 +441,56 @@ class DialogServer {
                            const std::string item = textField(body, "item");
                            return onDialog(req.matches[1], [&](DialogSession& session) {
                                session.dialog->choose(label, item);
+                               ++session.revision;
                            });
                        });
                    });
+        // A dialog option, as pdehost's --paper, --duplex, --collate, --feed
+        // and --installed give it.
+        http_.Post(ofDialog("/option"), [this](const httplib::Request& req,
+                                               httplib::Response& res) {
+            answer(res, 200, [&] {
+                const json body = requestBody(req);
+                const std::string option = textField(body, "option");
+                const std::string value = textField(body, "value");
+                return onDialog(req.matches[1], [&](DialogSession& session) {
+                    const DialogSetup next = dialogOptions_.changed(session.setup, option, value);
+                    try {
+                        sessions_.changeOptions(session, next);
+                    } catch (const OptionsRefused& refused) {
+                        throw OptionsRefused(dialogOptions_.describe(option, value) + ": " +
+                                                 refused.what(),
+                                             refused.changes());
+                    }
+                    session.setInPage.insert(option);
+                });
+            });
+        });
         http_.Post(ofDialog("/print"), [this](const httplib::Request& req, httplib::Response& res) {
             answer(res, 200, [&] {
                 requestBody(req);
                 return onDialog(req.matches[1], [&](DialogSession& session) { print(session); });
             });
         });
-        http_.Get(ofDialog("/settings.plist"),
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                      const std::string name = req.matches[1];
-                      try {
-                          const std::string text = thread_.call([&] {
-                              DialogSession& session = sessionNamed(name);
-                              if (!session.printed)
-                                  throw ApiError(409, "no settings yet: press Print first");
-                              return session.printedSettings;
-                          });
-                          res.set_header("Content-Disposition",
-                                         "attachment; filename=\"print-settings.plist\"");
-                          res.set_content(text, "application/xml; charset=utf-8");
-                      } catch (const ApiError& e) {
-                          sendError(res, e.status(), e.what());
-                      } catch (const std::exception& e) {
-                          sendError(res, 500, e.what());
-                      }
-                  });
+        http_.Get(ofDialog("/settings.plist"), [this](const httplib::Request& req,
+                                                      httplib::Response& res) {
+            const std::string name = req.matches[1];
+            try {
+                const std::string text = thread_.call([&] {
+                    DialogSession& session = sessionNamed(name);
+                    if (!session.printed)
+                        throw ApiError(409, "not-printed", "no settings yet: press Print first");
+                    return session.printedSettings;
+                });
+                res.set_header("Content-Disposition",
+                               "attachment; filename=\"print-settings.plist\"");
+                res.set_content(text, "application/xml; charset=utf-8");
+            } catch (const ApiError& e) {
+                sendError(res, e.status(), e.code(), e.what());
+            } catch (const std::exception& e) {
+                sendError(res, 500, "internal", e.what());
+            }
+        });
     }
 
     // Print as the command line does it: the click and every pane's
@@ -435,8 +499,9 @@ class DialogServer {
         PrintDialog& dialog = *session.dialog;
         PrintResult printed = dialog.print();
         if (options_.strict && !dialog.changes().empty())
-            throw ApiError(409, "a saved choice was changed (see the warnings): with --strict, "
-                                "nothing is printed or saved");
+            throw ApiError(409, "settings-changed",
+                           "a saved choice was changed (see the warnings): with --strict, "
+                           "nothing is printed or saved");
         std::string text = settingsText(dialog.printSettingsTicket());
         std::optional<std::string> saved;
         if (options_.saveTo) {
@@ -447,6 +512,7 @@ class DialogServer {
         session.printed = std::move(printed);
         session.savedTo = saved;
         session.printedSettings = std::move(text);
+        session.printedAt = session.revision;
     }
 
     void addPresetRoutes() {
@@ -489,6 +555,7 @@ class DialogServer {
     std::map<std::string, WebAsset> assets_;
     DialogThread thread_;
     DialogSessions sessions_; // on the dialog thread only
+    DialogOptions dialogOptions_;
     HttpServer http_;
     HttpFront front_{[this](const std::string& request) { return http_.respond(request); },
                      frontLimits()};

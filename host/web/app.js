@@ -3,7 +3,8 @@
 // and draws the dialog again from each answer.
 
 import { ApiError, DialogApi } from "./dialog_api.js";
-import { drawPane, drawReasons, hideTooltip } from "./pane_view.js";
+import { drawOptions, optionKey } from "./options_view.js";
+import { descriptionId, drawDescriptions, drawPane, drawReasons, hideTooltip } from "./pane_view.js";
 import { closeMenu, popupButton } from "./popup_menu.js";
 
 const kSessionKey = "r4400-dialog";
@@ -14,6 +15,12 @@ const $ = (id) => document.getElementById(id);
 
 let api = null;
 let state = null;
+// The last refusal, until the next answer: {key, message, reasons}.
+let refusal = null;
+// What the reasons panel explains: the control the pointer went onto since
+// the focus last moved, else the one in focus.
+let pointed = null;
+let focused = null;
 
 function say(text, isError = false) {
   const message = $("message");
@@ -21,22 +28,56 @@ function say(text, isError = false) {
   message.classList.toggle("error", isError);
 }
 
-function render(next) {
+// The control an element belongs to, by its data-id.
+function controlKey(element) {
+  const control = element && element.closest ? element.closest("[data-id]") : null;
+  return control ? control.dataset.id : null;
+}
+
+// Draws the whole page from the dialog's state. The control that had the
+// focus has it again, so that a choice made with the keyboard leaves it
+// where it was.
+function render(next, refused = null) {
+  const hadFocus = controlKey(document.activeElement);
   state = next;
+  refusal = refused;
   closeMenu();
   hideTooltip();
   renderPaneMenu();
   renderPresets();
-  if (state.pane) {
-    drawPane($("pane"), state.pane, $("why-list"), choose);
-    drawReasons($("why-list"), state.pane);
-  }
-  renderSettings();
+  if (state.pane) drawPane($("pane"), state.pane, choose, point);
+  drawDescriptions($("descriptions"), state.pane);
+  renderOptions();
   renderWarnings();
   renderSummary();
   renderPrinted();
+  if (hadFocus) {
+    const again = document.querySelector(`[data-id="${CSS.escape(hadFocus)}"]`);
+    if (again) again.focus();
+  }
+  renderReasons();
   $("dialog").setAttribute("aria-busy", "false");
   $("dialog").dataset.current = state.current || "";
+}
+
+function renderReasons() {
+  if (!state) return;
+  const key = pointed ?? focused;
+  $("why-panel").dataset.key = key ?? "";
+  drawReasons($("why-list"), state.pane, key, refusal);
+}
+
+// Where the pointer was last, and where it was when the focus last moved.
+let mouseAt = null;
+let mouseAtFocus = null;
+
+function point(key, via = "pointer") {
+  // A control drawn anew under a pointer at rest is not pointed at: the
+  // pointer counts once it moved since the focus did.
+  const resting = mouseAt && mouseAtFocus && mouseAt[0] === mouseAtFocus[0] && mouseAt[1] === mouseAtFocus[1];
+  if (via === "pointer" && resting) return;
+  pointed = key;
+  renderReasons();
 }
 
 function renderPaneMenu() {
@@ -72,30 +113,23 @@ function renderPresets() {
   $("preset-delete").disabled = !(state.preset && names.includes(state.preset));
 }
 
-function fact(list, term, value) {
-  const dt = document.createElement("dt");
-  dt.textContent = term;
-  const dd = document.createElement("dd");
-  dd.textContent = value;
-  list.append(dt, dd);
-}
-
-function renderSettings() {
-  const list = $("settings-list");
-  list.replaceChildren();
-  const s = state.settings;
-  const unset = "not set";
-  fact(list, "Paper", s.paper ?? "the PPD's default");
-  if (s.scaleToPaper) fact(list, "Scale to paper", s.scaleToPaper);
-  fact(list, "Two-sided", s.duplex ?? unset);
-  fact(list, "Collate", s.collate === null ? unset : s.collate ? "on" : "off");
-  fact(list, "Paper feed", s.feed ?? unset);
-  if (s.installed.length === 0) fact(list, "Installed", "the PPD names no equipment");
-  for (const unit of s.installed) {
-    const option = unit.text && unit.text !== unit.option ? `${unit.option} (${unit.text})` : unit.option;
-    fact(list, unit.keyword, unit.chosen ? `${option}, as given` : `${option}, the PPD's default`);
+function renderOptions() {
+  drawOptions($("options"), state.options, (option, value) => setOption(option, value), point);
+  const facts = [];
+  if (state.scaleToPaper) facts.push(`Pages scaled to ${state.scaleToPaper}.`);
+  facts.push(
+    state.saveTo ? `Print saves to ${state.saveTo}.` : "Print saves nowhere (no --settings FILE --save).",
+  );
+  $("options-facts").textContent = facts.join(" ");
+  // A refused option says why to whoever reaches it, as a disabled control does.
+  if (refusal && refusal.key.startsWith("option:")) {
+    const button = document.querySelector(`[data-id="${CSS.escape(refusal.key)}"]`);
+    const words = document.createElement("span");
+    words.id = descriptionId(refusal.key);
+    words.textContent = `Refused: ${refusal.message}`;
+    $("descriptions").append(words);
+    if (button) button.setAttribute("aria-describedby", `${words.id} ${button.getAttribute("aria-describedby")}`);
   }
-  fact(list, "Print saves to", state.saveTo ?? "nowhere (no --settings FILE --save)");
 }
 
 function renderWarnings() {
@@ -136,6 +170,11 @@ function renderPrinted() {
   const printed = state.printed;
   $("printed").hidden = !printed;
   if (!printed) return;
+  // What was printed stays to be read, marked as no longer the dialog's job.
+  $("printed").classList.toggle("stale", !printed.current);
+  $("printed-heading").textContent = printed.current
+    ? "Printed"
+    : "Printed before the last change: out of date (press Print again)";
   $("printed-ppd").textContent = Object.entries(printed.ppd)
     .map(([keyword, option]) => `${keyword}=${option}`)
     .join("\n");
@@ -146,24 +185,32 @@ function renderPrinted() {
   $("download").href = api.settingsAddress();
 }
 
-// Runs one request; a refusal is said and changes nothing on the page, a
-// dialog closed as idle is opened anew.
-async function act(request, done = "") {
+// Runs one request; a refusal is said, its reasons shown for the control
+// it concerns (key), and changes nothing else on the page; a dialog closed
+// as idle is opened anew.
+async function act(request, done = "", key = null) {
   try {
     render(await request());
     say(done);
   } catch (error) {
-    if (error instanceof ApiError && error.status === 404 && /no such dialog/.test(error.message)) {
+    if (error instanceof ApiError && error.code === "no-such-dialog") {
       say("This dialog was closed after a time without use; a new one was opened.", true);
       await start(true);
       return;
+    }
+    if (error instanceof ApiError && key && state) {
+      render(state, { key, message: error.message, reasons: error.reasons });
     }
     say(error.message, true);
   }
 }
 
 function choose(control, item) {
-  act(() => api.choose(control.id, item));
+  act(() => api.choose(control.id, item), "", control.id);
+}
+
+function setOption(option, value) {
+  act(() => api.setOption(option.id, value), "", optionKey(option));
 }
 
 async function start(fresh = false) {
@@ -195,6 +242,25 @@ $("preset-save").addEventListener("click", () => {
 $("preset-delete").addEventListener("click", () => {
   const name = state && state.preset;
   if (name) act(() => api.deletePreset(name), `Preset "${name}" deleted.`);
+});
+// Whichever moved last, the focus or the pointer, is what the panel explains.
+document.addEventListener("focusin", (event) => {
+  focused = controlKey(event.target);
+  pointed = null;
+  mouseAtFocus = mouseAt;
+  renderReasons();
+});
+// Heard before any control hears the pointer come onto it.
+for (const kind of ["mouseover", "mousemove"]) {
+  document.addEventListener(kind, (event) => {
+    mouseAt = [event.clientX, event.clientY];
+  }, true);
+}
+document.addEventListener("focusout", (event) => {
+  if (!event.relatedTarget) {
+    focused = null;
+    renderReasons();
+  }
 });
 setInterval(() => {
   if (api) api.state().catch(() => {});

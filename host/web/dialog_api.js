@@ -2,10 +2,14 @@
 // change sent as the command line would make it, and the dialog's state as
 // the answer. Addresses are relative to the page's, which carries the token.
 
+// A failed request: its HTTP status, the code that says which failure it
+// is, and the reasons of a refusal.
 export class ApiError extends Error {
-  constructor(status, message) {
+  constructor(status, code, message, reasons = []) {
     super(message);
     this.status = status;
+    this.code = code;
+    this.reasons = reasons;
   }
 }
 
@@ -24,7 +28,8 @@ async function request(method, path, body) {
   }
   if (!response.ok) {
     const message = answer && answer.error ? answer.error : `${response.status} ${response.statusText}`;
-    throw new ApiError(response.status, message);
+    const code = answer && answer.code ? answer.code : "unreadable";
+    throw new ApiError(response.status, code, message, (answer && answer.reasons) || []);
   }
   return answer;
 }
@@ -55,6 +60,12 @@ export class DialogApi {
   // label and item as `pdehost set LABEL=ITEM` takes them.
   choose(label, item) {
     return request("POST", this.path("/choose"), { label, item });
+  }
+
+  // One of the dialog's own options, by the id the state lists it with,
+  // as pdehost's --paper, --duplex, --collate, --feed or --installed.
+  setOption(option, value) {
+    return request("POST", this.path("/option"), { option, value });
   }
 
   print() {

@@ -10,7 +10,20 @@ export function closeMenu() {
   openMenu = null;
   menu.remove();
   button.setAttribute("aria-expanded", "false");
+  button.removeAttribute("aria-activedescendant");
 }
+
+// Where the pointer is. A menu that opens under a pointer at rest is not
+// pointed at: the browser tells of the items coming under it as if it had
+// moved, at the same place.
+let pointerAt = "";
+document.addEventListener(
+  "mousemove",
+  (event) => {
+    pointerAt = `${event.clientX},${event.clientY}`;
+  },
+  true,
+);
 
 document.addEventListener("mousedown", (event) => {
   if (openMenu && !openMenu.menu.contains(event.target) && !openMenu.button.contains(event.target))
@@ -18,10 +31,12 @@ document.addEventListener("mousedown", (event) => {
 });
 window.addEventListener("resize", closeMenu);
 
-// items: [{text, enabled}], chosen: the 1-based item shown.
-// onChoose(index) gets the 1-based item picked; onPoint(index or null)
-// hears which item the pointer is on, so that its reasons can be shown.
-export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoint }) {
+// items: [{text, enabled}], chosen: the 1-based item shown (placeholder
+// when none is). onChoose(index) gets the 1-based item picked, the focus
+// back on the button; onPoint(index or null, entry, "pointer" or
+// "keyboard") hears which item the pointer or the arrow keys are on, so
+// that its reasons can be shown.
+export function popupButton({ id, label, items, chosen, placeholder = "", enabled, onChoose, onPoint }) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "popup" + (enabled ? "" : " disabled");
@@ -30,11 +45,15 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
   button.setAttribute("aria-haspopup", "listbox");
   button.setAttribute("aria-expanded", "false");
   button.setAttribute("aria-disabled", String(!enabled));
-  if (label) button.setAttribute("aria-label", label);
   const text = document.createElement("span");
   text.className = "popup-text";
-  text.textContent = chosen >= 1 && chosen <= items.length ? items[chosen - 1].text : "";
+  text.textContent = chosen >= 1 && chosen <= items.length ? items[chosen - 1].text : placeholder;
   button.append(text);
+  // The button may be narrower than its label and item: the full words are
+  // its accessible name and its title.
+  const name = label ? `${label}: ${text.textContent}` : text.textContent;
+  button.setAttribute("aria-label", name);
+  button.title = name;
 
   const open = () => {
     closeMenu();
@@ -50,18 +69,29 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
       entry.setAttribute("aria-selected", String(index === chosen));
       entry.setAttribute("aria-disabled", String(!item.enabled));
       entry.dataset.index = String(index);
+      entry.id = `menu-${id}-${index}`;
       entry.textContent = item.text;
-      entry.addEventListener("mouseenter", () => {
-        setActive(menu, entry);
-        if (onPoint) onPoint(index, entry);
-      });
-      entry.addEventListener("mouseleave", () => onPoint && onPoint(null, entry));
       entry.addEventListener("click", () => {
         if (!item.enabled) return;
         closeMenu();
+        button.focus();
         onChoose(index);
       });
       menu.append(entry);
+    });
+    const still = pointerAt;
+    let hovered = null;
+    menu.addEventListener("mousemove", (event) => {
+      if (`${event.clientX},${event.clientY}` === still) return;
+      const entry = event.target.closest(".menu-item");
+      if (!entry || entry === hovered) return;
+      hovered = entry;
+      setActive(menu, entry);
+      if (onPoint) onPoint(Number(entry.dataset.index), entry, "pointer");
+    });
+    menu.addEventListener("mouseleave", () => {
+      hovered = null;
+      if (onPoint) onPoint(null, null, "pointer");
     });
     const box = button.getBoundingClientRect();
     menu.style.left = `${box.left + window.scrollX}px`;
@@ -92,18 +122,22 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
       }
       return;
     }
-    const entries = [...menu.querySelectorAll('.menu-item:not(.disabled)')];
+    // The arrows stop on disabled items too, so that the keyboard hears
+    // why each is disabled; only an enabled one can be chosen.
+    const entries = [...menu.querySelectorAll(".menu-item")];
     const active = menu.querySelector(".menu-item.active");
     let at = entries.indexOf(active);
     if (event.key === "Escape") {
       event.preventDefault();
       closeMenu();
+      if (onPoint) onPoint(null, null, "keyboard");
     } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       at = event.key === "ArrowDown" ? Math.min(entries.length - 1, at + 1) : Math.max(0, at - 1);
       if (entries[at]) {
         setActive(menu, entries[at]);
         entries[at].scrollIntoView({ block: "nearest" });
+        if (onPoint) onPoint(Number(entries[at].dataset.index), entries[at], "keyboard");
       }
     } else if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
@@ -118,5 +152,7 @@ export function popupButton({ id, label, items, chosen, enabled, onChoose, onPoi
 
 function setActive(menu, entry) {
   for (const other of menu.querySelectorAll(".menu-item.active")) other.classList.remove("active");
-  if (!entry.classList.contains("disabled")) entry.classList.add("active");
+  entry.classList.add("active");
+  const button = openMenu ? openMenu.button : null;
+  if (button) button.setAttribute("aria-activedescendant", entry.id);
 }

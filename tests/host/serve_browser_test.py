@@ -5,6 +5,12 @@ must be those pdehost on the command line saves for the same clicks. On
 the way, every pane is checked to draw each control inside it at its
 bounds, and a screenshot of each is saved.
 
+Then the dialog's own options changed in the page, by mouse and keyboard:
+the paper, two-sided printing and an installed unit give the job the
+command line gives for the same options; a change that would take a
+choice away is refused with its reason, which the keyboard reaches; and
+the page fits a small screen and a narrow window.
+
 Exits 77 (skipped) only when Chromium cannot be started."""
 
 import argparse
@@ -35,6 +41,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError as error:
     sys.exit("serve_browser_test: python3-selenium is needed (make deps installs it): %s" % error)
@@ -111,7 +118,10 @@ return {width: pane.width, height: pane.height, drawn};
 """
 
 
-class DialogPage(unittest.TestCase):
+class PageTest(unittest.TestCase):
+    """What the tests of the page share: the browser, and finding and
+    waiting for what the page shows."""
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory(prefix="pdehost-browser-")
@@ -150,6 +160,8 @@ class DialogPage(unittest.TestCase):
     def popup_text(self, control_id):
         return self.control(control_id).find_element(By.CLASS_NAME, "popup-text").text
 
+
+class DialogPage(PageTest):
     def check_drawn_at_bounds(self, server, dialog, pane_name):
         """Every control, and every label, drawn where the pane put it,
         inside the pane; then a screenshot of the pane."""
@@ -196,22 +208,21 @@ class DialogPage(unittest.TestCase):
             self.go_to("finishing", "Finishing")
             punch = self.control("qzfn:316")
             self.assertEqual(punch.get_attribute("aria-disabled"), "true")
-            # The side panel lists the item with its reason, where it is
-            # set, and the fix.
-            entry = self.browser.find_element(By.CSS_SELECTOR, '.why-entry[data-key="qzfn:316#2"]')
-            self.assertEqual(entry.find_element(By.CLASS_NAME, "why-what").text, "Punch: 2 Holes")
-            self.assertIn("Prepunched=True rules it out", entry.text)
-            self.assertIn("from: Prepunched is on in the Setup pane", entry.text)
-            self.assertIn("fix: choose Prepunched off in Setup", entry.text)
-            # Pointing at the greyed popup says why by it, and brings its
-            # entries forward in the panel.
+            # Pointing at the greyed popup says why by it, and the side
+            # panel lists its items with their reasons, where each is set,
+            # and the fix.
             ActionChains(self.browser).move_to_element(punch).perform()
             tooltip = self.wait(
                 lambda: self.browser.find_elements(By.CLASS_NAME, "tooltip"), "a tooltip")[0]
             self.assertIn("Prepunched", tooltip.text)
             self.assertIn("Setup", tooltip.text)
-            pointed = self.browser.find_element(By.CSS_SELECTOR, ".why-entry.pointed")
-            self.assertEqual(pointed.get_attribute("data-key"), "qzfn:316")
+            self.assertEqual(self.browser.find_element(By.ID, "why-panel").get_attribute("data-key"),
+                             "qzfn:316")
+            entry = self.browser.find_element(By.CSS_SELECTOR, '.why-entry[data-key="qzfn:316#2"]')
+            self.assertEqual(entry.find_element(By.CLASS_NAME, "why-what").text, "Punch: 2 Holes")
+            self.assertIn("Prepunched=True rules it out", entry.text)
+            self.assertIn("from: Prepunched is on in the Setup pane", entry.text)
+            self.assertIn("fix: choose Prepunched off in Setup", entry.text)
             body = self.browser.find_element(By.CSS_SELECTOR, ".dialog-body")
             self.assertTrue(body.screenshot(os.path.join(options.screenshots, "finishing-why.png")))
 
@@ -225,6 +236,8 @@ class DialogPage(unittest.TestCase):
             tooltip = self.wait(
                 lambda: self.browser.find_elements(By.CLASS_NAME, "tooltip"), "a tooltip")[0]
             self.assertIn("Binding=LeftBinding", tooltip.text)
+            pointed = self.browser.find_element(By.CSS_SELECTOR, ".why-entry.pointed")
+            self.assertIn("Binding=LeftBinding", pointed.text)
             ruled_out.click()
             self.assertEqual(self.popup_text("qzfn:314"), "Off")
             menu.find_element(By.XPATH, './li[text()="2 Staples (Left)"]').click()
@@ -246,6 +259,177 @@ class DialogPage(unittest.TestCase):
                 self.assertEqual(page.read(), cli.read())
             server.stop_cleanly(self)
         print("the page's run took %.1f s" % (time.monotonic() - started), file=sys.stderr)
+
+# Whether the page fits the window: its width against the window's, where
+# Print is, and every label or item drawn narrower than its words whose
+# control lacks them as its title and accessible name.
+PAGE_FIT = """
+const page = document.documentElement;
+const print = document.getElementById("print").getBoundingClientRect();
+const cut = [];
+for (const text of document.querySelectorAll(
+    ".label, .checkbox-text, .popup-text, .option-label, .row-label")) {
+  if (text.scrollWidth <= text.clientWidth + 1 && text.scrollHeight <= text.clientHeight + 1) continue;
+  const control = text.dataset.labelFor
+    ? document.querySelector(`[data-id="${text.dataset.labelFor}"]`)
+    : text.closest("[data-id]");
+  const words = text.textContent.replace(/:$/, "");
+  const named = control && (control.title || "").includes(words) &&
+    (control.getAttribute("aria-label") || "").includes(words);
+  if (!named) cut.push(text.textContent);
+}
+return {scrollWidth: page.scrollWidth, width: page.clientWidth, height: window.innerHeight,
+        print: [print.top, print.left, print.bottom, print.right], cut};
+"""
+
+# The words an element's aria-describedby points at.
+DESCRIPTION = """
+const ids = (arguments[0].getAttribute("aria-describedby") || "").split(/\\s+/).filter(Boolean);
+return ids.map((id) => document.getElementById(id)).filter(Boolean)
+  .map((element) => element.textContent).join(" | ");
+"""
+
+
+class DialogOptionsInThePage(PageTest):
+    def option(self, server, dialog, option_id):
+        for option in server.state(dialog)["options"]:
+            if option["id"] == option_id:
+                return option
+        self.fail("the dialog has no option " + option_id)
+
+    def focused_id(self):
+        return self.browser.switch_to.active_element.get_attribute("data-id")
+
+    def choose_by_keyboard(self, control_id, steps):
+        """Opens the popup with the arrow key, moves `steps` items down
+        (up when negative) and chooses with Enter."""
+        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
+        button.send_keys(Keys.ARROW_DOWN)
+        keys = [Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP] * abs(steps) + [Keys.ENTER]
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def choose_by_mouse(self, control_id, text):
+        self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id).click()
+        menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="%s"]' % control_id)
+        menu.find_element(By.XPATH, './li[text()="%s"]' % text).click()
+
+    def check_fits(self, width, height, name):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            fit = self.browser.execute_script(PAGE_FIT)
+            with self.subTest(window="%dx%d" % (width, height)):
+                self.assertLessEqual(fit["scrollWidth"], fit["width"], "it scrolls sideways")
+                top, left, bottom, right = fit["print"]
+                self.assertTrue(0 <= top and bottom <= fit["height"] and right <= fit["width"],
+                                "Print is out of sight: %s" % fit["print"])
+                self.assertEqual(fit["cut"], [], "labels cut with no full words")
+            os.makedirs(options.screenshots, exist_ok=True)
+            self.assertTrue(self.browser.save_screenshot(
+                os.path.join(options.screenshots, name + ".png")))
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_options_change_as_on_the_command_line_and_refusals_are_read_with_the_keyboard(self):
+        with DialogServer(options.pdehost, "--collate", "on") as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            paper = self.option(server, dialog, "paper")
+            self.assertEqual((paper["value"], paper["source"]), ("A4", "default"))
+            panel_width = self.browser.find_element(By.ID, "why-panel").size["width"]
+
+            # The paper with the keyboard: the focus stays on its popup.
+            self.choose_by_keyboard("option:paper", 1)
+            self.wait(lambda: self.option(server, dialog, "paper")["value"] == "A5", "paper A5")
+            self.wait(lambda: self.focused_id() == "option:paper", "the focus on the paper")
+            self.assertEqual(self.option(server, dialog, "paper")["source"], "page")
+            self.assertIn("A5", self.browser.find_element(
+                By.CSS_SELECTOR, '[data-id="option:paper"]').get_attribute("aria-label"))
+
+            # Two-sided printing and an installed unit with the mouse; the
+            # unit gone, Punch is disabled for it.
+            self.choose_by_mouse("option:duplex", "Long-Edge Binding")
+            self.wait(lambda: self.option(server, dialog, "duplex")["value"] == "long-edge",
+                      "long-edge two-sided printing")
+            self.choose_by_mouse("option:installed:HolePunchUnit", "Not Installed")
+            self.wait(lambda: self.control("qzfn:316").get_attribute("aria-disabled") == "true",
+                      "Punch disabled without a punch unit")
+            self.choose_by_mouse("qzfn:314", "2 Staples (Left)")
+            self.wait(lambda: self.popup_text("qzfn:314") == "2 Staples (Left)", "the staple")
+
+            # Collation off would take the staple away: refused, with the
+            # rule, and the dialog as it was.
+            self.choose_by_keyboard("option:collate", 1)
+            message = self.wait(lambda: "--collate off" in self.browser.find_element(
+                By.ID, "message").text and self.browser.find_element(By.ID, "message"),
+                "the refusal")
+            self.assertIn("Collate=False rules it out", message.text)
+            self.assertEqual(self.option(server, dialog, "collate")["value"], "on")
+            self.assertEqual(self.focused_id(), "option:collate")
+            panel = self.browser.find_element(By.ID, "why-list").text
+            self.assertIn("Refused", panel)
+            self.assertIn("rule: *UIConstraints: *Collate False *Staple", panel)
+            collate = self.browser.switch_to.active_element
+            self.assertIn("Collate=False rules it out",
+                          self.browser.execute_script(DESCRIPTION, collate))
+            # The panel keeps its width whatever it explains.
+            self.assertEqual(self.browser.find_element(By.ID, "why-panel").size["width"],
+                             panel_width)
+
+            # The disabled Punch is reached with Tab, and its reason read
+            # out and shown.
+            self.control("qzfn:314").send_keys("")
+            for _ in range(20):
+                if self.focused_id() == "qzfn:316":
+                    break
+                ActionChains(self.browser).send_keys(Keys.TAB).perform()
+            self.assertEqual(self.focused_id(), "qzfn:316")
+            punch = self.browser.switch_to.active_element
+            self.assertIn("HolePunchUnit=None rules it out",
+                          self.browser.execute_script(DESCRIPTION, punch))
+            self.wait(lambda: "HolePunchUnit=None rules it out" in self.browser.find_element(
+                By.ID, "why-list").text, "Punch's reasons in the panel")
+
+            # In an open menu the arrow keys stop on a disabled item too,
+            # and the panel says why it is disabled.
+            self.control("qzfn:314").send_keys(Keys.ARROW_DOWN)
+            ActionChains(self.browser).send_keys(Keys.ARROW_UP).perform()
+            pointed = self.wait(lambda: self.browser.find_elements(
+                By.CSS_SELECTOR, "#why-list .why-entry.pointed"), "the item's reasons")[0]
+            self.assertEqual(pointed.find_element(By.CLASS_NAME, "why-what").text,
+                             "Staple: 1 Staple (Top Right)")
+            self.assertIn("Binding=LeftBinding rules it out", pointed.text)
+            active = self.control("qzfn:314").get_attribute("aria-activedescendant")
+            self.assertEqual(self.browser.find_element(By.ID, active).get_attribute(
+                "aria-disabled"), "true")
+            ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
+            self.assertEqual(self.popup_text("qzfn:314"), "2 Staples (Left)")
+
+            # Print gives the job the command line gives for the same
+            # options and choice.
+            self.browser.find_element(By.ID, "print").click()
+            self.wait(lambda: self.browser.find_element(By.ID, "printed").is_displayed(),
+                      "what was printed")
+            line = server.run_pdehost(
+                "--collate", "on", "--paper", "A5", "--duplex", "long-edge",
+                "--installed", "HolePunchUnit=None", "pane", "finishing",
+                "set", "Staple=2 Staples (Left)", "print", "--lp")
+            self.assertEqual(line.returncode, 0, line.stderr)
+            self.assertEqual(self.browser.find_element(By.ID, "printed-lp").text,
+                             line.stdout.strip())
+            self.assertNotIn("stale", self.browser.find_element(
+                By.ID, "printed").get_attribute("class"))
+            self.check_fits(1024, 768, "dialog-1024x768")
+            self.check_fits(800, 600, "dialog-800")
+
+            # Anything changed after Print leaves what was printed marked
+            # out of date.
+            self.choose_by_mouse("option:duplex", "Short-Edge Binding")
+            self.wait(lambda: "stale" in self.browser.find_element(
+                By.ID, "printed").get_attribute("class"), "the print marked out of date")
+            self.assertIn("out of date", self.browser.find_element(By.ID, "printed-heading").text)
+            server.stop_cleanly(self)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,15 @@ def chosen_text(state, label):
     return popup["items"][popup["value"] - 1]["text"]
 
 
+def installed_units(state):
+    return {o["keyword"]: (o["value"], o["source"]) for o in state["options"]
+            if o["group"] == "Installed Options"}
+
+
+def option_value(state, option_id):
+    return next(o for o in state["options"] if o["id"] == option_id)["value"]
+
+
 class Refusals(unittest.TestCase):
     """Each request a 4xx with a message, the dialog as it was after it,
     and nothing written."""
@@ -206,6 +215,8 @@ class IdleDialogs(unittest.TestCase):
             answer = server.api("GET", "/dialogs/" + kept)
             self.assertEqual(answer.status, 404)
             self.assertIn("without use", answer.json()["error"])
+            # The page opens a new dialog on this code, whatever the words.
+            self.assertEqual(answer.json()["code"], "no-such-dialog")
             server.open_dialog()
             server.stop_cleanly(self, signal.SIGINT)
 
@@ -261,6 +272,63 @@ class Printing(unittest.TestCase):
             server.stop_cleanly(self)
 
 
+class DialogOptions(unittest.TestCase):
+    """The dialog's own options changed from the page, as pdehost's
+    --paper, --duplex, --collate, --feed and --installed give them."""
+
+    def set_option(self, server, name, option, value, expect=200):
+        return server.on_dialog(name, "option", {"option": option, "value": value}, expect)
+
+    def test_an_option_changed_keeps_every_choice_and_leaves_the_print_out_of_date(self):
+        with DialogServer(PDEHOST, "--collate", "on") as server:
+            name = server.open_dialog()["dialog"]
+            server.on_dialog(name, "choose", {"label": "Staple", "item": "2 Staples (Left)"})
+            self.assertTrue(server.on_dialog(name, "print", {})["printed"]["current"])
+            state = self.set_option(server, name, "duplex", "long-edge")
+            self.assertEqual(state["current"], "finishing")
+            self.assertEqual(chosen_text(state, "Staple"), "2 Staples (Left)")
+            duplex = next(o for o in state["options"] if o["id"] == "duplex")
+            self.assertEqual((duplex["value"], duplex["source"]), ("long-edge", "page"))
+            self.assertFalse(state["printed"]["current"])
+            printed = server.on_dialog(name, "print", {})["printed"]
+            self.assertTrue(printed["current"])
+            line = server.run_pdehost("--collate", "on", "--duplex", "long-edge",
+                                      "-o", "Staple=DualLeft", "print", "--lp")
+            self.assertEqual(line.returncode, 0, line.stderr)
+            self.assertEqual(" ".join(printed["lp"]), line.stdout.strip())
+            server.stop_cleanly(self)
+
+    def test_a_refused_option_changes_nothing_and_says_why(self):
+        with DialogServer(PDEHOST, "--collate", "on") as server:
+            name = server.open_dialog()["dialog"]
+            server.on_dialog(name, "choose", {"label": "Staple", "item": "2 Staples (Left)"})
+            before = server.state(name)
+            cases = [
+                # option, value, code, words of the error
+                ("collate", "off", "refused", "Collate=False rules it out (R4400.ppd:2626)"),
+                ("installed:Finisher", "None", "bad-option", "*NonUIConstraints: *Finisher None"),
+                ("paper", "A0", "bad-option", "--paper A0: not offered (A3, A4"),
+                ("speed", "fast", "bad-option", "the dialog has no option speed"),
+            ]
+            for option, value, code, words in cases:
+                with self.subTest(option=option, value=value):
+                    answer = server.api("POST", "/dialogs/%s/option" % name,
+                                        {"option": option, "value": value})
+                    self.assertEqual(answer.status, 422, answer.body[:300])
+                    self.assertEqual(answer.json()["code"], code)
+                    self.assertIn(words, answer.json()["error"])
+                    self.assertEqual(server.state(name), before)
+            # A choice taken away is named with the pane's reason, rule and fix.
+            answer = server.api("POST", "/dialogs/%s/option" % name,
+                                {"option": "collate", "value": "off"})
+            [taken] = answer.json()["reasons"]
+            self.assertEqual((taken["pane"], taken["keyword"], taken["from"]),
+                             ("Finishing", "Staple", "DualLeft"))
+            self.assertEqual(taken["reason"]["rule"], "*UIConstraints: *Collate False *Staple")
+            self.assertIn("choose another Staple first", answer.json()["error"])
+            server.stop_cleanly(self)
+
+
 class Presets(unittest.TestCase):
     def test_presets_pass_between_the_page_and_the_command_line(self):
         with DialogServer(PDEHOST, "--collate", "on") as server:
@@ -307,17 +375,17 @@ class Presets(unittest.TestCase):
         with DialogServer(PDEHOST, "--installed", "HolePunchUnit=2_3Hole") as server:
             name = server.open_dialog()["dialog"]
             state = server.on_dialog(name, "choose", {"label": "Punch", "item": "3 Holes"})
-            units = {u["keyword"]: (u["option"], u["chosen"]) for u in state["settings"]["installed"]}
-            self.assertEqual(units["HolePunchUnit"], ("2_3Hole", True))
+            units = installed_units(state)
+            self.assertEqual(units["HolePunchUnit"], ("2_3Hole", "given"))
             server.on_dialog(name, "presets/save", {"name": "Three holes"})
             server.stop_cleanly(self)
             # The press as delivered punches 2 or 4 holes.
             with DialogServer(PDEHOST, config_home=server.config_home) as delivered:
                 other = delivered.open_dialog()["dialog"]
                 state = delivered.on_dialog(other, "presets/load", {"name": "Three holes"})
-                units = {u["keyword"]: (u["option"], u["chosen"]) for u in state["settings"]["installed"]}
+                units = installed_units(state)
                 # Every unit is listed, the ones not given as the PPD has them.
-                self.assertEqual(units["HolePunchUnit"], ("2_4Hole", False))
+                self.assertEqual(units["HolePunchUnit"], ("2_4Hole", "default"))
                 self.assertGreater(len(units), 1)
                 self.assertEqual(
                     [(c["pane"], c["keyword"], c["from"], c["to"]) for c in state["changes"]],
