@@ -194,15 +194,16 @@ class Run {
         std::string changes;
         nlohmann::ordered_json resolution;
         const ControlView& control = answer.control;
-        if (answer.item && *answer.item < control.options.size() &&
-            (!control.enabled ||
-             (*answer.item < control.items.size() && !control.items[*answer.item].enabled))) {
-            const std::string text = *answer.item < control.items.size()
+        const bool itemDisabled = answer.item && *answer.item < control.items.size() &&
+                                  !control.items[*answer.item].enabled;
+        if (answer.option && *answer.option < control.options.size() &&
+            (!control.enabled || itemDisabled)) {
+            const std::string text = answer.item && *answer.item < control.items.size()
                                          ? control.items[*answer.item].text
                                          : control.label + " " + action.value;
             auto resolved = job_resolve::resolveDialogJob(
                 *dialog_, invocation_.setup, chosen_, invocation_.allowEquipment,
-                std::make_pair(control.keyword, control.options[*answer.item]));
+                std::make_pair(control.keyword, control.options[*answer.option]));
             try {
                 if (resolved.resolution.possible) {
                     PrintDialog check(resolved.setup);

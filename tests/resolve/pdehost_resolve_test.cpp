@@ -52,6 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
                               {"  to choose Z-Fold: --paper A3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A checkbox's state is an item too: the trimmer that square folding needs.
+INSTANTIATE_TEST_SUITE_P(
+    SquareFold, WhyChanges,
+    ::testing::Values(WhyCase{"TheUnitIsNeeded",
+                              {"pane", "setup", "why", "Square Fold=on"},
+                              {"  no change the dialog can make allows Square Fold on"}},
+                      WhyCase{"WithTheUnitAllowed",
+                              {"--allow-equipment", "pane", "setup", "why", "Square Fold=on"},
+                              {"  to choose Square Fold on: --installed BookletTrimmer=Installed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Resolve, PrintAfterResolveWritesTheResolvedJob) {
     RunResult result =
         host_test::runPdehostCheckingLeaks({"--allow-equipment", "-o", "Fold=ZFold", "-o",

@@ -132,14 +132,18 @@ WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::st
         if (matchControls(controls, label).empty()) continue;
         const std::string where = "the " + panes_[i]->info().title + " pane";
         const PlacedControl& target = findControl(controls, label, where);
-        WhyAnswer answer{panes_[i]->info().title, target.view, std::nullopt};
-        if (item && target.view.kind == ControlKind::Popup)
+        WhyAnswer answer{panes_[i]->info().title, target.view, std::nullopt, std::nullopt};
+        if (item && target.view.kind == ControlKind::Popup) {
             answer.item =
                 static_cast<size_t>(choiceValue(
                     target.view, *item, "why " + quoted(target.view.label) + " in " + where)) -
                 1;
-        else if (item)
-            (void)choiceValue(target.view, *item, "why " + quoted(target.view.label));
+            answer.option = answer.item;
+        } else if (item) {
+            // A checkbox's value is the position of its option: 0 off, 1 on.
+            answer.option = static_cast<size_t>(
+                choiceValue(target.view, *item, "why " + quoted(target.view.label)));
+        }
         return answer;
     }
     std::vector<std::string> labels;

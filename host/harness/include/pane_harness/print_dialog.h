@@ -151,7 +151,8 @@ struct SettingChange {
 struct WhyAnswer {
     std::string pane; // the pane's title
     ControlView control;
-    std::optional<size_t> item; // into control.items
+    std::optional<size_t> item;   // into control.items (a popup's)
+    std::optional<size_t> option; // into control.options: the one the item names, popup or checkbox
 };
 
 // What a pane is, as the dialog lists it.
