@@ -58,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WhyCase{"TheUnitIsNeeded",
                               {"pane", "setup", "why", "Square Fold=on"},
                               {"  no change the dialog can make allows Square Fold on"}},
-                      WhyCase{"WithTheUnitAllowed",
-                              {"--allow-equipment", "pane", "setup", "why", "Square Fold=on"},
-                              {"  to choose Square Fold on: --installed BookletTrimmer=Installed"}}),
+                      WhyCase{
+                          "WithTheUnitAllowed",
+                          {"--allow-equipment", "pane", "setup", "why", "Square Fold=on"},
+                          {"  to choose Square Fold on: --installed BookletTrimmer=Installed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Resolve, PrintAfterResolveWritesTheResolvedJob) {

@@ -48,7 +48,7 @@ struct PpdRule {
 struct PpdTermRule {
     std::string name;
     std::vector<std::pair<std::string, std::string>> terms; // keyword, option or ""
-    std::string file; // as for PpdRule
+    std::string file;                                       // as for PpdRule
     int line = 0;
 };
 
