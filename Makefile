@@ -89,21 +89,26 @@ test-asan: deps
 	$(MAKE) --no-print-directory build PRESET=asan
 	ctest --preset asan -j $(JOBS)
 
-# One table of every figure beside libcups: the update pass, whole processes
+# One table of every figure beside libcups: the update pass, whole processes,
 # the PPD library's opens (when its benchmark prints its figures) and resolving jobs.
 BENCH_BIN = build/default/stage/bin
 bench: deps
 	cmake --preset default -DR4400_TESTS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS) --target bench-programs
-	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/process_bench \
-	  $(BENCH_BIN)/ppdlib_bench $(BENCH_BIN)/resolve_bench
+	python3 bench/bench_table.py $(BENCH_BIN)/update_pass_bench $(BENCH_BIN)/rule_scaling_bench \
+	  $(BENCH_BIN)/process_bench $(BENCH_BIN)/ppd_open_exec $(BENCH_BIN)/ppdlib_bench \
+	  $(BENCH_BIN)/resolve_bench
 
 # Cold and cached opens of every corpus PPD beside the reference parser's
-# open of the same file; SWEEP_ARGS="--every 10 --iterations 3" for a quicker look.
+# open of the same file, in one process; then the first open of each cached
+# image by exec, each open a process of its own, beside the reference
+# parser's and the limit's. SWEEP_ARGS="--every 10 --iterations 3" and
+# EXEC_ARGS="--every 10" for a quicker look.
 bench-corpus: deps
 	cmake --preset default -DR4400_TESTS=ON >/dev/null
-	cmake --build --preset default -j $(JOBS) --target ppdlib_corpus_sweep
+	cmake --build --preset default -j $(JOBS) --target ppdlib_corpus_sweep ppd_open_exec
 	build/default/stage/bin/ppdlib_corpus_sweep $(SWEEP_ARGS)
+	build/default/stage/bin/ppd_open_exec --corpus build/default/ppd-corpus $(EXEC_ARGS)
 
 # `make fuzz FUZZ_SECONDS=N` builds the libFuzzer programs (optimised, with
 # the sanitizers) and runs them all at once for N seconds, FUZZ_WORKERS

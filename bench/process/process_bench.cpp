@@ -1,8 +1,13 @@
 // Whole processes, each started afresh (fork and exec) and timed to its
-// end: `pdehost show` with a warm cache beside a small libcups program that
-// opens the same PPD, marks its defaults and greys every choice of the
-// shown pane's keywords (cups_grey). The two take turns, which goes first
-// alternating; the medians and their ratio are printed as JSON lines.
+// end: `pdehost show` with a warm cache beside
+//   - a small libcups program that opens the same PPD, marks its defaults
+//     and greys every choice of the shown pane's keywords (cups_grey);
+//   - the least a libcups dialog does: open, mark the defaults, check the
+//     conflicts, print every option (cups_show);
+//   - `pdehost --version`, the cost of starting the program at all.
+// The two of a pair take turns, which goes first alternating; the medians
+// and their ratio are printed as JSON lines, the peak memory of each (its
+// median maximum resident set) on stderr.
 //
 //   process_bench [ROUNDS]
 #include "../common/paired.h"
@@ -16,14 +21,16 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // Runs the program to its end with its output thrown away; its wall time in
-// microseconds, or a negative number when it failed.
-double runTimed(const std::vector<std::string>& argv) {
+// microseconds, or a negative number when it failed, and its peak resident
+// memory in kilobytes.
+double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -37,8 +44,10 @@ double runTimed(const std::vector<std::string>& argv) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
     const double spent = bench::nowUs() - start;
+    if (peakKb) *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? spent : -1;
 }
 
@@ -67,41 +76,54 @@ std::vector<std::string> shownKeywords(const std::string& ppd) {
     return keywords;
 }
 
-bool pair(const std::string& figure, const std::string& ppd, int rounds) {
-    const std::vector<std::string> ours = {R4400_PDEHOST, "--ppd",          ppd,
-                                           "--plugins",   R4400_PLUGIN_DIR, "show"};
-    std::vector<std::string> theirs = {R4400_CUPS_GREY, ppd};
-    const std::vector<std::string> keywords = shownKeywords(ppd);
-    if (keywords.empty()) {
-        std::fprintf(stderr, "%s: pdehost shows no keyword of %s\n", figure.c_str(), ppd.c_str());
-        return false;
-    }
-    theirs.insert(theirs.end(), keywords.begin(), keywords.end());
-    // The first run fills the cache of compiled PPDs; each program runs
-    // once before timing, so that both start from files in memory.
+// Both programs `rounds` times in turns; the figure with ours first.
+bool pairRuns(const std::string& figure, const std::vector<std::string>& ours,
+              const std::vector<std::string>& theirs, const char* peer, int rounds) {
+    // Each program runs once before timing, so that both start from files
+    // in memory (and ours from a cache that holds the PPD's image).
     if (runTimed(ours) < 0 || runTimed(theirs) < 0) {
-        std::fprintf(stderr, "%s: a program failed on %s\n", figure.c_str(), ppd.c_str());
+        std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
         return false;
     }
-    std::vector<double> a, b;
+    std::vector<double> a, b, peakA, peakB;
     for (int i = 0; i < rounds; i++) {
         const bool oursFirst = i % 2 == 0;
-        const double first = runTimed(oursFirst ? ours : theirs);
-        const double second = runTimed(oursFirst ? theirs : ours);
+        long firstPeak = 0, secondPeak = 0;
+        const double first = runTimed(oursFirst ? ours : theirs, &firstPeak);
+        const double second = runTimed(oursFirst ? theirs : ours, &secondPeak);
         if (first < 0 || second < 0) {
             std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
             return false;
         }
         a.push_back(oursFirst ? first : second);
         b.push_back(oursFirst ? second : first);
+        peakA.push_back(static_cast<double>(oursFirst ? firstPeak : secondPeak));
+        peakB.push_back(static_cast<double>(oursFirst ? secondPeak : firstPeak));
     }
-    bench::printFigure(figure, {bench::median(a), bench::median(b)});
-    std::string list;
-    for (const std::string& k : keywords)
-        list += " " + k;
-    std::fprintf(stderr, "%s: %d runs each; libcups greys%s\n", figure.c_str(), rounds,
-                 list.c_str());
+    bench::printFigure(figure, {bench::median(a), bench::median(b)}, peer);
+    std::fprintf(stderr, "%s: %d runs each; peak memory %.0f KB, the other's %.0f KB\n",
+                 figure.c_str(), rounds, bench::median(peakA), bench::median(peakB));
     return true;
+}
+
+bool pair(const std::string& name, const std::string& ppd, int rounds) {
+    const std::vector<std::string> ours = {R4400_PDEHOST, "--ppd",          ppd,
+                                           "--plugins",   R4400_PLUGIN_DIR, "show"};
+    std::vector<std::string> grey = {R4400_CUPS_GREY, ppd};
+    const std::vector<std::string> keywords = shownKeywords(ppd);
+    if (keywords.empty()) {
+        std::fprintf(stderr, "%s: pdehost shows no keyword of %s\n", name.c_str(), ppd.c_str());
+        return false;
+    }
+    grey.insert(grey.end(), keywords.begin(), keywords.end());
+    bool ok = pairRuns("process: pdehost show, " + name, ours, grey, nullptr, rounds);
+    ok = pairRuns("process: pdehost show against the least libcups dialog, " + name, ours,
+                  {R4400_CUPS_SHOW, ppd}, nullptr, rounds) &&
+         ok;
+    ok = pairRuns("process: pdehost show against pdehost --version, " + name, ours,
+                  {R4400_PDEHOST, "--version"}, "pdehost --version", rounds) &&
+         ok;
+    return ok;
 }
 
 } // namespace
@@ -113,8 +135,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) return 1;
     setenv("PPDLIB_CACHE_DIR", dir.c_str(), 1);
     std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
-    bool ok = pair("process: pdehost show, sample", R4400_SAMPLE_PPD, rounds);
-    ok = pair("process: pdehost show, corpus (press-named)", R4400_PRESS_NAMED_PPD, rounds) && ok;
+    bool ok = pair("sample", R4400_SAMPLE_PPD, rounds);
+    ok = pair("corpus (press-named)", R4400_PRESS_NAMED_PPD, rounds) && ok;
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

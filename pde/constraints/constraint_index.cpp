@@ -65,6 +65,12 @@ struct RowPlan {
     SInt32 passOutside, passInside;    // where the two runs are in passSteps
 };
 
+// A popup's disabled items once the fixed restrictions and the rules
+// against the other panes' rows are through.
+struct OutsideItems {
+    uint64_t off[kPDEMaxPositions / 64];
+};
+
 // A pane row as the last click pass left it, beside what it reads that a
 // click or a caller can change.
 struct RowMemo {
@@ -131,11 +137,17 @@ struct PDEConstraintIndex {
     SInt32* visit;   // the ordinals of the dirty rows
     SInt32* marks;
     SInt32* lastMarks;
+    // Per popup row, its items as the steps before the rules within the pane
+    // left them in the last click pass that visited it.
+    OutsideItems* outsideItems;
     PDEReasonRun* runs;           // kPDEStepCount * recordCapacity
     PDEReasonRecord* lastReasons; // the new runs of a replaying pass
     SInt32 lastReasonCapacity;
     bool memoValid;
-    Boolean memoOff;   // the last pass recorded no reasons
+    Boolean memoOff; // the last pass recorded no reasons
+    // The rules the pass looked at since it began, for the tests that
+    // guard how a click grows with the rules.
+    mutable SInt32 rulesLookedAt;
     UInt32 memoPasses; // the log's count of passes then
 };
 
@@ -173,7 +185,9 @@ static void _MyFreeRowArrays(PDEConstraintIndex* index) {
     std::free(index->visit);
     std::free(index->marks);
     std::free(index->lastMarks);
+    std::free(index->outsideItems);
     std::free(index->runs);
+    index->outsideItems = nullptr;
     index->records = nullptr;
     index->rowMemo = nullptr;
     index->moved = index->dirty = nullptr;
@@ -561,6 +575,7 @@ static void _MyApplySteps(Controls& controls, MyContextBlock* context,
         if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
         PDECTRLTBL* constrained = step->constrained;
         if (step->count <= kWalkedGroup) {
+            index->rulesLookedAt += step->count;
             const WalkedRule* walked = index->inOrder + step->first;
             for (SInt32 r = 0; r < step->count; r++) {
                 const SInt16 option1 = walked[r].numbers[1];
@@ -581,6 +596,7 @@ static void _MyApplySteps(Controls& controls, MyContextBlock* context,
             const bool takeAny =
                 ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
             const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
+            index->rulesLookedAt++;
             rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
         }
     }
@@ -593,25 +609,46 @@ static void _MyApplyIndexed(DirectControls& controls, MyContextBlock* context,
 
 // At a click the same steps row by row, each row's run marked in the log,
 // for the rows the pass visits.
+//
+// What the fixed restrictions and the rules against the other panes' rows do
+// to a popup's items depends on its options and their states and on those
+// rows' options alone, not on its own option or any pane row's: a replaying
+// pass takes the items the last one left for every popup that no row of the
+// other panes changed for (whose reasons of the step it keeps too), and works
+// out the rules within the pane only. A click then costs the rules of the
+// rows it reaches within the pane, however many rules the other panes'
+// rows bring. A checkbox is moved by those rules, so it is worked out.
 static void _MyApplyIndexed(PassControls& controls, MyContextBlock* context,
-                            const PDEConstraintIndex* index) {
+                            PDEConstraintIndex* index) {
     if (!controls.keep) {
         _MyApplySteps(controls, context, index, index->passSteps,
                       index->passSteps + index->stepCount);
         return;
     }
-    for (SInt32 inside = 0; inside < 2; inside++) {
-        const PDEPassStep step = inside ? kPDEStepWithinPane : kPDEStepOtherPanes;
-        for (SInt32 v = 0; v < controls.visitCount; v++) {
-            controls.beginRow(context, step, v);
-            const RowPlan& plan = index->plans[controls.visitedRow(v)];
-            const PassStep* first =
-                index->passSteps + (inside ? plan.passInside : plan.passOutside);
-            _MyApplySteps(controls, context, index, first,
-                          first + (inside ? plan.insideCount : plan.outsideCount));
+    for (SInt32 v = 0; v < controls.visitCount; v++) {
+        controls.beginRow(context, kPDEStepOtherPanes, v);
+        const SInt32 i = controls.visitedRow(v);
+        const PDECTRLTBL& row = context->ctrlTable[i];
+        uint64_t* off = controls.now[i].off;
+        OutsideItems& kept = index->outsideItems[i];
+        if (row.menu && controls.replay &&
+            !(controls.dirty[i] & (kPDERowRecounted | kPDERowOutside))) {
+            std::memcpy(off, kept.off, sizeof kept.off);
+            continue;
         }
-        controls.endStep(context, step);
+        const RowPlan& plan = index->plans[i];
+        const PassStep* first = index->passSteps + plan.passOutside;
+        _MyApplySteps(controls, context, index, first, first + plan.outsideCount);
+        std::memcpy(kept.off, off, sizeof kept.off);
     }
+    controls.endStep(context, kPDEStepOtherPanes);
+    for (SInt32 v = 0; v < controls.visitCount; v++) {
+        controls.beginRow(context, kPDEStepWithinPane, v);
+        const RowPlan& plan = index->plans[controls.visitedRow(v)];
+        const PassStep* first = index->passSteps + plan.passInside;
+        _MyApplySteps(controls, context, index, first, first + plan.insideCount);
+    }
+    controls.endStep(context, kPDEStepWithinPane);
 }
 
 // Every pair, each with every rule: the reference walk.
@@ -661,7 +698,7 @@ void Common_ApplyUIConstraints(MyContextBlock* context) {
 bool Common_ApplyIndexedConstraints(MyContextBlock* context, PassControls& controls,
                                     bool rowsUnchanged) {
     if (!context->constraints) return false;
-    const PDEConstraintIndex* index =
+    PDEConstraintIndex* index =
         rowsUnchanged && controls.index == context->constraintIndex && controls.index != nullptr
             ? controls.index
             : _MyCurrentIndex(context);
@@ -686,9 +723,10 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
         index->marks = _MyAllocate<SInt32>(kPDEStepCount * rows + 1);
         index->lastMarks = _MyAllocate<SInt32>(kPDEStepCount * rows + 1);
         index->runs = _MyAllocate<PDEReasonRun>(kPDEStepCount * rows);
+        index->outsideItems = _MyAllocate<OutsideItems>(rows);
         const bool all = index->records && index->rowMemo && index->moved && index->dirty &&
                          index->pending && index->visit && index->marks && index->lastMarks &&
-                         index->runs;
+                         index->runs && index->outsideItems;
         index->recordCapacity = all ? context->ctrlCount : 0;
         index->shownValid = false;
         index->memoValid = false;
@@ -719,6 +757,7 @@ bool Common_PassRecords(MyContextBlock* context, bool fresh, PassControls* contr
     controls->runs = index->runs;
     controls->runCount = 0;
     controls->step = kPDEStepFixed;
+    index->rulesLookedAt = 0;
     // What the last pass left can be replayed only by a pass that trusts it.
     if (!controls->trusted) index->memoValid = false;
     // Whatever happens from here on, the record is what this pass hands over.
@@ -916,6 +955,10 @@ void Common_RememberPass(MyContextBlock* context, const PassControls& controls, 
     index->memoOff = log == nullptr || log->off;
     index->memoPasses = log != nullptr ? log->passes : 0;
     index->memoValid = true;
+}
+
+SInt32 Common_RulesLookedAt(const MyContextBlock* context) {
+    return context && context->constraintIndex ? context->constraintIndex->rulesLookedAt : -1;
 }
 
 void Common_FreeConstraintIndex(MyContextBlock* context) {

@@ -71,8 +71,8 @@ template <class T> void destroyAs(void* object) {
 }
 
 // Builds a counted object of type T (which derives from ObjectHeader). The
-// memory comes from malloc because a freed object waits in quarantine before
-// the runtime hands it back.
+// memory comes from malloc because the runtime hands it back itself, at once
+// or, where the quarantine is on, once the object has waited there.
 template <class T, class... Args> T* create(CFTypeID type, Args&&... args) {
     void* memory = std::malloc(sizeof(T));
     if (!memory) return nullptr;

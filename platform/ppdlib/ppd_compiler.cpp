@@ -8,6 +8,7 @@
 #include "ppd_encoding.h"
 #include "ppd_image.h"
 #include "ppd_image_format.h"
+#include "ppd_name_tables.h"
 #include "ppd_parser.h"
 
 #include <platform/invariant.h>
@@ -102,15 +103,42 @@ struct ImageParts {
     StrRef languageEncoding;
 };
 
+// Every (main index, option index) of a UI option, so that each term of a
+// rule finds its option with one look: a walk over the keyword's options
+// for each of thousands of rules was a part of the compile that grew with
+// the options of the keywords the rules name.
+class OfferedOptions {
+  public:
+    explicit OfferedOptions(const PpdModel& model) {
+        size_t count = 0;
+        for (const MainKeyword& k : model.keywords)
+            count += k.uiOptions.size();
+        offered_.reserve(count);
+        for (size_t m = 0; m < model.keywords.size(); ++m)
+            for (const OptionEntry& e : model.keywords[m].uiOptions)
+                offered_.insert(keyOf(static_cast<int16_t>(m + 1), e.option), 1);
+    }
+    bool offers(int16_t main, int16_t option) const {
+        return main > 0 && option > 0 && offered_.contains(keyOf(main, option));
+    }
+
+  private:
+    static uint32_t keyOf(int16_t main, int16_t option) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(main)) << 16 |
+               static_cast<uint16_t>(option);
+    }
+    PositionMap offered_;
+};
+
 // The option a rule names on the keyword `key` (a main index): a rule names
 // it in any letter case, as print servers read it (*Jog true for *Jog True);
 // one spelled alike wins. `exact` is the option index of the name as written.
-int16_t ruleOptionOf(const PpdModel& model, int16_t key, std::string_view option, int16_t exact) {
+int16_t ruleOptionOf(const PpdModel& model, const OfferedOptions& offered, int16_t key,
+                     std::string_view option, int16_t exact) {
     if (option.empty()) return 0;
     if (key > 0) {
+        if (offered.offers(key, exact)) return exact;
         const MainKeyword& keyword = model.keywords[static_cast<size_t>(key - 1)];
-        for (const auto& e : keyword.uiOptions)
-            if (e.option == exact) return exact;
         for (const auto& e : keyword.uiOptions)
             if (sameButCase(e.keyword, option)) return e.option;
     }
@@ -272,6 +300,7 @@ std::vector<uint16_t> sortedByName(const std::vector<std::string_view>& names) {
 // The records of *cupsUIConstraints or *cupsUIResolver, their terms appended
 // to the shared term table.
 std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
+                                                          const OfferedOptions& offered,
                                                           const std::vector<MultiConstraint>& rules,
                                                           ImageParts& parts) {
     std::vector<MultiConstraintRecord> records;
@@ -286,7 +315,8 @@ std::vector<MultiConstraintRecord> multiConstraintRecords(const PpdModel& model,
         for (const ConstraintTerm& t : rule.terms) {
             R4400_INVARIANT(t.main >= 1 && static_cast<size_t>(t.main) <= model.keywords.size(),
                             "the parser gives every keyword a rule names a main index");
-            parts.terms.push_back({t.main, ruleOptionOf(model, t.main, t.option, t.exact)});
+            parts.terms.push_back(
+                {t.main, ruleOptionOf(model, offered, t.main, t.option, t.exact)});
         }
         records.push_back(r);
     }
@@ -303,13 +333,14 @@ void buildTables(const PpdModel& model, ImageParts& parts) {
     auto named = [&](int16_t main) {
         return main >= 1 && static_cast<size_t>(main) <= model.keywords.size();
     };
+    const OfferedOptions offered(model);
     for (const Constraint& c : model.constraints) {
         R4400_INVARIANT(named(c.main1) && named(c.main2),
                         "the parser gives every keyword a rule names a main index");
         parts.constraints.push_back(c.main1);
-        parts.constraints.push_back(ruleOptionOf(model, c.main1, c.option1, c.exact1));
+        parts.constraints.push_back(ruleOptionOf(model, offered, c.main1, c.option1, c.exact1));
         parts.constraints.push_back(c.main2);
-        parts.constraints.push_back(ruleOptionOf(model, c.main2, c.option2, c.exact2));
+        parts.constraints.push_back(ruleOptionOf(model, offered, c.main2, c.option2, c.exact2));
         ConstraintSource where;
         static_assert(kMaxIncludedFiles < UINT16_MAX);
         where.source = static_cast<uint16_t>(c.source);
@@ -317,8 +348,8 @@ void buildTables(const PpdModel& model, ImageParts& parts) {
         where.nonUI = c.nonUI ? 1 : 0;
         parts.constraintSources.push_back(where);
     }
-    parts.multiConstraints = multiConstraintRecords(model, model.multiConstraints, parts);
-    parts.resolvers = multiConstraintRecords(model, model.resolvers, parts);
+    parts.multiConstraints = multiConstraintRecords(model, offered, model.multiConstraints, parts);
+    parts.resolvers = multiConstraintRecords(model, offered, model.resolvers, parts);
 
     for (const auto& source : model.sources)
         parts.sources.push_back({parts.pool.add(source.path), source.size, source.mtimeNs,

@@ -139,6 +139,15 @@ class PositionMap {
             if (slot.key == key) return {slot.position, false};
         }
     }
+    // Whether `key` has a position.
+    bool contains(uint32_t key) const {
+        if (slots_.empty()) return false;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = (key * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].key == 0) return false;
+            if (slots_[i].key == key) return true;
+        }
+    }
 
   private:
     struct Slot {

@@ -2,11 +2,13 @@
 // dialog's own keywords and the refresh after a change of paper.
 #include "leak_check.h"
 #include "pane_state.h"
+#include "temp_dir.h"
 #include "test_pane.h"
 
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -285,6 +287,81 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersionTest,
 } // namespace
 
 namespace {
+
+// A PPD whose Staple is constrained by the pane's OutputBin and by
+// `otherRules` rules of MediaType, a keyword of another pane.
+std::string StapleRulesPPD(const test_support::TempDir& dir, int otherRules) {
+    std::string text = R"(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*LanguageEncoding: ISOLatin1
+*Manufacturer: "TORVAND"
+*ModelName: "TORVAND quellix PRESS R4400"
+*NickName: "TORVAND quellix PRESS R4400"
+*OpenUI *Staple/Staple: PickOne
+*DefaultStaple: None
+*Staple None/None: ""
+*Staple Single/Single: ""
+*Staple Dual/Dual: ""
+*Staple Triple/Triple: ""
+*CloseUI: *Staple
+*OpenUI *OutputBin/OutputBin: PickOne
+*DefaultOutputBin: Upper
+*OutputBin Upper/Upper: ""
+*OutputBin Lower/Lower: ""
+*CloseUI: *OutputBin
+*OpenUI *MediaType/MediaType: PickOne
+*DefaultMediaType: Plain
+*MediaType Plain/Plain: ""
+*MediaType Heavy/Heavy: ""
+*CloseUI: *MediaType
+*UIConstraints: *OutputBin Lower *Staple Triple
+)";
+    for (int r = 0; r < otherRules; r++)
+        text += std::string("*UIConstraints: *MediaType Heavy *Staple ") +
+                (r % 2 ? "Single" : "Dual") + "\n";
+    return dir.write("staple_rules_" + std::to_string(otherRules) + ".ppd", text);
+}
+
+// A click reaches the rows it constrains; what the other panes' rows do to
+// them has not changed and is not worked out again, so the click does not
+// grow with their rules. What those rules disabled stays disabled, and a
+// change of those rows is still seen.
+TEST_F(UpdatePassTest, AClickLooksAtNoRuleOfTheOtherPanesRowsWhenNoneChanged) {
+    const test_support::TempDir dir;
+    SInt32 looked[2] = {};
+    const int counts[2] = {8, 800};
+    for (int n = 0; n < 2; n++) {
+        SCOPED_TRACE(std::to_string(counts[n]) + " rules of MediaType");
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup}, {"OutputBin", RowKind::Popup}};
+        options.other = kCommonRows;
+        options.other.push_back("MediaType");
+        TestPane pane(StapleRulesPPD(dir, counts[n]), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        // A full pass reads the other panes' options from the ticket.
+        Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
+        pane.set("MediaType", "Heavy");
+        // The first click is worked out whole; the next ones replay it.
+        for (const char* bin : {"Lower", "Upper", "Lower"}) {
+            pane.choose("OutputBin", bin);
+            Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
+        }
+        looked[n] = Common_RulesLookedAt(pane.context());
+        EXPECT_FALSE(pane.itemEnabled("Staple", "Triple"));
+        EXPECT_FALSE(pane.itemEnabled("Staple", "Single"));
+        EXPECT_FALSE(pane.itemEnabled("Staple", "Dual"));
+        EXPECT_TRUE(pane.itemEnabled("Staple", "None"));
+
+        pane.set("MediaType", "Plain");
+        pane.choose("OutputBin", "Upper");
+        Common_UpdateControls(pane.context(), kQZUpdateControlsOnly);
+        EXPECT_TRUE(pane.itemEnabled("Staple", "Single"));
+        EXPECT_TRUE(pane.itemEnabled("Staple", "Dual"));
+        EXPECT_TRUE(pane.itemEnabled("Staple", "Triple"));
+    }
+    EXPECT_GT(looked[0], 0);
+    EXPECT_EQ(looked[1], looked[0]);
+}
 
 TEST_F(UpdatePassTest, APaneWithoutItsTablesHasNothingToUpdate) {
     // What Initialize leaves when the tables could not be allocated.

@@ -122,6 +122,21 @@ class InstalledPrefix : public ::testing::Test {
     fs::path prefix_;
 };
 
+// Users get the code alone: no symbol table and no debug information in
+// what is installed (the build tree keeps them).
+TEST_F(InstalledPrefix, InstallsProgramsLibrariesAndPanesStripped) {
+    for (const char* binary : {"bin/pdehost", "bin/ppdtool", "lib/libr4400-platform.so",
+                               "PlugIns/Finishing.plugin/Contents/MacOS/Finishing",
+                               "PlugIns/Setup.plugin/Contents/MacOS/Setup",
+                               "PlugIns/ImageLayout.plugin/Contents/MacOS/ImageLayout"}) {
+        RunResult sections = shell("readelf -S -W " + quotedForShell(installedFile(binary)));
+        ASSERT_EQ(sections.status, 0) << binary << ": " << sections.err;
+        ASSERT_NE(sections.out.find(" .dynsym "), std::string::npos) << binary << sections.out;
+        EXPECT_EQ(sections.out.find(" .symtab "), std::string::npos) << binary;
+        EXPECT_EQ(sections.out.find(" .debug_info "), std::string::npos) << binary;
+    }
+}
+
 TEST_F(InstalledPrefix, RunsTheDialogOnThePanesAndThePPDOfItsOwnPrefix) {
     RunResult result = shell("pdehost --check-leaks");
     ASSERT_EQ(result.status, 0) << result.err;

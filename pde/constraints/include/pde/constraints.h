@@ -72,6 +72,11 @@ void Common_ApplyUIConstraints(MyContextBlock* context);
 // The reference walk: Common_SetControlConstraint on every pair; cannot fail.
 void Common_ApplyUIConstraintsByPairs(MyContextBlock* context);
 
+// The rules the last pass that kept the pane's controls to itself looked at
+// through the rule index (0 before any); -1 for a null context or one
+// without an index. Tests read it to guard how a pass grows.
+SInt32 Common_RulesLookedAt(const MyContextBlock* context);
+
 // Common_UpdateControls with the reference walk in place of the index; the
 // same statuses.
 OSStatus Common_UpdateControlsByPairs(MyContextBlock* context, QZUpdateFlag flag);

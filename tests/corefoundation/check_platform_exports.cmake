@@ -1,0 +1,55 @@
+# Fails unless the platform library LIBRARY exports its C interface and the
+# PPD library's public face alone: every defined dynamic symbol is a name with
+# C linkage that a header of HEADERS declares, or a C++ name of the namespace
+# ppdlib. An internal C++ name that leaks out costs every process a binding
+# and lets a client depend on it.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE demangled RESULT_VARIABLE demangle_status)
+if(NOT status EQUAL 0 OR NOT demangle_status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+file(GLOB headers ${HEADERS}/*.h)
+set(declared "")
+foreach(header ${headers})
+  file(READ ${header} text)
+  string(APPEND declared "${text}")
+endforeach()
+
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+string(REGEX MATCHALL "[^\n]+" demangled_lines "${demangled}")
+set(c_names 0)
+set(bad "")
+list(LENGTH lines count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET lines ${i} line)
+  list(GET demangled_lines ${i} readable)
+  string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
+  string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" readable_name "${readable}")
+  # Symbols the linker adds to every shared object, and the sanitizers' markers.
+  if(name MATCHES "^(_init|_fini|__bss_start|_edata|_end)$" OR name MATCHES "^__odr_asan\\.")
+    continue()
+  endif()
+  if(name MATCHES "^_Z")
+    if(NOT readable_name MATCHES "^(ppdlib::|typeinfo (name )?for ppdlib::|vtable for ppdlib::)")
+      list(APPEND bad "${readable_name}")
+    endif()
+  else()
+    string(REGEX MATCH "[^A-Za-z0-9_]${name}[^A-Za-z0-9_]" found "${declared}")
+    if(NOT found)
+      list(APPEND bad "${name} (in no header of ${HEADERS})")
+    else()
+      math(EXPR c_names "${c_names} + 1")
+    endif()
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " names)
+  message(FATAL_ERROR "${LIBRARY} exports names outside its interface:\n  ${names}")
+endif()
+# A library that exported nothing would pass the checks above.
+if(c_names LESS 100)
+  message(FATAL_ERROR "${LIBRARY} exports only ${c_names} names of its C interface")
+endif()
