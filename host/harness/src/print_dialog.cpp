@@ -2,6 +2,8 @@
 // panes, moving between them, choosing, summarising and printing.
 #include <pane_harness/print_dialog.h>
 
+#include <pane_harness/dialog_language.h>
+
 #include "cf_text.h"
 #include "control_choice.h"
 #include "dialog_tickets.h"
@@ -133,6 +135,7 @@ const ControlView* PaneView::find(const std::string& label) const {
 PrintDialog::PrintDialog(const DialogSetup& setup) {
     try {
         if (setup.systemVersion) PXSetSystemVersion(*setup.systemVersion);
+        if (setup.language) usePreferredLanguage(*setup.language);
         PXSetAlertResponder(answerAlert, nullptr);
         buildSession(setup);
         buildWindow();
