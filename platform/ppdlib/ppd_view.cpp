@@ -88,10 +88,10 @@ PpdView viewOf(const ImageView& image, const std::string& locale) {
     return view;
 }
 
-PpdViewOutcome openPpdView(const std::string& path) {
+PpdViewOutcome openPpdView(const std::string& path, const std::string& language) {
     OpenOutcome out = openCompiledPpd(path);
     if (!out.ppd) return {std::nullopt, out.error};
-    return {viewOf(out.ppd->view()), {}};
+    return {viewOf(out.ppd->view(), language.empty() ? "" : localeOf(language)), {}};
 }
 
 CacheOutcome compileIntoCache(const std::string& path) {
