@@ -44,8 +44,18 @@ std::vector<std::string> languagesOf(const ImageView& image) {
 
 std::string localeFor(const ImageView& image, const std::vector<std::string>& preferred) {
     if (preferred.empty()) return "";
-    const std::vector<std::string> listed = languagesOf(image);
-    if (listed.empty()) return localeOf(preferred.front());
+    std::vector<std::string> listed = languagesOf(image);
+    // A PPD that lists none speaks the languages it has statements in.
+    const bool fromStatements = listed.empty();
+    for (int i = 1; fromStatements && i <= image.mainCount(); ++i) {
+        const std::string_view name = image.str(image.main(i).name);
+        if (!isLocalizationKeyword(name)) continue;
+        std::string language(name.substr(0, name.find('.')));
+        bool known = false;
+        for (const std::string& seen : listed)
+            known = known || seen == language;
+        if (!known) listed.push_back(std::move(language));
+    }
     for (const std::string& language : preferred) {
         const std::string ll = language.substr(0, language.find('_'));
         for (const std::string& offered : listed) {

@@ -39,8 +39,9 @@ std::vector<std::string> languagesOf(const ImageView& image);
 
 // The locale this image speaks for the preferred languages (canonical
 // names, most wanted first): that of the first one *cupsLanguages lists,
-// as ll_CC or as ll; of the first one at all when the PPD lists none; ""
-// (the PPD's own texts) when nothing is preferred or listed.
+// as ll_CC or as ll; when the PPD lists none, the languages it has
+// statements in stand for the list. "" (the PPD's own texts) when none
+// fits.
 std::string localeFor(const ImageView& image, const std::vector<std::string>& preferred);
 
 // The translations of one image into one locale. Print servers match the
