@@ -65,6 +65,25 @@ class LanguageVariables {
     std::vector<std::optional<std::string>> saved_;
 };
 
+// The sample PPD's translations into `language`, by "keyword option", read
+// from its statements (*fr.Staple DualLeft/Text: "") as they are written.
+std::map<std::string, std::string> ppdTexts(const std::string& language) {
+    std::map<std::string, std::string> texts;
+    const std::string prefix = "*" + language + ".";
+    for (const std::string& line :
+         host_test::lines(test_support::readFile(host_test::sampleSetup().ppdPath))) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const size_t space = line.find(' '), slash = line.find('/'), colon = line.find(':');
+        if (space == std::string::npos || slash == std::string::npos || colon < slash) continue;
+        const std::string keyword = line.substr(prefix.size(), space - prefix.size());
+        std::string text = line.substr(slash + 1, colon - slash - 1);
+        for (size_t at; (at = text.find("<3A>")) != std::string::npos;)
+            text.replace(at, 4, ":");
+        texts[keyword + " " + line.substr(space + 1, slash - space - 1)] = text;
+    }
+    return texts;
+}
+
 struct LanguageCase {
     const char* name;
     std::optional<std::string> dialogLanguage; // what --lang gives
@@ -78,6 +97,7 @@ const LanguageCase kCases[] = {
     {"GermanOfAustria", "de_AT", nullptr, nullptr, "de"},
     {"Japanese", "ja_JP", nullptr, nullptr, "ja"},
     {"FrenchFromTheLocale", std::nullopt, nullptr, "fr_FR.UTF-8", "fr"},
+    {"FrenchOfCanadaFromTheLanguageList", std::nullopt, "fr_CA", "de_DE.UTF-8", "fr"},
     {"JapaneseFromTheLanguageList", std::nullopt, "it:ja", "de_DE.UTF-8", "ja"},
     {"ItalianFallsBackToEnglish", "it", nullptr, nullptr, "English"},
     {"TheCLocaleIsEnglish", std::nullopt, "fr", "C", "English"},
@@ -95,6 +115,7 @@ TEST_P(PaneLanguageTest, EveryTitleLabelAndSummaryTitleIsOfTheChosenLocalization
     variables.set(c.languageVariable, c.langVariable);
     DialogSetup setup = host_test::sampleSetup();
     setup.language = c.dialogLanguage;
+    const std::map<std::string, std::string> texts = ppdTexts(c.localization);
     {
         PrintDialog dialog(setup);
         ASSERT_EQ(dialog.panes().size(), 3u);
@@ -107,9 +128,19 @@ TEST_P(PaneLanguageTest, EveryTitleLabelAndSummaryTitleIsOfTheChosenLocalization
             EXPECT_EQ(view.title, strings.at("PDETitle"));
             const std::vector<ControlView> controls = view.controls();
             EXPECT_FALSE(controls.empty()) << pane.name;
-            for (const ControlView& control : controls)
+            for (const ControlView& control : controls) {
                 EXPECT_EQ(control.label, strings.at(control.keyword))
                     << pane.name << ": " << control.keyword;
+                // Each item in the PPD's words for the language; the few
+                // whose text carries dash marks are shown without them.
+                if (std::string(c.localization) == "English") continue;
+                for (size_t k = 0; k < control.items.size(); ++k) {
+                    const std::string& text = texts.at(control.keyword + " " + control.options[k]);
+                    if (text.rfind("-", 0) == 0) continue;
+                    EXPECT_EQ(control.items[k].text, text)
+                        << control.keyword << " " << control.options[k];
+                }
+            }
         }
         for (const PaneSummary& pane : dialog.summary()) {
             bool found = false;
