@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Writes the resources of the three pane bundles: Info.plist, the nib and
-Localizable.strings of bundles/Finishing, bundles/Setup and bundles/ImageLayout.
+Localizable.strings of bundles/Finishing, bundles/Setup and bundles/ImageLayout,
+and for each language of bundles/translations its nib and Localizable.strings
+in <Pane>/<language>.lproj.
 
 The rows come from the panes' key definition (pde/config/pane_keys.def), the
 same file the panes' tables are built from; each row there carries its
-English label. Run it after changing a row or the layout and commit what it
-writes:
+English label. A translation (bundles/translations/<language>.txt) gives
+every pane's title and every row's label in that language; one that lacks a
+key, or names a key no pane has, is refused. Run it after changing a row,
+a translation or the layout and commit what it writes:
 
     python3 bundles/tools/make_pane_resources.py [--keys FILE] [--out FOLDER]
+        [--translations FOLDER]
 
 --keys reads another definition, --out writes the three bundle folders
-under another folder (both for the tests).
+under another folder, --translations reads the translations from another
+folder (all for the tests).
 """
 import argparse
 import os
@@ -134,6 +140,65 @@ POPUP_HEIGHT, LABEL_HEIGHT, CHECKBOX_HEIGHT, ROW_GAP = 20, 16, 18, 3
 FIRST_TOP = 20
 
 
+def read_translation(path):
+    """{key: text} of a translation file: one "KEY = text" a line, "#"
+    starting a comment line."""
+    entries = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            key, equals, text = line.partition("=")
+            key, text = key.strip(), text.strip()
+            if not equals or not key or not text:
+                raise ValueError("%s:%d: expected KEY = text" % (path, number))
+            if key in entries:
+                raise ValueError("%s:%d: %s given twice" % (path, number, key))
+            entries[key] = text
+    return entries
+
+
+def translated_labels(path, tables):
+    """{pane folder: (title, {keyword: label})} of one translation, checked
+    against the rows: every key must be there, and no other."""
+    entries = read_translation(path)
+    wanted = set()
+    for folder, *_ in PANES:
+        wanted.add(folder + ".PDETitle")
+        wanted.update(row[0] for row in tables[folder])
+    missing = sorted(wanted - set(entries))
+    unknown = sorted(set(entries) - wanted)
+    if missing:
+        raise ValueError("%s: no text for %s" % (path, ", ".join(missing)))
+    if unknown:
+        raise ValueError("%s: no pane has %s" % (path, ", ".join(unknown)))
+    return {folder: (entries[folder + ".PDETitle"], {row[0]: entries[row[0]] for row in tables[folder]})
+            for folder, *_ in PANES}
+
+
+def labelled(table, labels):
+    """The rows with their labels in another language."""
+    return [row[:5] + (labels[row[0]],) for row in table]
+
+
+def write_texts(target, nib, title, width, height, signature, table):
+    """The nib and Localizable.strings of one localization."""
+    os.makedirs(target, exist_ok=True)
+    controls, bottom = layout(signature, table)
+    for c in controls:
+        assert c["bounds"][3] <= width, "%s %d is wider than the pane" % (target, c["id"])
+    assert bottom <= height, "%s: the controls are taller than the pane" % target
+    write_plist(os.path.join(target, nib + ".nib"), {"windows": {"Window": {
+        "bounds": [0, 0, height, width],
+        "title": title,
+        "controls": controls,
+    }}})
+    strings = {"PDETitle": title}
+    strings.update({row[0]: row[5] for row in table})
+    write_plist(os.path.join(target, "Localizable.strings"), strings)
+
+
 def layout(signature, table):
     controls = []
     top = FIRST_TOP
@@ -178,24 +243,23 @@ def main(argv):
     parser.add_argument("--keys", default=os.path.join(os.path.dirname(bundles), "pde", "config",
                                                        "pane_keys.def"))
     parser.add_argument("--out", default=bundles)
+    parser.add_argument("--translations", default=os.path.join(bundles, "translations"))
     args = parser.parse_args(argv)
     tables = read_key_definition(args.keys)
+    translations = {}
+    if os.path.isdir(args.translations):
+        for name in sorted(os.listdir(args.translations)):
+            if name.endswith(".txt"):
+                translations[name[:-4]] = translated_labels(
+                    os.path.join(args.translations, name), tables)
     for folder, title, signature, nib, width, height, factory in PANES:
         table = tables[folder]
         target = os.path.join(args.out, folder)
-        os.makedirs(target, exist_ok=True)
-        controls, bottom = layout(signature, table)
-        for c in controls:
-            assert c["bounds"][3] <= width, "%s %d is wider than the pane" % (folder, c["id"])
-        assert bottom <= height, "%s: the controls are taller than the pane" % folder
-        write_plist(os.path.join(target, nib + ".nib"), {"windows": {"Window": {
-            "bounds": [0, 0, height, width],
-            "title": title,
-            "controls": controls,
-        }}})
-        strings = {"PDETitle": title}
-        strings.update({row[0]: row[5] for row in table})
-        write_plist(os.path.join(target, "Localizable.strings"), strings)
+        write_texts(target, nib, title, width, height, signature, table)
+        for language, panes in translations.items():
+            local_title, labels = panes[folder]
+            write_texts(os.path.join(target, language + ".lproj"), nib, local_title, width, height,
+                        signature, labelled(table, labels))
         write_plist(os.path.join(target, "Info.plist"), {
             "CFBundleDevelopmentRegion": "English",
             "CFBundleExecutable": folder,

@@ -209,6 +209,20 @@ void refuseEmptyValues(const CLI::App& app) {
     }
 }
 
+// The canonical name of --lang's language ("fr-ch" is "fr_CH"); "" for C
+// and POSIX, which ask for the panes' own language, English.
+std::string languageName(const std::string& text) {
+    if (text == "C" || text == "POSIX") return "";
+    CFStringRef given =
+        CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+    CFStringRef name = given ? PXCopyCanonicalLanguageName(given) : nullptr;
+    if (given) CFRelease(given);
+    if (!name) throw BadArguments("--lang " + text + ": not a language such as fr, fr_CA or ja");
+    std::string canonical = PXStringGetUTF8(name);
+    CFRelease(name);
+    return canonical;
+}
+
 std::pair<std::string, std::string> parseInstalled(const std::string& text) {
     size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
@@ -229,7 +243,7 @@ Parsed parseCommandLine(int argc, char** argv) {
     std::string plugins;
     std::string settings;
     std::vector<std::string> installed;
-    std::string paper, scaleToPaper, duplex, collate, feed, osVersion;
+    std::string paper, scaleToPaper, duplex, collate, feed, osVersion, language;
     std::vector<std::string> words;
 
     const std::string builtInPPD = defaultPPD();
@@ -267,6 +281,9 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_option("--os-version", osVersion,
                    "the system version the panes see, as 10.4.11 (default 10.4.9)")
         ->type_name("VERSION");
+    app.add_option("--lang", language,
+                   "the panes' language, over the environment's (fr, de_CH, ja; C: English)")
+        ->type_name("LL[_CC]");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");
     app.add_flag("--items", run.listItems, "show lists the items of every popup");
@@ -352,6 +369,7 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
+        if (!language.empty()) setup.language = languageName(language);
         run.actions = parseActions(words, run.lp, run.emitFile);
         const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
         for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})

@@ -3,10 +3,13 @@
 #include "bundle_internal.h"
 #include "corefoundation/error_text.h"
 #include "corefoundation/file_path.h"
+#include "localization.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -94,13 +97,66 @@ void checkEntries(__CFBundle* bundle, const std::string& path, CFDictionaryRef t
                                    " entries are not strings (the first: " + first + ")");
 }
 
+// The names of the bundle's Resources/*.lproj folders, sorted; read once,
+// as the bundle's folders do not change while it is open.
+const std::vector<std::string>& localizations(__CFBundle* bundle) {
+    if (bundle->localizations) return *bundle->localizations;
+    std::vector<std::string> names;
+    const std::string resources = bundle->path + "/Contents/Resources";
+    if (DIR* folder = ::opendir(resources.c_str())) {
+        static const std::string kSuffix = ".lproj";
+        while (const dirent* entry = ::readdir(folder)) {
+            std::string name = entry->d_name;
+            if (name.size() <= kSuffix.size() ||
+                name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+                continue;
+            struct stat info;
+            if (::stat((resources + "/" + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                continue;
+            names.push_back(name.substr(0, name.size() - kSuffix.size()));
+        }
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    bundle->localizations = std::move(names);
+    return *bundle->localizations;
+}
+
+// The localization the bundle falls back to: its CFBundleDevelopmentRegion,
+// else English, else the first it has. A bundle without any keeps the
+// name its resources were always looked for under.
+std::string developmentLocalization(__CFBundle* bundle) {
+    const std::vector<std::string>& available = localizations(bundle);
+    std::vector<std::string> fallbacks;
+    if (const char* region =
+            PXStringGetUTF8(infoString(bundle, CFSTR("CFBundleDevelopmentRegion"))))
+        if (auto name = px::canonicalLanguage(region)) fallbacks.push_back(*name);
+    fallbacks.push_back("en");
+    if (auto i = px::bestLocalization(available, fallbacks)) return available[*i];
+    return available.empty() ? "English" : available.front();
+}
+
+// The localization the user's preferred languages choose now, else the
+// development one. Chosen at each lookup: a dialog in another language may
+// open the same bundle later in the process.
+std::string currentLocalization(__CFBundle* bundle) {
+    const std::vector<std::string>& available = localizations(bundle);
+    if (auto i = px::bestLocalization(available, px::preferredLanguages())) return available[*i];
+    return developmentLocalization(bundle);
+}
+
 // A table that is missing or cannot be read leaves every lookup to its
-// fallback, the key itself: the pane would show raw keys. It is read once,
-// and what was wrong with it is kept with the bundle.
-CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& name) {
-    auto found = bundle->stringTables.find(name);
+// fallback: the development localization's table, then the key itself (the
+// pane would show raw keys). It is read once, and what was wrong with it is
+// kept with the bundle; a localization may lack a table it does not
+// translate, so only the development localization's missing table is told.
+CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& localization,
+                            const std::string& name, bool mustExist) {
+    const std::string key = localization + "/" + name;
+    auto found = bundle->stringTables.find(key);
     if (found != bundle->stringTables.end()) return found->second;
-    std::string path = bundle->path + "/Contents/Resources/English.lproj/" + name + ".strings";
+    std::string path =
+        bundle->path + "/Contents/Resources/" + localization + ".lproj/" + name + ".strings";
     CFDictionaryRef table = nullptr;
     if (exists(path)) {
         CFStringRef error = nullptr;
@@ -116,11 +172,43 @@ CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& name) {
             bundle->problems.push_back(why ? why : path + ": cannot be read");
         }
         if (error) CFRelease(error);
-    } else {
+    } else if (mustExist) {
         bundle->problems.push_back(path + ": no such strings table");
     }
-    bundle->stringTables.emplace(name, table);
+    bundle->stringTables.emplace(key, table);
     return table;
+}
+
+CFStringRef lookUp(CFDictionaryRef table, CFStringRef key) {
+    CFTypeRef found = table ? CFDictionaryGetValue(table, key) : nullptr;
+    return found && CFGetTypeID(found) == CFStringGetTypeID() ? static_cast<CFStringRef>(found)
+                                                              : nullptr;
+}
+
+CFArrayRef stringArray(const std::vector<std::string>& texts) {
+    CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    if (!array) return nullptr;
+    for (const std::string& text : texts) {
+        CFStringRef string =
+            CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+        if (!string) continue; // a folder name that is not UTF-8 names no language
+        CFArrayAppendValue(array, string);
+        CFRelease(string);
+    }
+    return array;
+}
+
+std::vector<std::string> textsOf(CFArrayRef array) {
+    std::vector<std::string> texts;
+    const CFIndex count = array ? CFArrayGetCount(array) : 0;
+    for (CFIndex i = 0; i < count; ++i) {
+        CFTypeRef value = CFArrayGetValueAtIndex(array, i);
+        const char* text = value && CFGetTypeID(value) == CFStringGetTypeID()
+                               ? PXStringGetUTF8(static_cast<CFStringRef>(value))
+                               : nullptr;
+        if (text) texts.push_back(text);
+    }
+    return texts;
 }
 
 // The loader maps every PT_LOAD segment of a library straight from the file,
@@ -426,7 +514,7 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) try {
 
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
                                  CFStringRef resourceType, CFStringRef subDirName) try {
-    const __CFBundle* self = asBundle(bundle);
+    __CFBundle* self = asBundle(bundle);
     const char* name = PXStringGetUTF8(resourceName);
     if (!self || !name || !*name) return nullptr;
     std::string file = name;
@@ -438,7 +526,9 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
     if ((file + "/" + sub).find("..") != std::string::npos) return nullptr;
     std::string resources = self->path + "/Contents/Resources/";
     for (const std::string& candidate :
-         {resources + "English.lproj/" + sub + file, resources + sub + file}) {
+         {resources + currentLocalization(self) + ".lproj/" + sub + file,
+          resources + developmentLocalization(self) + ".lproj/" + sub + file,
+          resources + sub + file}) {
         struct stat info;
         if (::stat(candidate.c_str(), &info) == 0) return makeURL(candidate, S_ISDIR(info.st_mode));
     }
@@ -452,13 +542,77 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     if (!key) return nullptr;
     if (__CFBundle* self = asBundle(bundle)) {
         const char* table = PXStringGetUTF8(tableName);
-        CFDictionaryRef strings = stringTable(self, table && *table ? table : "Localizable");
-        CFTypeRef found = strings ? CFDictionaryGetValue(strings, key) : nullptr;
-        if (found && CFGetTypeID(found) == CFStringGetTypeID())
-            return static_cast<CFStringRef>(CFRetain(found));
+        const std::string name = table && *table ? table : "Localizable";
+        const std::string development = developmentLocalization(self);
+        const std::string current = currentLocalization(self);
+        CFStringRef found = nullptr;
+        if (current != development) found = lookUp(stringTable(self, current, name, false), key);
+        if (!found) found = lookUp(stringTable(self, development, name, true), key);
+        if (found) return static_cast<CFStringRef>(CFRetain(found));
     }
     if (value && CFStringGetLength(value) > 0) return static_cast<CFStringRef>(CFRetain(value));
     return static_cast<CFStringRef>(CFRetain(key));
+} catch (...) {
+    return nullptr;
+}
+
+CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle) try {
+    __CFBundle* self = asBundle(bundle);
+    return self ? stringArray(localizations(self)) : nullptr;
+} catch (...) {
+    return nullptr;
+}
+
+CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray) try {
+    const std::vector<std::string> available = textsOf(locArray);
+    std::vector<std::string> best;
+    if (auto i = px::bestLocalization(available, px::preferredLanguages()))
+        best.push_back(available[*i]);
+    return stringArray(best);
+} catch (...) {
+    return nullptr;
+}
+
+CFStringRef PXBundleCopyLocalization(CFBundleRef bundle) try {
+    __CFBundle* self = asBundle(bundle);
+    if (!self) return nullptr;
+    return CFStringCreateWithCString(kCFAllocatorDefault, currentLocalization(self).c_str(),
+                                     kCFStringEncodingUTF8);
+} catch (...) {
+    return nullptr;
+}
+
+CFArrayRef CFLocaleCopyPreferredLanguages(void) try {
+    return stringArray(px::preferredLanguages());
+} catch (...) {
+    return nullptr;
+}
+
+Boolean PXSetPreferredLanguages(CFArrayRef languages) try {
+    if (!languages) {
+        px::setPreferredLanguages(std::nullopt);
+        return true;
+    }
+    std::vector<std::string> canonical;
+    for (const std::string& text : textsOf(languages)) {
+        std::optional<std::string> name = px::canonicalLanguage(text);
+        if (!name) return false;
+        canonical.push_back(*name);
+    }
+    if (static_cast<CFIndex>(canonical.size()) != CFArrayGetCount(languages)) return false;
+    px::setPreferredLanguages(std::move(canonical));
+    return true;
+} catch (...) {
+    return false;
+}
+
+CFStringRef PXCopyCanonicalLanguageName(CFStringRef text) try {
+    const char* given = PXStringGetUTF8(text);
+    if (!given) return nullptr;
+    std::optional<std::string> name = px::canonicalLanguage(given);
+    return name ? CFStringCreateWithCString(kCFAllocatorDefault, name->c_str(),
+                                            kCFStringEncodingUTF8)
+                : nullptr;
 } catch (...) {
     return nullptr;
 }

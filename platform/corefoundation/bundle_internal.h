@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ struct __CFBundle : px::ObjectHeader {
     std::string path; // the folder, resolved
     CFDictionaryRef info = nullptr;
     std::shared_ptr<px::Executable> executable;
-    // Strings tables by name; nullptr remembers a table that is missing or unreadable.
+    // Strings tables by "localization/name"; nullptr remembers a table that
+    // is missing or unreadable.
     std::map<std::string, CFDictionaryRef> stringTables;
+    // The names of its Resources/*.lproj folders, once they were read.
+    std::optional<std::vector<std::string>> localizations;
     bool factoriesRegistered = false;
     // What the bundle's own files hold that could not be used, one line
     // each naming the file (PXBundleCopyProblems); each is found once.

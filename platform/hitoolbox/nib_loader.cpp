@@ -429,8 +429,12 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
         if (bundleURL && CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(bundleURL.get()),
                                                           true, buf, sizeof buf))
             where = reinterpret_cast<const char*>(buf);
-        return fail(kIBCarbonRuntimeCantFindNibFile, where + "/Contents/Resources/English.lproj/" +
-                                                         text(nibName) + ".nib: no such nib file");
+        CFPtr localization(PXBundleCopyLocalization(bundle));
+        const std::string folder =
+            localization ? text(static_cast<CFStringRef>(localization.get())) : "English";
+        return fail(kIBCarbonRuntimeCantFindNibFile, where + "/Contents/Resources/" + folder +
+                                                         ".lproj/" + text(nibName) +
+                                                         ".nib: no such nib file");
     }
     UInt8 path[4096];
     if (!CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(url.get()), true, path,

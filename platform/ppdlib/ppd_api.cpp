@@ -61,9 +61,26 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
     return noErr;
 }
 
+// The platform's preferred languages, most wanted first.
+std::vector<std::string> preferredLanguages() {
+    std::vector<std::string> languages;
+    CFArrayRef preferred = CFLocaleCopyPreferredLanguages();
+    for (CFIndex i = 0; preferred && i < CFArrayGetCount(preferred); ++i) {
+        const char* text =
+            PXStringGetUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(preferred, i)));
+        if (text) languages.emplace_back(text);
+    }
+    if (preferred) CFRelease(preferred);
+    return languages;
+}
+
 PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
     auto opened = std::make_unique<PPDContextViel>();
     opened->ppd = std::move(ppd);
+    // A dialog opens the PPD anew for each step; each open speaks the
+    // language preferred then.
+    opened->localizer = std::make_unique<Localizer>(
+        opened->ppd->view(), localeFor(opened->ppd->view(), preferredLanguages()));
     opened->states = LoadedImage::noStates();
     if (opened->ppd->view().constraintCount() > 0)
         opened->constraintList =
@@ -134,7 +151,11 @@ Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex, SInt16 opti
     const ImageView& view = context->ppd->view();
     const OptionRecord* o = findOption(view, *m, optionIndex);
     if (!o) return false;
-    toPascal(view.str(o->translation), alias);
+    std::optional<std::string_view> localized =
+        context->localizer
+            ? context->localizer->text(view.str(m->name), view.optionKeyword(optionIndex))
+            : std::nullopt;
+    toPascal(localized ? *localized : view.str(o->translation), alias);
     return true;
 }
 

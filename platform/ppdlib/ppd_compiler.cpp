@@ -2,6 +2,7 @@
 // numbered, their records built, the tables beside them filled, and the
 // whole laid out and sealed with its checksum.
 #include "ppd_compiler.h"
+#include "ppd_localize.h"
 
 #include "corefoundation/hashing.h"
 #include "ppd_build_id.h"
@@ -165,6 +166,16 @@ std::string_view translationOf(std::string_view raw, std::string_view keyword, C
     return cutUTF8(scratch, kMaxTranslationBytes);
 }
 
+// The text of a translation into another language (*fr.Translation,
+// *de_CH.Staple): print servers take its bytes as they stand, so it is read
+// as UTF-8 whatever the file's encoding (invalid bytes as ISOLatin1, as
+// ever), and no text stays no text rather than becoming the keyword.
+std::string_view localizedTextOf(std::string_view raw, std::string& scratch) {
+    if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
+    toUTF8(raw, Charset::UTF8, scratch);
+    return cutUTF8(scratch, kMaxTranslationBytes);
+}
+
 // First stage: checks that 16-bit indexes can number the PPD (the parser
 // numbered it); the option keywords go into the pool in index order.
 bool numberKeywords(const PpdModel& model, ImageParts& parts, std::string& error) {
@@ -261,8 +272,13 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
         }
         m.firstOtherOption = static_cast<uint32_t>(parts.otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
-        for (const auto& e : k.otherOptions)
+        const bool localized = isLocalizationKeyword(k.name);
+        for (const auto& e : k.otherOptions) {
             parts.otherOptions.push_back(optionRecord(e));
+            if (localized)
+                parts.otherOptions.back().translation =
+                    parts.pool.add(localizedTextOf(e.rawTranslation, scratch));
+        }
         parts.mains.push_back(m);
     }
     return true;

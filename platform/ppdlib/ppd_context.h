@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ppd_cache.h"
+#include "ppd_localize.h"
 
 #include <platform/ppd_library.h>
 
@@ -18,6 +19,9 @@ struct PPDContextViel {
     std::shared_ptr<const ppdlib::OptionStates> states;
     char* constraintList = nullptr;        // what the constraint handle designates
     std::map<uint32_t, std::string> paths; // source paths handed out, terminated
+    // The PPD's texts in the user's language, chosen when the context opens
+    // (after ppd, so it goes first).
+    std::unique_ptr<ppdlib::Localizer> localizer;
 };
 
 namespace ppdlib {

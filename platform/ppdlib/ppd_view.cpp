@@ -6,6 +6,7 @@
 #include "ppd_emit.h"
 #include "ppd_encoding.h"
 #include "ppd_installable.h"
+#include "ppd_localize.h"
 
 #include <platform/invariant.h>
 
@@ -15,7 +16,12 @@ std::string PpdView::utf8(std::string_view text) const {
     return fileText(text, charsetForLanguageEncoding(languageEncoding));
 }
 
-PpdView viewOf(const ImageView& image) {
+PpdView viewOf(const ImageView& image, const std::string& locale) {
+    const Localizer localizer(image, locale);
+    auto localized = [&](std::string_view keyword, std::string_view spec, std::string own) {
+        std::optional<std::string_view> text = localizer.text(keyword, spec);
+        return text ? std::string(*text) : own;
+    };
     auto str = [&](const StrRef& r) { return std::string(image.str(r)); };
     auto optionName = [&](int o) {
         return o ? std::string(image.optionKeyword(o)) : std::string();
@@ -41,14 +47,15 @@ PpdView viewOf(const ImageView& image) {
         if (!(m.flags & kMainIsUI)) continue;
         R4400_INVARIANT(m.uiType < std::size(kKinds), "a checked image has known UI types");
         PpdKeyword k{keywordName(i),
-                     str(m.translation),
+                     localized("Translation", keywordName(i), str(m.translation)),
                      kKinds[m.uiType],
                      str(m.group),
                      optionName(m.defaultOption),
                      (m.flags & kMainInstallable) != 0,
                      {}};
         for (const auto& o : image.uiOptions(m))
-            k.options.push_back({optionName(o.option), str(o.translation)});
+            k.options.push_back({optionName(o.option),
+                                 localized(k.keyword, optionName(o.option), str(o.translation))});
         view.keywords.push_back(std::move(k));
     }
 
@@ -89,10 +96,10 @@ PpdView viewOf(const ImageView& image) {
     return view;
 }
 
-PpdViewOutcome openPpdView(const std::string& path) {
+PpdViewOutcome openPpdView(const std::string& path, const std::string& language) {
     OpenOutcome out = openCompiledPpd(path);
     if (!out.ppd) return {std::nullopt, out.error};
-    return {viewOf(out.ppd->view()), {}};
+    return {viewOf(out.ppd->view(), language.empty() ? "" : localeOf(language)), {}};
 }
 
 CacheOutcome compileIntoCache(const std::string& path) {

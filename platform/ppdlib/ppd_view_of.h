@@ -8,6 +8,9 @@
 
 namespace ppdlib {
 
-PLATFORM_API PpdView viewOf(const ImageView& image);
+// The view with the PPD's own texts; with a locale ("fr_FR", see
+// ppd_localize.h), each keyword and option text it translates in that
+// locale's.
+PLATFORM_API PpdView viewOf(const ImageView& image, const std::string& locale = "");
 
 } // namespace ppdlib

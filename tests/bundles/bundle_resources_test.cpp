@@ -317,6 +317,70 @@ TEST_P(BundleResourcesTest, TheStagedBundleFindsItsResources) {
     CFRelease(bundle);
 }
 
+// Every localization the staged bundle carries says all that English says,
+// and no more: a label left out would show in English, a key English lacks
+// would name a row the pane does not have. Its nib titles each checkbox
+// with its own label, as the English nib does.
+TEST_P(BundleResourcesTest, EveryLocalizationLabelsWhatEnglishLabels) {
+    const Pane& pane = GetParam();
+    const std::string resources =
+        test_support::builtPaneFolder(pane.folder) + "/Contents/Resources/";
+    PlistFile english(resources + "English.lproj/Localizable.strings");
+    ASSERT_NE(english.dict(), nullptr) << english.error;
+    CFBundleRef bundle = test_support::createBundle(test_support::builtPaneFolder(pane.folder));
+    ASSERT_NE(bundle, nullptr) << PXBundleGetLastError();
+    CFArrayRef found = CFBundleCopyBundleLocalizations(bundle);
+    std::set<std::string> localizations;
+    for (CFIndex i = 0; found && i < CFArrayGetCount(found); ++i)
+        localizations.insert(text(CFArrayGetValueAtIndex(found, i)));
+    if (found) CFRelease(found);
+    CFRelease(bundle);
+    for (const char* shipped : {"English", "fr", "de", "ja"})
+        EXPECT_EQ(localizations.count(shipped), 1u) << shipped;
+
+    for (const std::string& localization : localizations) {
+        if (localization == "English") continue;
+        const std::string folder = resources + localization + ".lproj/";
+        PlistFile strings(folder + "Localizable.strings");
+        ASSERT_NE(strings.dict(), nullptr) << localization << ": " << strings.error;
+        EXPECT_EQ(CFDictionaryGetCount(strings.dict()), CFDictionaryGetCount(english.dict()))
+            << localization << ": not the keys English has";
+        std::set<std::string> labels;
+        auto check = [&](const char* key) {
+            CFTypeRef label = value(strings.dict(), key);
+            ASSERT_TRUE(label && CFGetTypeID(label) == CFStringGetTypeID())
+                << localization << " lacks " << key;
+            const std::string shown = text(label);
+            EXPECT_FALSE(shown.empty()) << localization << ": " << key;
+            EXPECT_NE(shown.back(), ':') << localization << ": " << key;
+            EXPECT_TRUE(labels.insert(shown).second)
+                << localization << ": \"" << shown << "\" twice";
+        };
+        check("PDETitle");
+        for (const Row& row : *pane.table)
+            check(row.keyword);
+
+        IBNibRef nib = nullptr;
+        ASSERT_EQ(PXCreateNibReferenceFromFile((folder + pane.nib + ".nib").c_str(), &nib), noErr)
+            << PXNibGetLastError();
+        WindowRef window = nullptr;
+        ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("Window"), &window), noErr);
+        DisposeNibReference(nib);
+        for (const Row& row : *pane.table) {
+            if (row.type != kCheckboxRow) continue;
+            ControlID id = {pane.signature, row.ctrlID};
+            ControlRef box = nullptr;
+            ASSERT_EQ(GetControlByID(window, &id, &box), noErr) << localization << row.keyword;
+            CFStringRef title = nullptr;
+            CopyControlTitleAsCFString(box, &title);
+            EXPECT_EQ(text(title), text(value(strings.dict(), row.keyword)))
+                << localization << ": " << row.keyword;
+            CFRelease(title);
+        }
+        DisposeWindow(window);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Panes, BundleResourcesTest, ::testing::ValuesIn(kPanes),
                          [](const ::testing::TestParamInfo<Pane>& info) {
                              return std::string(info.param.folder);

@@ -1,5 +1,6 @@
 #include "cups_view.h"
 
+#include <cups/language.h>
 #include <cups/ppd.h>
 
 #include <algorithm>
@@ -23,7 +24,13 @@ const char* uiName(ppd_ui_t ui) {
 
 } // namespace
 
-bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string& why) {
+std::string cupsLanguage() {
+    cups_lang_t* language = cupsLangDefault();
+    return language ? language->language : "";
+}
+
+bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string& why,
+              bool localize) {
     using json = nlohmann::ordered_json;
     ppd_file_t* ppd = ppdOpenFile(path.c_str());
     if (!ppd) {
@@ -32,6 +39,7 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
         why = path + ":" + std::to_string(line) + ": " + ppdErrorString(status);
         return false;
     }
+    if (localize) ppdLocalize(ppd);
     view = json::object();
     view["manufacturer"] = ppd->manufacturer ? ppd->manufacturer : "";
     view["modelName"] = ppd->modelname ? ppd->modelname : "";

@@ -8,6 +8,13 @@
 namespace corpus {
 
 // False when the reference parser does not open the file (`why` says why).
-bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string& why);
+// With `localize`, its texts are those its localization call gives in the
+// calling thread's default language (read from the environment once per
+// thread).
+bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string& why,
+              bool localize = false);
+
+// The reference's default language of the calling thread ("fr", "zh_TW").
+std::string cupsLanguage();
 
 } // namespace corpus

@@ -5,6 +5,7 @@
 #include "ppd_cache.h"
 #include "ppd_dump.h"
 #include "ppd_encoding.h"
+#include "ppd_localize.h"
 #include "ppd_view_of.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <thread>
+
+#include <platform/core_objects.h>
 
 namespace {
 
@@ -286,6 +290,100 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     RecordProperty("opened", opened);
     EXPECT_TRUE(unexplained.empty());
     EXPECT_EQ(agreeing, opened);
+}
+
+// The locale the library looks texts up under for a language the reference
+// parser took ("fr" is fr_FR, "zh_TW" stays).
+std::string localeFor(const std::string& language) {
+    CFStringRef given =
+        CFStringCreateWithCString(kCFAllocatorDefault, language.c_str(), kCFStringEncodingUTF8);
+    CFStringRef name = given ? PXCopyCanonicalLanguageName(given) : nullptr;
+    std::string canonical = name ? PXStringGetUTF8(name) : "";
+    if (name) CFRelease(name);
+    if (given) CFRelease(given);
+    return canonical.empty() ? "" : ppdlib::localeOf(canonical);
+}
+
+// For every corpus PPD that lists *cupsLanguages and every language it
+// lists, the keyword and option texts in that language are those the
+// reference parser's localization gives, the known differences aside. The
+// reference reads its language from the environment once per thread, so
+// each language is compared on a thread of its own.
+TEST(PpdCorpus, TranslationsAgreeWithTheReferenceParserInEveryListedLanguage) {
+    auto files = manifest();
+    ASSERT_GE(files.size(), 400u) << "corpus missing: build the ppd_corpus target";
+    std::map<std::string, std::vector<std::string>> filesOf; // language -> files
+    for (const auto& file : files) {
+        ppdlib::OpenOutcome out = ppdlib::compilePpd(file);
+        if (!out.ppd) continue;
+        for (const std::string& language : ppdlib::languagesOf(out.ppd->view()))
+            filesOf[language].push_back(file);
+    }
+    // The sanitizer build's share holds a few; the whole corpus 443.
+    ASSERT_FALSE(filesOf.empty()) << "no corpus PPD lists *cupsLanguages";
+
+    int compared = 0, agreeing = 0, translated = 0;
+    std::map<std::string, int> knownCounts;
+    std::map<std::string, std::vector<std::string>> unexplained;
+    for (const auto& [language, list] : filesOf) {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            unsetenv(name);
+        setenv("LANG", (language + ".UTF-8").c_str(), 1);
+        std::thread reference([&, &language = language, &list = list] {
+            const std::string taken = corpus::cupsLanguage();
+            const std::string locale = localeFor(taken);
+            if (locale.empty()) {
+                unexplained["language"].push_back(language + ": the reference took " + taken);
+                return;
+            }
+            for (const auto& file : list) {
+                json theirs, plain;
+                std::string why;
+                if (!corpus::cupsView(file, theirs, why, true)) continue;
+                ppdlib::OpenOutcome out = ppdlib::compilePpd(file);
+                if (!out.ppd) continue;
+                const ppdlib::ImageView& view = out.ppd->view();
+                auto isJCL = [&](const std::string& k) {
+                    int m = view.findMain(k);
+                    return m && (view.main(m).flags & ppdlib::kMainIsJCL);
+                };
+                std::string name = file.substr(file.rfind('/') + 1);
+                std::ifstream in(file, std::ios::binary);
+                std::string text((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+                const json ours = ppdlib::dumpJson(ppdlib::viewOf(view, locale));
+                if (ours != ppdlib::dumpJson(ppdlib::viewOf(view))) ++translated;
+                ++compared;
+                bool clean = true;
+                for (const auto& d :
+                     compare(ours, theirs, isJCL, kMisdeclaredEncoding.count(name) > 0, text)) {
+                    if (known(d)) {
+                        ++knownCounts[d.what];
+                    } else {
+                        clean = false;
+                        unexplained[d.what].push_back(language + " " + name + ": " + d.detail);
+                    }
+                }
+                if (clean) ++agreeing;
+            }
+        });
+        reference.join();
+    }
+    unsetenv("LANG");
+    std::cout << "languages: " << filesOf.size() << "; compared " << compared
+              << " file and language pairs, " << translated << " with translated texts\n"
+              << "agreeing once known differences are set aside: " << agreeing << "/" << compared
+              << "\n";
+    for (const auto& [what, n] : knownCounts)
+        std::cout << "  " << what << ": " << n << "\n";
+    for (const auto& [what, list] : unexplained) {
+        std::cout << "UNEXPLAINED " << what << ": " << list.size() << "\n";
+        for (size_t i = 0; i < std::min<size_t>(list.size(), 8); ++i)
+            std::cout << "    " << list[i] << "\n";
+    }
+    EXPECT_GT(translated, 0);
+    EXPECT_TRUE(unexplained.empty());
+    EXPECT_EQ(agreeing, compared);
 }
 
 } // namespace

@@ -105,6 +105,34 @@ TEST(PdehostTest, JsonViewsSayWhatTheTextViewsSay) {
     }
 }
 
+// In another language the labels change and what a script matches on does
+// not: the keywords and options of the JSON, and the choice by label in the
+// pane's own words.
+TEST(PdehostTest, TheLanguageChangesTheLabelsNotTheKeywords) {
+    RunResult english = pdehost({"--collate", "on", "--json", "pane", "finishing", "show"});
+    RunResult french = pdehost({"--lang", "fr", "--collate", "on", "--json", "pane", "finishing",
+                                "set", "Agrafage=DualLeft", "show"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    ASSERT_EQ(french.status, 0) << french.err;
+    const json before = jsonLines(english.out).at(0);
+    const json after = jsonLines(french.out).at(0);
+    EXPECT_EQ(before["pane"], "Finishing");
+    EXPECT_EQ(after["pane"], "Finition");
+    ASSERT_EQ(before["controls"].size(), after["controls"].size());
+    for (size_t i = 0; i < before["controls"].size(); ++i) {
+        const json& b = before["controls"][i];
+        const json& a = after["controls"][i];
+        EXPECT_EQ(a["keyword"], b["keyword"]);
+        EXPECT_EQ(a["id"], b["id"]);
+        if (b["keyword"] == "Staple") {
+            EXPECT_EQ(a["label"], "Agrafage");
+            EXPECT_EQ(a["items"][a["value"].get<int>() - 1]["option"], "DualLeft");
+        }
+        for (size_t k = 0; k < b.value("items", json::array()).size(); ++k)
+            EXPECT_EQ(a["items"][k]["option"], b["items"][k]["option"]);
+    }
+}
+
 TEST(PdehostTest, ItemsAreListedWhenAsked) {
     RunResult result = pdehost({"--items", "pane", "finishing", "show"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -454,6 +482,7 @@ TEST(PdehostTest, BadArgumentsAndFilesEndWithStatusTwoInOneLine) {
         {{"--paper", "Foolscap"}, "no such paper"},
         {{"--feed", "Chute"}, "no such input slot"},
         {{"--os-version", "ten"}, "--os-version ten"},
+        {{"--lang", "fr_FRANCE"}, "--lang fr_FRANCE: not a language such as fr"},
         {{"--no-such-flag"}, "--no-such-flag"},
         {{"dance"}, "unknown action \"dance\""},
         {{"set", "Staple"}, "expected LABEL=ITEM"},

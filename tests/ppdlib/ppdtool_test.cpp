@@ -211,6 +211,28 @@ TEST_F(PpdTool, CompileFillsTheCache) {
     EXPECT_EQ(r.out.rfind("up to date ", 0), 0u) << r.out;
 }
 
+// In another language the texts change where the PPD translates them, and
+// the keywords, options and rules do not.
+TEST_F(PpdTool, DumpInALanguageGivesThePpdsTranslations) {
+    ToolRun own = ppdtool("dump " + fixture("localized.ppd"));
+    ToolRun french = ppdtool("dump --lang fr_CA " + fixture("localized.ppd"));
+    ASSERT_EQ(own.status, 0) << own.out;
+    ASSERT_EQ(french.status, 0) << french.out;
+    auto before = nlohmann::ordered_json::parse(own.out);
+    auto after = nlohmann::ordered_json::parse(french.out);
+    const auto& staple = after["keywords"][0];
+    EXPECT_EQ(staple["translation"], "Agrafage");
+    EXPECT_EQ(staple["options"][1]["translation"], "Deux broches");
+    EXPECT_EQ(staple["options"][2]["translation"], "");
+    for (auto* view : {&before, &after})
+        for (auto& keyword : (*view)["keywords"]) {
+            keyword["translation"] = "";
+            for (auto& option : keyword["options"])
+                option["translation"] = "";
+        }
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
     std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*Include: \"gone.ppd\"\n");
     const std::string fifo = path("pipe.ppd"), loop = path("loop.ppd"),
@@ -241,6 +263,8 @@ TEST_F(PpdTool, BadArgumentsAndFilesGetOneLineAndAStatus) {
         {"emit " + fixture("fixture.ppd") + " Staple", 2,
          "ppdtool: Staple: expected KEYWORD=OPTION"},
         {"emit " + fixture("fixture.ppd") + " --section trailer", 2, "ppdtool: "},
+        {"dump --lang fr_FRANCE " + fixture("localized.ppd"), 2,
+         "ppdtool: --lang fr_FRANCE: not a language"},
     };
     for (const auto& c : cases) {
         ToolRun r = ppdtool(c.args);

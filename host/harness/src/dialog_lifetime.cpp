@@ -3,6 +3,8 @@
 // it all in the order the panes need.
 #include <pane_harness/print_dialog.h>
 
+#include <pane_harness/dialog_language.h>
+
 #include "cf_text.h"
 #include "dialog_parts.h"
 #include "dialog_tickets.h"
@@ -28,6 +30,7 @@ DialogItemIndex answerAlert(const PXAlertInfo* alert, void*) {
 PrintDialog::PrintDialog(const DialogSetup& setup) {
     try {
         if (setup.systemVersion) PXSetSystemVersion(*setup.systemVersion);
+        if (setup.language) usePreferredLanguage(*setup.language);
         PXSetAlertResponder(answerAlert, nullptr);
         buildSession(setup);
         buildWindow();

@@ -343,10 +343,31 @@ PLATFORM_API CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef all
 PLATFORM_API Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase,
                                                       UInt8* buffer, CFIndex maxBufLen);
 
+/* ---- Preferred languages ---------------------------------------------- */
+
+/* The user's preferred languages, most wanted first, as canonical names
+ * ("fr", "fr_CA"): those PXSetPreferredLanguages set, else the list of
+ * LANGUAGE and then the locale of the first of LC_ALL, LC_MESSAGES and LANG
+ * that is set; empty while that locale is C or POSIX. Caller releases; NULL
+ * only without memory. */
+PLATFORM_API CFArrayRef CFLocaleCopyPreferredLanguages(void);
+/* Sets the preferred languages of the whole process (strings, most wanted
+ * first, each a name PXCopyCanonicalLanguageName accepts); NULL goes back to
+ * the environment's. False, changing nothing, when one is no language name. */
+PLATFORM_API Boolean PXSetPreferredLanguages(CFArrayRef languages);
+/* The canonical name of a language or locale name: "fr-ca" and
+ * "fr_CA.UTF-8" give "fr_CA", "French" gives "fr"; NULL when it is none.
+ * Caller releases. */
+PLATFORM_API CFStringRef PXCopyCanonicalLanguageName(CFStringRef text);
+
 /* ---- Bundles ---------------------------------------------------------- */
 
 /* A bundle is a folder Name.plugin/Contents/{Info.plist, MacOS/<executable>,
- * Resources/English.lproj/{Localizable.strings, <Nib>.nib}}. Creating one
+ * Resources/<localization>.lproj/{Localizable.strings, <Nib>.nib}}, one
+ * .lproj folder per localization ("English", "fr", "fr_CA"). Its resources
+ * come from the localization that fits the preferred languages best (the
+ * same name, else the language alone, else another region of it, for each
+ * language in turn), else from its CFBundleDevelopmentRegion. Creating one
  * reads its Info.plist; NULL when the folder or its Info.plist is missing or
  * not a well-formed property list. Creating the same folder twice gives the
  * same bundle, retained again. */
@@ -366,14 +387,26 @@ PLATFORM_API CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
 PLATFORM_API CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
 /* The bundle's folder. Caller releases. */
 PLATFORM_API CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
-/* Resources/English.lproj/<name>.<type>, or NULL when the file is absent. Caller releases. */
+/* Resources/<localization>.lproj/<name>.<type> of the localization in force,
+ * else of the development region, else Resources/<name>.<type>; NULL when
+ * none exists. Caller releases. */
 PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
                                               CFStringRef resourceType, CFStringRef subDirName);
-/* The string of key in tableName.strings (Localizable.strings when NULL);
- * value when the table lacks it and value is not empty, else the key. The
- * result is retained for the caller. NULL only when key is NULL. */
+/* The string of key in tableName.strings (Localizable.strings when NULL) of
+ * the localization in force, else of the development region's table; value
+ * when neither has it and value is not empty, else the key. The result is
+ * retained for the caller. NULL only when key is NULL. */
 PLATFORM_API CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key,
                                                      CFStringRef value, CFStringRef tableName);
+/* The names of the bundle's .lproj folders without ".lproj", sorted; NULL
+ * for a non-bundle. Caller releases. */
+PLATFORM_API CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
+/* Of the localization names in locArray, the one that fits the preferred
+ * languages best, as the only element; empty when none fits. Caller releases. */
+PLATFORM_API CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray);
+/* The localization the bundle's resources come from now (a folder name
+ * without ".lproj"); NULL for a non-bundle. Caller releases. */
+PLATFORM_API CFStringRef PXBundleCopyLocalization(CFBundleRef bundle);
 /* dlopen()s Contents/MacOS/<CFBundleExecutable>; true when it is loaded,
  * false (PXBundleGetLastError says why) when it is missing, damaged or
  * cannot be loaded. */

@@ -79,7 +79,10 @@ PLATFORM_API SInt16 ppdCountUIOptions(PPDContextViel* context, SInt16 mainIndex)
 PLATFORM_API Boolean ppdGetIndUIOption(PPDContextViel* context, SInt16 mainIndex, SInt16 position,
                                        PPDOptionRecord* option);
 /* The translation of the keyword's option (its keyword when the PPD gives
- * none); false when the keyword has no such option. */
+ * none); in the first preferred language at the open that the PPD's
+ * *cupsLanguages lists (without one, that it has statements in), where the
+ * PPD translates it (*ll_CC.Keyword, else *ll.Keyword). False when the
+ * keyword has no such option. */
 PLATFORM_API Boolean ppdGetOptionAlias(PPDContextViel* context, SInt16 mainIndex,
                                        SInt16 optionIndex, StringPtr alias);
 /* The main keyword of the index; false for an unknown index. */

@@ -292,7 +292,8 @@ PLATFORM_API OSStatus PXSimulateControlHit(ControlRef control, SInt16 newValue);
 
 /* ---- Nibs --------------------------------------------------------------- */
 
-/* The nib "<name>.nib" of the bundle's Resources/English.lproj: an XML
+/* The nib "<name>.nib" of the bundle's localization in force (else of its
+ * development region, as CFBundleCopyResourceURL finds it): an XML
  * property list of our own format (see bundles/NIB_FORMAT.md). A failure
  * sets PXNibGetLastError. */
 /* The bundle's nib of that name, in *outNibRef;

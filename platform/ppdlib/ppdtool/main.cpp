@@ -7,6 +7,7 @@
 #include "ppd_check.h"
 #include "ppd_dump.h"
 
+#include <platform/core_objects.h>
 #include <platform/types.h>
 
 #include <ppdlib/ppd_view.h>
@@ -57,9 +58,21 @@ bool readable(const std::string& path) {
     return false;
 }
 
-int dump(const std::string& path) {
+// The canonical name of a language ("fr-ca" is "fr_CA"); false when it is none.
+bool canonicalLanguage(const std::string& text, std::string& canonical) {
+    CFStringRef given =
+        CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+    CFStringRef name = given ? PXCopyCanonicalLanguageName(given) : nullptr;
+    if (given) CFRelease(given);
+    if (!name) return false;
+    canonical = PXStringGetUTF8(name);
+    CFRelease(name);
+    return true;
+}
+
+int dump(const std::string& path, const std::string& language) {
     if (!readable(path)) return kExitUsage;
-    ppdlib::PpdViewOutcome out = ppdlib::openPpdView(path);
+    ppdlib::PpdViewOutcome out = ppdlib::openPpdView(path, language);
     if (!out.ppd) {
         std::cerr << "ppdtool: " << out.error << "\n";
         return kExitProblem;
@@ -183,6 +196,9 @@ int run(int argc, char** argv) {
         "emit", "Print the printer code of a job: the defaults, then each KEYWORD=OPTION");
     for (auto* cmd : {dumpCmd, checkCmd, compileCmd, emitCmd})
         cmd->add_option("FILE", file, "PPD file")->required()->type_name("");
+    std::string language;
+    dumpCmd->add_option("--lang", language, "the texts in this language, where the PPD gives them")
+        ->type_name("LL[_CC]");
     bool checkJson = false;
     checkCmd->add_flag("--json", checkJson, "Print the problems as a JSON array");
     std::vector<std::string> choices;
@@ -204,7 +220,15 @@ int run(int argc, char** argv) {
         return kExitUsage;
     }
     try {
-        if (*dumpCmd) return dump(file);
+        if (*dumpCmd) {
+            std::string canonical;
+            if (dumpCmd->count("--lang") > 0 && !canonicalLanguage(language, canonical)) {
+                std::cerr << "ppdtool: --lang " << language
+                          << ": not a language such as fr, fr_CA or ja\n";
+                return kExitUsage;
+            }
+            return dump(file, canonical);
+        }
         if (*checkCmd) return check(file, checkJson);
         if (*emitCmd) return emit(file, choices, section);
         return compile(file);

@@ -72,6 +72,9 @@ struct DialogSetup {
     std::optional<std::string> feed;
     // As Gestalt answers it, BCD (0x1049); unset leaves the platform's default.
     std::optional<SInt32> systemVersion;
+    // The user's language, a canonical name ("fr", "fr_CA"; "" for the
+    // panes' own); unset leaves the environment's preferred languages.
+    std::optional<std::string> language;
 };
 
 enum class ControlKind { Popup, Checkbox };

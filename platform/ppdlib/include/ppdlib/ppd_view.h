@@ -77,8 +77,10 @@ struct PpdViewOutcome {
 };
 
 // The PPD at `path`, through the cache as every open is; no ppd, with the
-// reason, when it cannot be read or compiled.
-PLATFORM_API PpdViewOutcome openPpdView(const std::string& path);
+// reason, when it cannot be read or compiled. With a language ("fr",
+// "zh_TW"), the keyword and option texts are those the PPD gives in that
+// language, as print servers localize it (the PPD's own where it gives none).
+PLATFORM_API PpdViewOutcome openPpdView(const std::string& path, const std::string& language = "");
 
 struct PpdProblem {
     enum class Severity { Warning, Error };
