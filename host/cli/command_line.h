@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace pane_harness {
+class PrintQueue;
+}
+
 namespace pane_harness::pdehost {
 
 enum class ActionKind { Pane, Set, Choose, Why, Show, Summary, Coverage, Print, Serve, Presets };
@@ -52,6 +56,8 @@ struct Invocation {
     std::vector<std::string> submit;
     int copies = 1;
     std::string title;
+    // The queue once opened (main), for serve.
+    const PrintQueue* queue = nullptr;
     // In the order given; none but -o choices: every pane, then the
     // summary, after them. serve and presets stand alone.
     std::vector<Action> actions;

@@ -198,7 +198,7 @@ class Run {
         std::optional<int> jobId;
         if (printed_ && status == 0 && !invocation_.submit.empty()) {
             try {
-                jobId = queue_->submit(invocation_.submit, jobOptions(*printed_),
+                jobId = queue_->submit(invocation_.submit, queueJobOptions(*printed_),
                                        invocation_.copies, invocation_.title);
             } catch (const HarnessError& e) {
                 status = fail(e.outcome(), e.what());
@@ -243,7 +243,7 @@ class Run {
         }
         if (toInstance && status == 0) {
             try {
-                queue_->saveInstance(*invocation_.savePreset, jobOptions(*printed_));
+                queue_->saveInstance(*invocation_.savePreset, queueJobOptions(*printed_));
             } catch (const HarnessError& e) {
                 status = fail(e.outcome(), e.what());
             }
@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
     OpenedQueue queue;
     if (!presets) queue = openQueue(*parsed.invocation);
     if (queue.exitStatus != 0) return queue.exitStatus;
+    parsed.invocation->queue = queue.queue.get();
     if (parsed.invocation->complete) return completeCommand(*parsed.invocation);
     if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
         return serveCommand(*parsed.invocation);

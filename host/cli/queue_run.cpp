@@ -7,7 +7,6 @@
 #include <ppdlib/ppd_view.h>
 
 #include <iostream>
-#include <set>
 
 namespace pane_harness::pdehost {
 
@@ -53,19 +52,6 @@ OpenedQueue openQueue(Invocation& invocation) {
         opened.exitStatus = static_cast<int>(e.outcome());
     }
     return opened;
-}
-
-std::vector<std::string> jobOptions(const PrintResult& printed) {
-    // The dialog's own keywords (paper, sides, collation, feed) go as its
-    // lp options say them, in the print system's names.
-    static const std::set<std::string> dialogKeywords{"PageSize",   "PageRegion", "InputSlot",
-                                                      "ManualFeed", "Collate",    "Duplex"};
-    std::vector<std::string> options;
-    for (const auto& [keyword, option] : printed.ppd)
-        if (dialogKeywords.count(keyword) == 0) options.push_back(keyword + "=" + option);
-    for (const std::string& word : printed.lp)
-        if (word != "-o") options.push_back(word);
-    return options;
 }
 
 std::string requestLine(const PrintQueue& queue, int jobId, size_t documents) {

@@ -27,10 +27,6 @@ struct OpenedQueue {
 // settings file or preset is given, at the queue's saved options.
 OpenedQueue openQueue(Invocation& invocation);
 
-// The printed job's options for the server: the PPD choices of the job
-// and, over them, its lp options.
-std::vector<std::string> jobOptions(const PrintResult& printed);
-
 // lp's line for a job sent: "request id is QUEUE-N (K file(s))".
 std::string requestLine(const PrintQueue& queue, int jobId, size_t documents);
 

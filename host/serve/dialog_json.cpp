@@ -34,7 +34,8 @@ json printedJson(const DialogSession& session) {
     if (!session.printed) return nullptr;
     return json{{"ppd", view_json::ppdChoicesJson(session.printed->ppd)},
                 {"lp", session.printed->lp},
-                {"saved", orNull(session.savedTo)}};
+                {"saved", orNull(session.savedTo)},
+                {"job", orNull(session.job)}};
 }
 
 } // namespace
@@ -56,8 +57,8 @@ json paneJson(const PaneView& pane) {
 }
 
 json dialogState(const std::string& name, DialogSession& session,
-                 const std::vector<std::string>& presets,
-                 const std::optional<std::string>& saveTo) {
+                 const std::vector<std::string>& presets, const std::optional<std::string>& saveTo,
+                 const std::optional<std::string>& queue) {
     PrintDialog& dialog = *session.dialog;
     json panes = json::array();
     for (const PaneInfo& info : dialog.panes())
@@ -83,6 +84,7 @@ json dialogState(const std::string& name, DialogSession& session,
                 {"presets", presets},
                 {"preset", orNull(session.preset)},
                 {"saveTo", orNull(saveTo)},
+                {"queue", orNull(queue)},
                 {"printed", printedJson(session)}};
 }
 

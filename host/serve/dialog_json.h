@@ -17,10 +17,12 @@ namespace pane_harness::serve {
 // The current pane with every control, its items and the reasons of each
 // disabled one; the panes of the dialog; its own settings; the summary;
 // the warnings of saved choices changed; the presets; and the last Print.
-// saveTo is where Print writes the settings, when anywhere.
+// saveTo is where Print writes the settings, when anywhere; queue the
+// queue Print may send a document to, when there is one.
 nlohmann::json dialogState(const std::string& name, DialogSession& session,
                            const std::vector<std::string>& presets,
-                           const std::optional<std::string>& saveTo);
+                           const std::optional<std::string>& saveTo,
+                           const std::optional<std::string>& queue = std::nullopt);
 
 // One pane as the page draws it.
 nlohmann::json paneJson(const PaneView& pane);

@@ -15,7 +15,8 @@ import sys
 import tempfile
 import unittest
 
-from dialog_server import pdehost_from_argv
+from dialog_server import DialogServer, pdehost_from_argv
+from dialog_server import control as labelled
 from print_server import CannotStart, PrintServer
 
 PDEHOST = pdehost_from_argv()
@@ -154,6 +155,66 @@ class QueueStartsTheDialog(QueueTestCase):
         strict = pdehost("-d", "R4400", "--strict", "print", "--submit", self.document)
         self.assertEqual(strict.returncode, 4, strict.stderr)
         self.assertEqual(SERVER.jobs(), before, "a failed run sent a job")
+
+
+class ServedFromTheQueue(QueueTestCase):
+    def test_the_page_starts_from_the_queue(self):
+        self.saved_options("Staple=DualLeft")
+        env = SERVER.env()
+        env.pop("XDG_CONFIG_HOME")
+        with DialogServer(PDEHOST, "--printer", "R4400", env=env) as served:
+            name = served.open_dialog()["dialog"]
+            served.on_dialog(name, "pane", {"pane": "finishing"})
+            state = served.state(name)
+            staple = labelled(state, "Staple")
+            self.assertEqual(staple["items"][staple["value"] - 1]["option"], "DualLeft")
+            punch = labelled(state, "Punch")
+            self.assertTrue(any(i["option"] == "3Hole" and i["enabled"] for i in punch["items"]))
+            status, err = served.stop()
+            self.assertEqual(status, 0, err)
+
+    def test_print_sends_an_uploaded_document_and_refuses_what_is_none(self):
+        env = SERVER.env()
+        env.pop("XDG_CONFIG_HOME")
+        pdf = b"%PDF-1.4\n%%EOF\n"
+        with DialogServer(PDEHOST, "--printer", "R4400", env=env) as served:
+            name = served.open_dialog()["dialog"]
+            self.assertEqual(served.state(name)["queue"], "R4400")
+            path = "/dialogs/%s/print/document" % name
+            before = SERVER.jobs()
+            cases = [
+                # (what, Content-Type, body, status)
+                ("not a document type", "text/plain", DOCUMENT, 415),
+                ("PostScript that is not", "application/postscript", pdf, 415),
+                ("PDF that is not", "application/pdf", DOCUMENT, 415),
+                ("empty", "application/postscript", b"", 400),
+                ("past the limit", "application/postscript", b"%!" + b" " * (33 << 20), 413),
+            ]
+            for what, kind, body, status in cases:
+                with self.subTest(what):
+                    answer = served.api("POST", path, raw=body, headers={"Content-Type": kind})
+                    self.assertEqual(answer.status, status, answer.body)
+                    self.assertEqual(SERVER.jobs(), before)
+            served.on_dialog(name, "pane", {"pane": "finishing"})
+            served.on_dialog(name, "choose", {"label": "Punch", "item": "3 Holes"})
+            answer = served.api("POST", path, raw=DOCUMENT,
+                                headers={"Content-Type": "application/postscript",
+                                         "X-Document-Name": "proof.ps"})
+            self.assertEqual(answer.status, 200, answer.body)
+            job = answer.json()["printed"]["job"]
+            self.assertRegex(job, r"^R4400-\d+$")
+            self.assertIn(job, SERVER.jobs())
+            self.assertIn("%%BeginFeature: *Punch 3Hole", self.printed())
+            status, err = served.stop()
+            self.assertEqual(status, 0, err)
+        # Without a queue there is nothing to send to; Print saves as before.
+        with DialogServer(PDEHOST, "--ppd", PRESS_PPD, env=env) as served:
+            name = served.open_dialog()["dialog"]
+            self.assertIsNone(served.state(name)["queue"])
+            answer = served.api("POST", "/dialogs/%s/print/document" % name, raw=DOCUMENT,
+                                headers={"Content-Type": "application/postscript"})
+            self.assertEqual(answer.status, 409, answer.body)
+            self.assertEqual(served.stop()[0], 0)
 
 
 class Submit(QueueTestCase):

@@ -147,6 +147,19 @@ std::string makeFolder() {
 
 } // namespace
 
+std::vector<std::string> queueJobOptions(const PrintResult& printed) {
+    // The dialog's own keywords (paper, sides, collation, feed) go as its
+    // lp options say them, in the print system's names.
+    static const std::set<std::string> dialogKeywords{"PageSize",   "PageRegion", "InputSlot",
+                                                      "ManualFeed", "Collate",    "Duplex"};
+    std::vector<std::string> options;
+    for (const auto& [keyword, option] : printed.ppd)
+        if (dialogKeywords.count(keyword) == 0) options.push_back(keyword + "=" + option);
+    for (const std::string& word : printed.lp)
+        if (word != "-o") options.push_back(word);
+    return options;
+}
+
 QueueName parseQueueName(const std::string& written) {
     const size_t slash = written.find('/');
     QueueName name{written.substr(0, slash),
@@ -288,13 +301,9 @@ std::string PrintQueue::savedSettingsFile(const std::vector<std::string>& ppdKey
     return settingsPath_;
 }
 
-int PrintQueue::submit(const std::vector<std::string>& documents,
-                       const std::vector<std::string>& options, int copies,
-                       const std::string& title) const {
-    // Every document is read before anything is sent: one that cannot be
-    // read leaves no job behind.
-    std::vector<std::pair<std::string, std::string>> contents;
-    for (const std::string& document : documents) {
+std::vector<QueueDocument> readDocuments(const std::vector<std::string>& paths) {
+    std::vector<QueueDocument> contents;
+    for (const std::string& document : paths) {
         std::string bytes;
         if (document == "-") {
             bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -309,9 +318,23 @@ int PrintQueue::submit(const std::vector<std::string>& documents,
             if (in.bad())
                 throw HarnessError(Outcome::BadInput, "document " + document + ": cannot be read");
         }
-        contents.emplace_back(document == "-" ? "(stdin)" : fs::path(document).filename().string(),
-                              std::move(bytes));
+        contents.push_back({document == "-" ? "(stdin)" : fs::path(document).filename().string(),
+                            std::move(bytes)});
     }
+    return contents;
+}
+
+int PrintQueue::submit(const std::vector<std::string>& documents,
+                       const std::vector<std::string>& options, int copies,
+                       const std::string& title) const {
+    // Every document is read before anything is sent: one that cannot be
+    // read leaves no job behind.
+    return submit(readDocuments(documents), options, copies, title);
+}
+
+int PrintQueue::submit(const std::vector<QueueDocument>& contents,
+                       const std::vector<std::string>& options, int copies,
+                       const std::string& title) const {
     Connection server(server_);
     DestHolder dest;
     dest.dest = namedDest(server.http, name_, server_);
@@ -324,7 +347,7 @@ int PrintQueue::submit(const std::vector<std::string>& documents,
     addWords(job, options);
     if (copies > 1) job.add("copies", std::to_string(copies));
     const std::string jobTitle =
-        !title.empty() ? title : (contents.empty() ? "(stdin)" : contents.front().first);
+        !title.empty() ? title : (contents.empty() ? "(stdin)" : contents.front().name);
     int id = 0;
     if (cupsCreateDestJob(server.http, dest.dest, info, &id, jobTitle.c_str(), job.count,
                           job.options) > IPP_STATUS_OK_EVENTS_COMPLETE)
@@ -338,7 +361,8 @@ int PrintQueue::submit(const std::vector<std::string>& documents,
                             where(name_, server_) + ": " + what + ": " + reason);
     };
     for (size_t i = 0; i < contents.size(); ++i) {
-        const auto& [docName, bytes] = contents[i];
+        const std::string& docName = contents[i].name;
+        const std::string& bytes = contents[i].bytes;
         if (cupsStartDestDocument(server.http, dest.dest, info, id, docName.c_str(),
                                   CUPS_FORMAT_AUTO, 0, nullptr,
                                   i + 1 == contents.size() ? 1 : 0) != HTTP_STATUS_CONTINUE)

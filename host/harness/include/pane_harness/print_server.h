@@ -6,6 +6,8 @@
 #ifndef PANE_HARNESS_PRINT_SERVER_H
 #define PANE_HARNESS_PRINT_SERVER_H
 
+#include <pane_harness/print_dialog.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +34,20 @@ std::optional<QueueName> queueFromEnvironment();
 
 // Where libcups sends its requests: a host:port or a socket's path.
 std::string printServerName();
+
+// A document to print: the name the job shows, and its bytes.
+struct QueueDocument {
+    std::string name;
+    std::string bytes;
+};
+
+// The documents at the paths ("-": standard input), each read whole.
+// Throws HarnessError(BadInput) naming one that cannot be read.
+std::vector<QueueDocument> readDocuments(const std::vector<std::string>& paths);
+
+// The printed job's options for the server ("NAME=VALUE"): its PPD choices
+// but the dialog's own keywords, then its lp options. Cannot fail.
+std::vector<std::string> queueJobOptions(const PrintResult& printed);
 
 // An option of the user's saved options that the dialog cannot take.
 struct QueueOptionNote {
@@ -77,6 +93,10 @@ class PrintQueue {
     // cannot be read and HarnessError(ServerRefused) for a job the server
     // refuses, having cancelled what it had taken.
     int submit(const std::vector<std::string>& documents, const std::vector<std::string>& options,
+               int copies, const std::string& title) const;
+    // The same for documents already read; the title "" names the job
+    // after the first. Throws HarnessError(ServerRefused).
+    int submit(const std::vector<QueueDocument>& documents, const std::vector<std::string>& options,
                int copies, const std::string& title) const;
 
     // Saves the options ("NAME=VALUE") as the instance QUEUE/instance of
