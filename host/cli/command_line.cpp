@@ -234,7 +234,7 @@ Parsed parseCommandLine(int argc, char** argv) {
     std::string printer;
     app.add_option("-d,--printer", printer,
                    "the queue of the print server to print to, instead of --ppd (default: "
-                   "$PRINTER, $LPDEST)")
+                   "$LPDEST, $PRINTER, the lpoptions default)")
         ->type_name("QUEUE[/INSTANCE]");
     app.add_option("--submit", run.submit,
                    "with print: send these documents (- for standard input) to the queue")

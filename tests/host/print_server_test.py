@@ -122,7 +122,9 @@ class QueueStartsTheDialog(QueueTestCase):
             # (environment, arguments, 3 holes allowed, folds allowed)
             ({"PRINTER": "R4400"}, [], True, True),
             ({"LPDEST": "R4400"}, [], True, True),
-            ({"PRINTER": "R4400", "LPDEST": "NoSuch"}, [], True, True),
+            # As for lp: $LPDEST before $PRINTER, and PRINTER=lp means none.
+            ({"PRINTER": "NoSuch", "LPDEST": "R4400"}, [], True, True),
+            ({"PRINTER": "lp"}, [], False, False),
             ({}, ["-d", "R4400", "--installed", "HolePunchUnit=2_4Hole"], False, True),
             ({}, ["-d", "R4400", "--installed", "PaperFolder=False"], True, False),
             # --ppd is not the queue: the press's PPD as delivered.
@@ -142,6 +144,14 @@ class QueueStartsTheDialog(QueueTestCase):
                 self.assertEqual(
                     fold["enabled"] and any(i["option"] == "TriFoldIn" and i["enabled"]
                                             for i in fold["items"]), folds)
+
+    def test_the_users_default_destination(self):
+        SERVER.run("lpoptions", "-d", "R4400")
+        self.addCleanup(lambda: os.remove(SERVER.path("home", ".cups", "lpoptions")))
+        done = pdehost("--json", "pane", "finishing", "show")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        punch = control(views(done)[0], "Punch")
+        self.assertTrue(any(i["option"] == "3Hole" and i["enabled"] for i in punch["items"]))
 
     def test_saved_options_the_dialog_cannot_keep_are_warned_and_fail_strict(self):
         self.saved_options("Punch=4Hole", "HolePunchUnit=None", "Staple=DualLeft")

@@ -172,16 +172,39 @@ QueueName parseQueueName(const std::string& written) {
 }
 
 std::optional<QueueName> queueFromEnvironment() {
-    for (const char* variable : {"PRINTER", "LPDEST"}) {
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || value[0] == '\0') continue;
+        // Old systems set PRINTER=lp for "the default printer", and lp
+        // reads it so.
+        if (std::strcmp(variable, "PRINTER") == 0 && std::strcmp(value, "lp") == 0) continue;
         try {
             return parseQueueName(value);
         } catch (const HarnessError& e) {
             throw HarnessError(Outcome::BadInput, std::string("$") + variable + ": " + e.what());
         }
     }
-    return std::nullopt;
+    // The user's own default ("Default QUEUE[/INSTANCE] options..."), the
+    // last such line counting as it does for lp. Without one, the server
+    // is not asked: a run without a printer opens the press's own PPD.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return std::nullopt;
+    std::ifstream lpoptions(fs::path(home) / ".cups" / "lpoptions");
+    std::string line, chosen;
+    while (std::getline(lpoptions, line))
+        if (line.rfind("Default ", 0) == 0) {
+            const size_t start = line.find_first_not_of(' ', 8);
+            const size_t end = line.find_first_of(" \t", start);
+            if (start != std::string::npos) chosen = line.substr(start, end - start);
+        }
+    if (chosen.empty()) return std::nullopt;
+    try {
+        return parseQueueName(chosen);
+    } catch (const HarnessError& e) {
+        throw HarnessError(Outcome::BadInput, "the default destination in " +
+                                                  (fs::path(home) / ".cups/lpoptions").string() +
+                                                  ": " + e.what());
+    }
 }
 
 std::string printServerName() {

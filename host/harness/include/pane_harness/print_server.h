@@ -28,8 +28,10 @@ struct QueueName {
 // or instance, or a name with more than one "/".
 QueueName parseQueueName(const std::string& written);
 
-// The queue that $PRINTER, else $LPDEST, names; none when neither is set.
-// Throws HarnessError(BadInput) for a variable that names no queue.
+// The queue lp prints to without -d: $LPDEST, else $PRINTER (but "lp",
+// as lp reads it), else the default the user chose (lpoptions -d, in
+// ~/.cups/lpoptions); none when nothing names one. Asks no server. Throws
+// HarnessError(BadInput) for a name that cannot name a queue.
 std::optional<QueueName> queueFromEnvironment();
 
 // Where libcups sends its requests: a host:port or a socket's path.
