@@ -16,12 +16,13 @@ SOURCE_FILES = $(shell find $(SOURCE_DIRS) -type f \( -name '*.cpp' -o -name '*.
 
 # What building and running the dialog need (`make run`, `make install`).
 RUN_PACKAGES = cmake ninja-build g++ pkg-config libplist-dev libcli11-dev nlohmann-json3-dev \
-	libxxhash-dev libcpp-httplib-dev man-db
+	libxxhash-dev libcpp-httplib-dev libcups2-dev man-db
 # What the suite, the benchmarks, the fuzzers and the format check need
 # besides: GoogleTest, libcups and the PPD corpus to compare with, Chromium
-# for the page, clang for the fuzzers.
+# for the page, clang for the fuzzers, and a print server with its filters
+# that the tests start in a folder of their own.
 TEST_PACKAGES = clang libclang-rt-14-dev clang-format-14 libgtest-dev libgmock-dev libbenchmark-dev \
-	libplist-utils libcups2-dev cups-client openprinting-ppds xz-utils python3 \
+	libplist-utils cups-daemon cups-client cups-core-drivers openprinting-ppds xz-utils python3 \
 	chromium chromium-driver python3-selenium
 
 .PHONY: all deps deps-run install-packages build run install test test-default test-asan format format-check bench bench-corpus fuzz clean

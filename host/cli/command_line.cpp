@@ -6,6 +6,7 @@
 
 #include <pane_harness/ascii_words.h>
 #include <pane_harness/presets.h>
+#include <pane_harness/print_server.h>
 
 #include <CLI/CLI.hpp>
 
@@ -45,6 +46,7 @@ constexpr const char* kFooter =
     "         coverage         which PPD keywords each pane shows, and which none does\n"
     "         print [--lp] [--emit FILE]  press Print (the last action; --lp: the job as lp\n"
     "                          options; --emit: the job's printer code into FILE;\n"
+    "                          --submit FILE...: the job sent to the --printer queue;\n"
     "                          --save-preset NAME: the settings saved as a preset too)\n"
     "         presets          list the saved presets (alone)\n"
     "         serve            the dialog as a page for a web browser on this machine,\n"
@@ -64,6 +66,7 @@ constexpr const char* kFooter =
     "     label or item\n"
     "  4  with --strict, a saved choice that loading, the equipment or the rules\n"
     "     changed (each change is a warning on stderr in any case)\n"
+    "  5  the print server could not be reached, or refused the queue or the job\n"
     "Nothing is saved unless the status is 0.\n";
 
 // What -o becomes before the rest of the command line is read: a word of
@@ -250,6 +253,19 @@ Parsed parseCommandLine(int argc, char** argv) {
     const std::string builtInPlugins = defaultPluginDir();
     app.add_option("--ppd", ppd, "the printer's PPD (default: " + builtInPPD + ")")
         ->type_name("FILE");
+    std::string printer;
+    app.add_option("-d,--printer", printer,
+                   "the queue of the print server to print to, instead of --ppd (default: "
+                   "$LPDEST, $PRINTER, the lpoptions default)")
+        ->type_name("QUEUE[/INSTANCE]");
+    app.add_option("--submit", run.submit,
+                   "with print: send these documents (- for standard input) to the queue")
+        ->type_name("FILE...")
+        ->expected(1, 1 << 20);
+    app.add_option("-n", run.copies, "with print --submit: the number of copies")
+        ->type_name("COPIES")
+        ->check(CLI::Range(1, 9999));
+    app.add_option("-t", run.title, "with print --submit: the job's title")->type_name("TITLE");
     app.add_option("--plugins", plugins,
                    "the folder of pane plug-ins (default: " + builtInPlugins + ")")
         ->type_name("DIR");
@@ -337,7 +353,15 @@ Parsed parseCommandLine(int argc, char** argv) {
         app.parse(static_cast<int>(marked.size()), marked.data());
         refuseEmptyValues(app);
         DialogSetup& setup = run.setup;
-        setup.ppdPath = orDefault(ppd, builtInPPD, "--ppd");
+        if (!printer.empty() && !ppd.empty())
+            throw BadArguments("--printer and --ppd both name the printer: give one");
+        if (!printer.empty())
+            run.printer = printer;
+        else if (ppd.empty())
+            if (std::optional<QueueName> queue = queueFromEnvironment())
+                run.printer = queue->text();
+        if (run.printer) parseQueueName(*run.printer);
+        setup.ppdPath = run.printer ? std::string() : orDefault(ppd, builtInPPD, "--ppd");
         setup.pluginDir = orDefault(plugins, builtInPlugins, "--plugins");
         for (const std::string& entry : installed) {
             auto [key, option] = parseInstalled(entry);
@@ -376,6 +400,16 @@ Parsed parseCommandLine(int argc, char** argv) {
             if (app.count(option) > 0 && !serving)
                 throw BadArguments(std::string(option) + " goes with serve");
         if (!listen.empty()) run.listen = listen;
+        const bool printing = !run.actions.empty() && run.actions.back().kind == ActionKind::Print;
+        for (const char* option : {"--submit", "-n", "-t"})
+            if (app.count(option) > 0 && !printing)
+                throw BadArguments(std::string(option) + " goes with print");
+        if (!run.submit.empty() && !run.printer)
+            throw BadArguments("--submit sends the job to a queue: give --printer QUEUE");
+        if ((app.count("-n") > 0 || app.count("-t") > 0) && run.submit.empty())
+            throw BadArguments("-n and -t go with --submit");
+        if (!run.submit.empty() && run.lp)
+            throw BadArguments("--lp writes the job, --submit sends it: give one");
         if (!savePreset.empty() || app.count("--save-preset") > 0) {
             if (run.actions.empty() || run.actions.back().kind != ActionKind::Print)
                 throw BadArguments("--save-preset goes with print");
@@ -389,14 +423,19 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--preset and --settings both load saved settings: give one");
             if (std::string problem = presetNameProblem(preset); !problem.empty())
                 throw BadArguments("--preset \"" + presetNameShown(preset) + "\": " + problem);
-            if (!presetExists(preset)) {
+            if (!presetExists(preset) && run.printer) {
+                // Not a preset file: an instance of the queue, which the
+                // server is asked for once the dialog starts.
+                run.queuePreset = preset;
+            } else if (!presetExists(preset)) {
                 std::string names;
                 for (const std::string& name : listPresets())
                     names += (names.empty() ? "" : ", ") + name;
                 throw BadArguments("--preset \"" + preset + "\": no such preset in " +
                                    presetsFolder() + " (" + (names.empty() ? "none" : names) + ")");
+            } else {
+                setup.settingsFile = presetPath(preset);
             }
-            setup.settingsFile = presetPath(preset);
         }
     } catch (const CLI::Success& e) {
         // --help or --version: written, and done.

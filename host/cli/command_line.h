@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace pane_harness {
+class PrintQueue;
+}
+
 namespace pane_harness::pdehost {
 
 enum class ActionKind {
@@ -55,6 +59,19 @@ struct Invocation {
     // --complete (for the shell's completion): which words of the PPD to
     // list, one a line, instead of running the dialog.
     std::optional<PPDWords> complete;
+    // The queue of the print server the dialog starts from (QUEUE or
+    // QUEUE/INSTANCE): --printer, else $PRINTER or $LPDEST when no --ppd
+    // is given.
+    std::optional<std::string> printer;
+    // --preset naming no preset file: the queue's instance of that name.
+    std::optional<std::string> queuePreset;
+    // print --submit: the documents sent to the queue ("-" for standard
+    // input), with -n copies and -t title.
+    std::vector<std::string> submit;
+    int copies = 1;
+    std::string title;
+    // The queue once opened (main), for serve.
+    const PrintQueue* queue = nullptr;
     // In the order given; none but -o choices: every pane, then the
     // summary, after them. serve and presets stand alone.
     std::vector<Action> actions;

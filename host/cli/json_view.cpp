@@ -32,11 +32,14 @@ std::string summaryJson(const std::vector<PaneSummary>& panes) {
 }
 
 std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
-                      const std::optional<std::string>& preset) {
-    return line(json{{"ppd", view_json::ppdChoicesJson(printed.ppd)},
-                     {"lp", printed.lp},
-                     {"saved", orNull(saved)},
-                     {"preset", orNull(preset)}});
+                      const std::optional<std::string>& preset,
+                      const std::optional<std::string>& job) {
+    json view{{"ppd", view_json::ppdChoicesJson(printed.ppd)},
+              {"lp", printed.lp},
+              {"saved", orNull(saved)},
+              {"preset", orNull(preset)}};
+    if (job) view["job"] = *job;
+    return line(view);
 }
 
 std::string whyJson(const WhyAnswer& answer) {

@@ -1,6 +1,7 @@
 // pdehost: the print dialog, for a person at a terminal or a script.
 #include "command_line.h"
 #include "coverage.h"
+#include "queue_run.h"
 #include "standalone_commands.h"
 #include "standard_output.h"
 #include "views.h"
@@ -66,10 +67,14 @@ RunFiles filesOf(const Invocation& invocation) {
 
 class Run {
   public:
-    Run(const Invocation& invocation, StandardOutput& out) : invocation_(invocation), out_(out) {}
+    Run(const Invocation& invocation, StandardOutput& out, const OpenedQueue& queue)
+        : invocation_(invocation), out_(out), queue_(queue.queue.get()) {
+        queueChanged_ = queue.changed;
+    }
 
     int execute() {
         int status = 0;
+        if (queueChanged_ && invocation_.strict) status = statusOf(Outcome::SettingsChanged);
         try {
             refuseOverwritingInputs(filesOf(invocation_));
             if (resolving())
@@ -246,7 +251,8 @@ class Run {
         printed_ = dialog_->print();
         saving_ = invocation_.save || invocation_.savePreset.has_value();
         if (!invocation_.emitFile.empty()) stageCode();
-        if (invocation_.savePreset)
+        // At a queue the preset is its instance, saved once the run went well.
+        if (invocation_.savePreset && queue_ == nullptr)
             preset_ = stagePreset(dialog_->printSettingsTicket(), *invocation_.savePreset);
         if (invocation_.save)
             staged_ = std::make_unique<StagedSettings>(dialog_->printSettingsTicket(),
@@ -287,14 +293,37 @@ class Run {
     // was lost fails (a script would take it for done) and saves nothing. So
     // print says where they go just before they go there.
     void finishSave(int& status) {
+        // The job goes to the server only from a run that went well, and
+        // before anything is saved: a job the server refuses saves nothing.
+        std::optional<int> jobId;
+        if (printed_ && status == 0 && !invocation_.submit.empty()) {
+            try {
+                jobId = queue_->submit(invocation_.submit, queueJobOptions(*printed_),
+                                       invocation_.copies, invocation_.title);
+            } catch (const HarnessError& e) {
+                status = fail(e.outcome(), e.what());
+            }
+        }
         const bool succeeded = status == 0;
         const std::optional<std::string> saved =
             staged_ && succeeded ? std::optional(staged_->target()) : std::nullopt;
+        // At a queue the preset is its instance, written with the other saves.
+        const bool toInstance = printed_ && invocation_.savePreset && queue_ != nullptr;
         const std::optional<std::string> preset =
-            preset_ && succeeded ? invocation_.savePreset : std::nullopt;
+            (preset_ || toInstance) && succeeded
+                ? std::optional(toInstance ? queue_->name().queue + "/" + *invocation_.savePreset
+                                           : *invocation_.savePreset)
+                : std::nullopt;
+        const std::optional<std::string> job =
+            jobId ? std::optional(queue_->name().queue + "-" + std::to_string(*jobId))
+                  : std::nullopt;
         if (printed_) {
             if (invocation_.json)
-                std::cout << printJson(*printed_, saved, preset) + "\n";
+                std::cout << printJson(*printed_, saved, preset, job) + "\n";
+            else if (jobId)
+                std::cout << requestLine(*queue_, *jobId, invocation_.submit.size())
+                          << (saved ? "Print settings saved to " + *saved + "\n" : "")
+                          << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
             else if (invocation_.lp)
                 std::cout << lpText(*printed_);
             else
@@ -308,6 +337,13 @@ class Run {
             if (*staged == nullptr || status != 0) continue;
             try {
                 (*staged)->commit();
+            } catch (const HarnessError& e) {
+                status = fail(e.outcome(), e.what());
+            }
+        }
+        if (toInstance && status == 0) {
+            try {
+                queue_->saveInstance(*invocation_.savePreset, queueJobOptions(*printed_));
             } catch (const HarnessError& e) {
                 status = fail(e.outcome(), e.what());
             }
@@ -364,6 +400,8 @@ class Run {
 
     const Invocation& invocation_;
     StandardOutput& out_;
+    const PrintQueue* queue_ = nullptr; // the queue the dialog started from, if any
+    bool queueChanged_ = false;
     std::optional<PrintDialog> dialog_;
     std::unique_ptr<StagedSettings> staged_;
     StagedFile stagedCode_;
@@ -392,11 +430,18 @@ int main(int argc, char** argv) {
         }
         return parsed.exitStatus;
     }
-    if (parsed.invocation->complete) return completeCommand(*parsed.invocation);
     const auto& actions = parsed.invocation->actions;
+    const bool presets = actions.size() == 1 && actions.front().kind == ActionKind::Presets;
+    // The queue's PPD and saved options are fetched once, before the dialog
+    // starts, and kept until it ends; listing presets needs the queue alone.
+    OpenedQueue queue;
+    if (!presets) queue = openQueue(*parsed.invocation);
+    if (queue.exitStatus != 0) return queue.exitStatus;
+    parsed.invocation->queue = queue.queue.get();
+    if (parsed.invocation->complete) return completeCommand(*parsed.invocation);
     if (actions.size() == 1 && actions.front().kind == ActionKind::Serve)
         return serveCommand(*parsed.invocation);
-    if (actions.size() == 1 && actions.front().kind == ActionKind::Presets) {
+    if (presets) {
         const int status = presetsCommand(*parsed.invocation);
         std::string lost;
         if (!out.written(lost) && status == 0) {
@@ -405,6 +450,6 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    Run run(*parsed.invocation, out);
+    Run run(*parsed.invocation, out, queue);
     return run.execute();
 }

@@ -34,6 +34,7 @@ int serveCommand(const Invocation& invocation) {
     if (invocation.save) options.saveTo = invocation.setup.settingsFile;
     options.strict = invocation.strict;
     options.checkLeaks = invocation.checkLeaks;
+    options.queue = invocation.queue;
     return serve::serveDialog(options);
 }
 

@@ -4,6 +4,7 @@
 #include "install_layout.h"
 
 #include <pane_harness/presets.h>
+#include <pane_harness/print_server.h>
 
 #include <nlohmann/json.hpp>
 
@@ -40,12 +41,22 @@ int completeCommand(const Invocation& invocation) {
 int presetsCommand(const Invocation& invocation) {
     return exitStatusOf([&] {
         const std::vector<std::string> names = listPresets();
+        // At a queue, its instances are presets too, written QUEUE/NAME.
+        std::vector<std::string> instances;
+        if (invocation.printer) {
+            const QueueName queue = parseQueueName(*invocation.printer);
+            for (const std::string& instance : PrintQueue(queue).instances())
+                instances.push_back(queue.queue + "/" + instance);
+        }
         if (invocation.json) {
-            std::cout << nlohmann::json{{"presets", names}, {"folder", presetsFolder()}}.dump(
-                             -1, ' ', false, nlohmann::json::error_handler_t::replace)
+            nlohmann::json view{{"presets", names}, {"folder", presetsFolder()}};
+            if (invocation.printer) view["instances"] = instances;
+            std::cout << view.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       << "\n";
         } else {
             for (const std::string& name : names)
+                std::cout << name << "\n";
+            for (const std::string& name : instances)
                 std::cout << name << "\n";
         }
     });

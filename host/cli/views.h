@@ -23,9 +23,11 @@ std::string changeText(const SettingChange& change);
 
 std::string paneJson(const PaneView& pane);
 std::string summaryJson(const std::vector<PaneSummary>& panes);
-// preset: the name the settings were saved under as a preset, if any.
+// preset: the name the settings were saved under as a preset, if any;
+// job: the id of the job sent to the print server ("QUEUE-N"), if any.
 std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
-                      const std::optional<std::string>& preset = std::nullopt);
+                      const std::optional<std::string>& preset = std::nullopt,
+                      const std::optional<std::string>& job = std::nullopt);
 std::string whyJson(const WhyAnswer& answer);
 
 } // namespace pane_harness::pdehost

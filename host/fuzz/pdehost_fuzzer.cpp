@@ -5,7 +5,8 @@
 //
 // It runs in a private folder made at start and removed at exit: the working
 // directory of every run, HOME, XDG_CONFIG_HOME (the presets), XDG_CACHE_HOME and
-// PPDLIB_CACHE_DIR all point into it, and an argument holding "/" is refused,
+// PPDLIB_CACHE_DIR all point into it (and CUPS_SERVER at a socket there that
+// nothing listens on), and an argument holding "/" is refused,
 // so every file a run names or writes is one of that folder. The folder holds
 // a few PPDs, saved settings and a preset to name; after each input it is put
 // back as it was. serve is refused: no input starts a server.
@@ -125,6 +126,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
     ::setenv("PPDLIB_CACHE_DIR", (run / "cache" / "ppd").c_str(), 1);
+    // A queue an input names reaches no print server: the one libcups is
+    // sent to listens nowhere, so no job is ever sent from here.
+    ::setenv("CUPS_SERVER", (run / "no-print-server.sock").c_str(), 1);
+    ::setenv("CUPS_SERVERROOT", run.c_str(), 1);
+    ::unsetenv("LPDEST");
+    ::unsetenv("PRINTER");
     restoreRunFolder();
     pinPanes();
     // What the dialog shows is of no interest here; that it can be written is.

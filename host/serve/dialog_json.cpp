@@ -15,7 +15,8 @@ json printedJson(const DialogSession& session) {
     return json{{"ppd", view_json::ppdChoicesJson(session.printed->ppd)},
                 {"lp", session.printed->lp},
                 {"saved", orNull(session.savedTo)},
-                {"current", session.printedAt == session.revision}};
+                {"current", session.printedAt == session.revision},
+                {"job", orNull(session.job)}};
 }
 
 } // namespace
@@ -47,8 +48,8 @@ json changeJson(const SettingChange& change) {
 }
 
 json dialogState(const std::string& name, DialogSession& session, const DialogOptions& options,
-                 const std::vector<std::string>& presets,
-                 const std::optional<std::string>& saveTo) {
+                 const std::vector<std::string>& presets, const std::optional<std::string>& saveTo,
+                 const std::optional<std::string>& queue) {
     PrintDialog& dialog = *session.dialog;
     json panes = json::array();
     for (const PaneInfo& info : dialog.panes())
@@ -73,6 +74,7 @@ json dialogState(const std::string& name, DialogSession& session, const DialogOp
                 {"presets", presets},
                 {"preset", orNull(session.preset)},
                 {"saveTo", orNull(saveTo)},
+                {"queue", orNull(queue)},
                 {"printed", printedJson(session)}};
 }
 

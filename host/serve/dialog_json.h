@@ -19,10 +19,12 @@ namespace pane_harness::serve {
 // disabled one; the panes of the dialog; its own options, each with its
 // choices; the summary; the warnings of saved choices changed; the
 // presets; and the last Print, marked out of date once anything changed
-// since. saveTo is where Print writes the settings, when anywhere.
+// since. saveTo is where Print writes the settings, when anywhere; queue the
+// queue Print may send a document to, when there is one.
 nlohmann::json dialogState(const std::string& name, DialogSession& session,
                            const DialogOptions& options, const std::vector<std::string>& presets,
-                           const std::optional<std::string>& saveTo);
+                           const std::optional<std::string>& saveTo,
+                           const std::optional<std::string>& queue = std::nullopt);
 
 // A saved choice changed, as the page lists it.
 nlohmann::json changeJson(const SettingChange& change);

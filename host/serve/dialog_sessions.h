@@ -37,6 +37,7 @@ struct DialogSession {
     // holds them.
     std::optional<PrintResult> printed;
     std::optional<std::string> savedTo;
+    std::optional<std::string> job; // the job the last Print sent, "QUEUE-N"
     std::string printedSettings;
     std::optional<std::string> preset; // the preset loaded last, if any
 };

@@ -172,6 +172,10 @@ bool RequestReader::takeHead() {
                                               : "the request line cannot be read");
         return false;
     }
+    maxBody_ = limits_.bodyLimit
+                   ? limits_.bodyLimit(requestLine.substr(0, methodEnd),
+                                       requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1))
+                   : limits_.maxBody;
     bool chunked = false;
     bool hasLength = false;
     std::vector<std::string> kept{requestLine};
@@ -216,7 +220,7 @@ bool RequestReader::takeHead() {
         refuse(400, "the request gives both a Content-Length and a chunked body");
         return false;
     }
-    if (hasLength && contentLength_ > limits_.maxBody) {
+    if (hasLength && contentLength_ > maxBody_) {
         refuse(413, "the request is too large");
         return false;
     }
@@ -238,7 +242,7 @@ bool RequestReader::takeChunkSize() {
         return false;
     }
     const size_t chunk = std::stoul(size, nullptr, 16);
-    if (chunk > limits_.maxBody - body_.size()) {
+    if (chunk > maxBody_ - body_.size()) {
         refuse(413, "the request is too large");
         return false;
     }

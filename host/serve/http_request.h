@@ -8,6 +8,7 @@
 #define PDEHOST_SERVE_HTTP_REQUEST_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct RequestLimits {
     size_t maxHead = 16 * 1024; // the request line, the headers and any trailers
     size_t maxHeaders = 100;    // header lines
     size_t maxBody = 64 * 1024; // the body, after its chunks are joined
+    // The body's limit for a request by its method and target, when it is
+    // not maxBody (a document sent to be printed); unset: maxBody for all.
+    std::function<size_t(const std::string& method, const std::string& target)> bodyLimit;
 };
 
 class RequestReader {
@@ -57,6 +61,7 @@ class RequestReader {
     std::vector<std::string> lines_; // the request line and the headers
     std::string body_;
     size_t contentLength_ = 0;
+    size_t maxBody_ = 0; // for this request, once its request line is read
     size_t chunkLeft_ = 0;
     bool expectsContinue_ = false;
     std::string framed_;

@@ -49,11 +49,51 @@ class ApiError : public std::runtime_error {
 // item, or a preset's name.
 constexpr size_t kMaxRequestBody = 64 * 1024;
 
+// A document sent to be printed: the largest the page may send.
+constexpr size_t kMaxDocumentBody = 32 * 1024 * 1024;
+constexpr const char* kDocumentRoute = "/print/document";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // What the front lets through: the body limit above, its own for the rest.
-FrontLimits frontLimits() {
+// At a queue, a document may be sent to a dialog's address under the
+// token (prefix) alone: nobody without it can make the server hold one.
+FrontLimits frontLimits(const std::string& prefix = "", bool documents = false) {
     FrontLimits limits;
     limits.request.maxBody = kMaxRequestBody;
+    if (documents)
+        limits.request.bodyLimit = [prefix](const std::string& method, const std::string& target) {
+            return method == "POST" && target.rfind(prefix + "/api/dialogs/", 0) == 0 &&
+                           endsWith(target, kDocumentRoute)
+                       ? kMaxDocumentBody
+                       : kMaxRequestBody;
+        };
     return limits;
+}
+
+// The document of a request to print one: a PDF or PostScript file, as its
+// type says and its first bytes show.
+QueueDocument uploadedDocument(const httplib::Request& req) {
+    const std::string type = req.get_header_value("Content-Type");
+    const bool pdf = type.rfind("application/pdf", 0) == 0;
+    const bool postscript = type.rfind("application/postscript", 0) == 0;
+    if (!pdf && !postscript)
+        throw ApiError(415, "not-a-document",
+                       "a document to print is a PDF or PostScript file (Content-Type: "
+                       "application/pdf or application/postscript)");
+    if (req.body.empty()) throw ApiError(400, "empty-document", "the document is empty");
+    if (pdf ? req.body.rfind("%PDF-", 0) != 0 : req.body.rfind("%!", 0) != 0)
+        throw ApiError(415, "not-a-document",
+                       std::string("the document is not a ") +
+                                (pdf ? "PDF file (it does not begin with %PDF-)"
+                                     : "PostScript file (it does not begin with %!)"));
+    std::string name = req.get_header_value("X-Document-Name");
+    if (name.empty() || !presetNameProblem(name).empty())
+        name = pdf ? "document.pdf" : "document.ps";
+    return QueueDocument{name, req.body};
 }
 
 // A dialog's name as the paths carry it.
@@ -68,6 +108,8 @@ int statusFor(const HarnessError& error) {
         return 422;
     case Outcome::SettingsChanged:
         return 409;
+    case Outcome::ServerRefused:
+        return 502;
     default:
         return 500;
     }
@@ -213,7 +255,7 @@ class DialogServer {
         : options_(options), guard_(token, options.host), assets_(loadWebAssets(options.webFolder)),
           sessions_(options.setup, options.maxDialogs, options.idleTimeout),
           dialogOptions_(options.setup.ppdPath) {
-        http_.set_payload_max_length(kMaxRequestBody);
+        http_.set_payload_max_length(options.queue != nullptr ? kMaxDocumentBody : kMaxRequestBody);
         http_.set_default_headers(
             {{"Cache-Control", "no-store"},
              {"X-Content-Type-Options", "nosniff"},
@@ -293,7 +335,7 @@ class DialogServer {
     // What the front hands on is answered by this: the request as a client
     // sent it, read within the front's bounds.
     std::string answerBytes(const std::string& bytes) {
-        RequestReader reader(frontLimits().request);
+        RequestReader reader(frontLimits(guard_.prefix(), options_.queue != nullptr).request);
         switch (reader.feed(bytes.data(), bytes.size())) {
         case RequestReader::State::Refused:
             return refusalResponse(reader.refusalStatus(), reader.refusalMessage());
@@ -349,7 +391,8 @@ class DialogServer {
         return thread_.call([&] {
             DialogSession& session = sessionNamed(name);
             work(session);
-            return dialogState(name, session, dialogOptions_, presetsOrNone(), options_.saveTo);
+            return dialogState(name, session, dialogOptions_, presetsOrNone(), options_.saveTo,
+                               queueName());
         });
     }
 
@@ -410,7 +453,7 @@ class DialogServer {
                 return thread_.call([&] {
                     const std::string name = sessions_.open();
                     return dialogState(name, *sessions_.find(name), dialogOptions_, presetsOrNone(),
-                                       options_.saveTo);
+                                       options_.saveTo, queueName());
                 });
             });
         });
@@ -472,6 +515,18 @@ class DialogServer {
                 return onDialog(req.matches[1], [&](DialogSession& session) { print(session); });
             });
         });
+        http_.Post(
+            ofDialog(kDocumentRoute), [this](const httplib::Request& req, httplib::Response& res) {
+                answer(res, 200, [&] {
+                    if (options_.queue == nullptr)
+                        throw ApiError(409, "no-queue",
+                                       "no queue to print to: pdehost serve was "
+                                       "started without --printer");
+                    const QueueDocument document = uploadedDocument(req);
+                    return onDialog(req.matches[1],
+                                    [&](DialogSession& session) { print(session, &document); });
+                });
+            });
         http_.Get(ofDialog("/settings.plist"), [this](const httplib::Request& req,
                                                       httplib::Response& res) {
             const std::string name = req.matches[1];
@@ -493,9 +548,16 @@ class DialogServer {
         });
     }
 
+    std::optional<std::string> queueName() const {
+        if (options_.queue == nullptr) return std::nullopt;
+        return options_.queue->name().text();
+    }
+
     // Print as the command line does it: the click and every pane's
-    // settings, then the settings file written whole, or not at all.
-    void print(DialogSession& session) {
+    // settings, the document (if any) sent to the queue, then the settings
+    // file written whole, or not at all; a job the server refuses saves
+    // nothing.
+    void print(DialogSession& session, const QueueDocument* document = nullptr) {
         PrintDialog& dialog = *session.dialog;
         PrintResult printed = dialog.print();
         if (options_.strict && !dialog.changes().empty())
@@ -503,6 +565,11 @@ class DialogServer {
                            "a saved choice was changed (see the warnings): with --strict, "
                            "nothing is printed or saved");
         std::string text = settingsText(dialog.printSettingsTicket());
+        std::optional<std::string> job;
+        if (document != nullptr) {
+            const int id = options_.queue->submit({*document}, queueJobOptions(printed), 1, "");
+            job = options_.queue->name().queue + "-" + std::to_string(id);
+        }
         std::optional<std::string> saved;
         if (options_.saveTo) {
             StagedSettings staged(dialog.printSettingsTicket(), *options_.saveTo);
@@ -511,6 +578,7 @@ class DialogServer {
         }
         session.printed = std::move(printed);
         session.savedTo = saved;
+        session.job = job;
         session.printedSettings = std::move(text);
         session.printedAt = session.revision;
     }
@@ -558,7 +626,7 @@ class DialogServer {
     DialogOptions dialogOptions_;
     HttpServer http_;
     HttpFront front_{[this](const std::string& request) { return http_.respond(request); },
-                     frontLimits()};
+                     frontLimits(guard_.prefix(), options_.queue != nullptr)};
 };
 
 } // namespace

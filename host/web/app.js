@@ -51,6 +51,9 @@ function render(next, refused = null) {
   renderWarnings();
   renderSummary();
   renderPrinted();
+  // At a queue, Print sends the document chosen; without one it saves the
+  // settings alone.
+  $("document-choice").hidden = !state.queue;
   if (hadFocus) {
     const again = document.querySelector(`[data-id="${CSS.escape(hadFocus)}"]`);
     if (again) again.focus();
@@ -183,6 +186,8 @@ function renderPrinted() {
     ? `Print settings saved to ${printed.saved}`
     : "Print settings not saved (pdehost was started without --settings FILE --save).";
   $("download").href = api.settingsAddress();
+  $("printed-job").hidden = !printed.job;
+  $("printed-job").textContent = printed.job ? `Sent to ${state.queue} as job ${printed.job}.` : "";
 }
 
 // Runs one request; a refusal is said, its reasons shown for the control
@@ -234,7 +239,11 @@ async function start(fresh = false) {
   }
 }
 
-$("print").addEventListener("click", () => act(() => api.print(), "Printed."));
+$("print").addEventListener("click", () => {
+  const file = state && state.queue ? $("document").files[0] : undefined;
+  if (file) act(() => api.printDocument(file), `Printed ${file.name}.`);
+  else act(() => api.print(), "Printed.");
+});
 $("preset-save").addEventListener("click", () => {
   const name = $("preset-name").value.trim();
   act(() => api.savePreset(name), `Saved as preset "${name}".`);

@@ -72,6 +72,24 @@ export class DialogApi {
     return request("POST", this.path("/print"), {});
   }
 
+  // Print, sending the file (a PDF or PostScript document) to the queue.
+  async printDocument(file) {
+    const type = /\.pdf$/i.test(file.name) || file.type === "application/pdf"
+      ? "application/pdf"
+      : "application/postscript";
+    const response = await fetch(this.path("/print/document"), {
+      method: "POST",
+      headers: { "Content-Type": type, "X-Document-Name": file.name },
+      body: file,
+    });
+    const answer = await response.json().catch(() => null);
+    if (!response.ok) {
+      const message = answer && answer.error ? answer.error : `${response.status} ${response.statusText}`;
+      throw new ApiError(response.status, message);
+    }
+    return answer;
+  }
+
   settingsAddress() {
     return this.path("/settings.plist");
   }

@@ -134,4 +134,31 @@ TEST(HttpRequest, AClientThatWaitsToSendItsBodyIsToldToGoOn) {
     EXPECT_EQ(reader.request().find("Expect"), std::string::npos);
 }
 
+TEST(HttpRequest, ARequestsOwnBodyLimitHoldsForItAloneWhateverItsFraming) {
+    RequestLimits limits = small();
+    limits.bodyLimit = [](const std::string& method, const std::string& target) {
+        return method == "POST" && target == "/t/big" ? 64 : 32;
+    };
+    const std::string body(48, 'x');
+    const auto to = [&](const std::string& target, bool chunked) {
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+               (chunked ? "Transfer-Encoding: chunked\r\n\r\n30\r\n" + body + "\r\n0\r\n\r\n"
+                        : "Content-Length: 48\r\n\r\n" + body);
+    };
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with its length");
+        const std::pair<std::string, State> cases[] = {{"/t/big", State::Complete},
+                                                       {"/t/big/more", State::Refused},
+                                                       {"/t/other", State::Refused}};
+        for (const auto& [target, state] : cases) {
+            RequestReader reader(limits);
+            const std::string bytes = to(target, chunked);
+            EXPECT_EQ(reader.feed(bytes.data(), bytes.size()), state) << target;
+            if (state == State::Refused) {
+                EXPECT_EQ(reader.refusalStatus(), 413) << target;
+            }
+        }
+    }
+}
+
 } // namespace

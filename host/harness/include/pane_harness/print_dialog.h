@@ -33,8 +33,16 @@ namespace pane_harness {
 
 // How a run ends; the values are pdehost's exit statuses. SettingsChanged
 // is what a strict run makes of a saved choice that loading, the equipment
-// or the rules changed (a plain run warns of it and goes on).
-enum class Outcome { Done = 0, PaneFailed = 1, BadInput = 2, Refused = 3, SettingsChanged = 4 };
+// or the rules changed (a plain run warns of it and goes on). ServerRefused:
+// the print server could not be reached, or refused a queue or a job.
+enum class Outcome {
+    Done = 0,
+    PaneFailed = 1,
+    BadInput = 2,
+    Refused = 3,
+    SettingsChanged = 4,
+    ServerRefused = 5
+};
 
 class HarnessError : public std::runtime_error {
   public:

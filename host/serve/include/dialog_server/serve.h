@@ -5,6 +5,7 @@
 #define DIALOG_SERVER_SERVE_H
 
 #include <pane_harness/print_dialog.h>
+#include <pane_harness/print_server.h>
 
 #include <chrono>
 #include <memory>
@@ -27,6 +28,9 @@ struct ServeOptions {
     bool checkLeaks = false;
     // The folder of the page's files.
     std::string webFolder;
+    // The queue the dialog started from (--printer): Print may send a
+    // document to it. Outlives the server.
+    const PrintQueue* queue = nullptr;
 };
 
 struct ListenAddress {
