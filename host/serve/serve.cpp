@@ -88,8 +88,8 @@ QueueDocument uploadedDocument(const httplib::Request& req) {
     if (pdf ? req.body.rfind("%PDF-", 0) != 0 : req.body.rfind("%!", 0) != 0)
         throw ApiError(415, "not-a-document",
                        std::string("the document is not a ") +
-                                (pdf ? "PDF file (it does not begin with %PDF-)"
-                                     : "PostScript file (it does not begin with %!)"));
+                           (pdf ? "PDF file (it does not begin with %PDF-)"
+                                : "PostScript file (it does not begin with %!)"));
     std::string name = req.get_header_value("X-Document-Name");
     if (name.empty() || !presetNameProblem(name).empty())
         name = pdf ? "document.pdf" : "document.ps";
