@@ -16,7 +16,7 @@ std::string line(const json& view) {
 
 } // namespace
 
-std::string paneJson(const PaneView& pane) {
+std::string paneJson(const PaneView& pane, const std::vector<DialogSetting>& dialog) {
     json controls = json::array();
     for (const auto& control : pane.controls())
         controls.push_back(view_json::controlJson(control, Reader::Script));
@@ -24,6 +24,7 @@ std::string paneJson(const PaneView& pane) {
                      {"bundle", pane.bundleId},
                      {"width", pane.width},
                      {"height", pane.height},
+                     {"dialog", view_json::dialogSettingsJson(dialog)},
                      {"controls", std::move(controls)}});
 }
 
@@ -31,9 +32,11 @@ std::string summaryJson(const std::vector<PaneSummary>& panes) {
     return line(json{{"panes", view_json::summaryJson(panes)}});
 }
 
-std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
+std::string printJson(const PrintResult& printed, const std::vector<DialogSetting>& dialog,
+                      const std::optional<std::string>& saved,
                       const std::optional<std::string>& preset) {
     return line(json{{"ppd", view_json::ppdChoicesJson(printed.ppd)},
+                     {"dialog", view_json::dialogSettingsJson(dialog)},
                      {"lp", printed.lp},
                      {"saved", orNull(saved)},
                      {"preset", orNull(preset)}});

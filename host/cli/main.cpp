@@ -64,8 +64,9 @@ class Run {
                     if (!pane.initialized) continue;
                     dialog_->switchTo(pane.name);
                     reportChanges(status);
-                    showCurrent();
+                    showCurrent(false);
                 }
+                if (!invocation_.json) std::cout << dialogText(dialog_->dialogSettings());
                 showSummary();
             }
         } catch (const HarnessError& e) {
@@ -126,11 +127,15 @@ class Run {
         }
     }
 
-    void showCurrent() {
+    // withDialog: the text ends with the dialog's own settings (a run
+    // that shows every pane writes them once, after the last).
+    void showCurrent(bool withDialog = true) {
         // The text shows reasons only with --why.
         PaneView view = dialog_->show(invocation_.json || invocation_.why);
-        std::cout << (invocation_.json ? paneJson(view) + "\n"
-                                       : paneText(view, invocation_.listItems, invocation_.why));
+        std::cout << (invocation_.json
+                          ? paneJson(view, dialog_->dialogSettings()) + "\n"
+                          : paneText(view, invocation_.listItems, invocation_.why) +
+                                (withDialog ? dialogText(dialog_->dialogSettings()) : ""));
     }
 
     void showSummary() {
@@ -144,6 +149,7 @@ class Run {
     // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
+        printedSettings_ = dialog_->dialogSettings();
         saving_ = invocation_.save || invocation_.savePreset.has_value();
         if (!invocation_.emitFile.empty()) stageCode();
         if (invocation_.savePreset)
@@ -194,7 +200,7 @@ class Run {
             preset_ && succeeded ? invocation_.savePreset : std::nullopt;
         if (printed_) {
             if (invocation_.json)
-                std::cout << printJson(*printed_, saved, preset) + "\n";
+                std::cout << printJson(*printed_, printedSettings_, saved, preset) + "\n";
             else if (invocation_.lp)
                 std::cout << lpText(*printed_);
             else
@@ -252,6 +258,7 @@ class Run {
     std::unique_ptr<StagedSettings> preset_;
     bool saving_ = false; // print was pressed with something to save
     std::optional<PrintResult> printed_;
+    std::vector<DialogSetting> printedSettings_; // as the job was printed with them
     size_t reported_ = 0;
     size_t changesReported_ = 0;
 };

@@ -1,6 +1,8 @@
 // The dialog's views as text, laid out the way the pane shows them.
 #include "views.h"
 
+#include <map>
+
 namespace pane_harness::pdehost {
 namespace {
 
@@ -106,6 +108,22 @@ std::string summaryText(const std::vector<PaneSummary>& panes) {
         text += "  " + pane.title + "\n";
         for (const auto& item : pane.items)
             text += "    " + item.title + ": " + item.value + "\n";
+    }
+    return text;
+}
+
+std::string dialogText(const std::vector<DialogSetting>& settings) {
+    static const std::map<std::string, std::string> kTitles{
+        {"paper", "Paper"}, {"duplex", "Two-sided"}, {"collate", "Collate"}, {"feed", "Feed"}};
+    std::string text = "Dialog\n";
+    for (const DialogSetting& setting : settings) {
+        const std::string source = setting.source == SettingSource::PPDDefault
+                                       ? "the PPD's default"
+                                       : settingSourceName(setting.source);
+        const std::string choice =
+            setting.keyword.empty() ? "" : setting.keyword + "=" + setting.option + ", ";
+        text +=
+            "  " + kTitles.at(setting.name) + ": " + setting.value + " (" + choice + source + ")\n";
     }
     return text;
 }

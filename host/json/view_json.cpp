@@ -82,6 +82,16 @@ json summaryJson(const std::vector<PaneSummary>& panes) {
     return list;
 }
 
+json dialogSettingsJson(const std::vector<DialogSetting>& settings) {
+    json block = json::object();
+    for (const DialogSetting& setting : settings)
+        block[setting.name] = {{"value", setting.value},
+                               {"keyword", orNull(setting.keyword)},
+                               {"option", orNull(setting.option)},
+                               {"source", settingSourceName(setting.source)}};
+    return block;
+}
+
 json ppdChoicesJson(const std::map<std::string, std::string>& ppd) {
     json choices = json::object();
     for (const auto& [keyword, option] : ppd)

@@ -32,7 +32,7 @@ struct Job {
     std::string duplex;            // the Duplex it prints with, "" for the PPD's default
     std::string collate;           // the Collate it prints with, "" for the PPD's default
     std::string inputSlot;         // the InputSlot it is fed from, "" for the PPD's default
-    std::string manualFeed;        // "" when a slot unmarked it
+    std::string manualFeed;        // "" when a slot unmarked it (the PPD's default slot too)
 };
 
 void PrintTo(const Job& job, std::ostream* out) {
@@ -104,7 +104,7 @@ TEST_P(LpJobTest, LibcupsMarksWhatTheDialogPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, LpJobTest,
-    ::testing::Values(Job{"Defaults", {}, "A4", "", "", "", "False"},
+    ::testing::Values(Job{"Defaults", {}, "A4", "", "", "", ""},
                       Job{"StapledAndPunchedLongEdge",
                           {"--paper", "A3", "--duplex", "long-edge", "--collate", "on", "-o",
                            "Staple=DualLeft", "-o", "Punch=2Hole"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "DuplexNoTumble",
                           "True",
                           "",
-                          "False"},
+                          ""},
                       Job{"RecycledFromTray2ShortEdge",
                           {"--paper", "Envelope DL", "--scale-to-paper", "A5", "--duplex",
                            "short-edge", "--collate", "off", "--feed", "Tray2", "-o",
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "",
                           "True",
                           "",
-                          "False"}),
+                          ""}),
     [](const ::testing::TestParamInfo<Job>& info) { return std::string(info.param.name); });
 
 } // namespace

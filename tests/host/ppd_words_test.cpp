@@ -21,8 +21,8 @@ json printedPPD(const RunResult& result) {
 }
 
 TEST(PPDWordsTest, SetTakesKeywordsAndOptionsAndCheckboxesTakeEveryWayOfSayingOnAndOff) {
-    RunResult byKeyword = pdehost(
-        {"--json", "pane", "finishing", "set", "Punch=2Hole", "set", "staple=dualleft", "print"});
+    RunResult byKeyword = pdehost({"--json", "--collate", "on", "pane", "finishing", "set",
+                                   "Punch=2Hole", "set", "staple=dualleft", "print"});
     ASSERT_EQ(byKeyword.status, 0) << byKeyword.err;
     EXPECT_EQ(printedPPD(byKeyword)["Punch"], "2Hole");
     EXPECT_EQ(printedPPD(byKeyword)["Staple"], "DualLeft");

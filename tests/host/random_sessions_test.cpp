@@ -1,18 +1,30 @@
 // Random sessions through the dialog on the press's PPD: whatever the panes
 // let a user print, a print server that marks the same job (libcups, which
 // the other print dialogs and the server's web pages use) finds no conflict
-// in it. Deterministic: the same sessions on every run.
+// in it, whether it is handed the printed PPD choices or the lp words. The
+// dialog's own options are given in some sessions and left out in others,
+// where the server assumes the PPD's defaults. Deterministic: the same
+// sessions on every run.
 #include "leak_check.h"
 #include "support/host_test_support.h"
 
 #include <pane_harness/job_code.h>
 
+#include <cups/cups.h>
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace pane_harness;
+
+// libcups keeps the names of the two-sided choices in the cache it builds
+// for cupsMarkOptions and does not free them when the PPD is closed: its
+// leak, not the dialog's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
 
 namespace {
 
@@ -69,13 +81,21 @@ const std::vector<std::map<std::string, std::string>> kEquipment = {
      {"PaperFolder", "True"}},
 };
 
-// What the server says of the job: the options it finds in conflict.
-std::string serverConflicts(const JobChoices& job) {
+// What the server says of the job: the options it finds in conflict. The
+// equipment is marked as the queue's PPD has it, then the job's choices,
+// then the lp words as lp hands them on.
+std::string serverConflicts(const JobChoices& job, const std::vector<std::string>& lp = {}) {
     ppd_file_t* ppd = ppdOpenFile(R4400_SAMPLE_PPD);
     if (!ppd) return "the reference parser cannot open the PPD";
     ppdMarkDefaults(ppd);
     for (const auto& [keyword, option] : job)
         ppdMarkOption(ppd, keyword.c_str(), option.c_str());
+    int count = 0;
+    cups_option_t* options = nullptr;
+    for (size_t i = 1; i < lp.size(); i += 2)
+        count = cupsParseOptions(lp[i].c_str(), count, &options);
+    cupsMarkOptions(ppd, count, options);
+    cupsFreeOptions(count, options);
     std::string conflicts;
     if (ppdConflicts(ppd) > 0)
         for (int g = 0; g < ppd->num_groups; ++g)
@@ -92,24 +112,39 @@ std::string serverConflicts(const JobChoices& job) {
 
 TEST_F(RandomSessions, NoJobThePanesAllowIsAConflictOnTheServer) {
     const char* panes[] = {"finishing", "setup", "image-layout"};
-    // The dialog always has a duplex mode and a collation: on or off.
     const SInt32 duplexModes[] = {kPMDuplexNone, kPMDuplexNoTumble, kPMDuplexTumble};
+    const char* papers[] = {"A3", "A4", "A5", "Letter"};
+    const char* feeds[] = {"manual", "Tray1", "Tray2", "Auto"};
     for (const auto& installed : kEquipment) {
         JobChoices equipment(installed.begin(), installed.end());
         ASSERT_EQ(serverConflicts(equipment), "") << "a press cannot be built so";
     }
     Lcg lcg{20261218};
-    int sessions = 0, choices = 0, refused = 0;
+    int sessions = 0, choices = 0, refused = 0, refusedSetups = 0;
     for (int session = 0; session < kSessions; ++session) {
         DialogSetup setup = host_test::sampleSetup();
         setup.installed = kEquipment[lcg.below(kEquipment.size())];
-        setup.duplex = duplexModes[lcg.below(3)];
-        setup.collate = lcg.below(2) == 0;
+        // Each of the dialog's options given in half the sessions.
+        setup.collate.reset();
+        if (lcg.below(2) == 0) setup.duplex = duplexModes[lcg.below(3)];
+        if (lcg.below(2) == 0) setup.collate = lcg.below(2) == 0;
+        if (lcg.below(2) == 0) setup.paper = papers[lcg.below(4)];
+        if (lcg.below(2) == 0) setup.feed = feeds[lcg.below(4)];
         std::ostringstream story;
         story << "session " << session << ":";
         JobChoices job;
+        std::vector<std::string> lp;
+        std::optional<PrintDialog> opened;
+        try {
+            opened.emplace(setup);
+        } catch (const HarnessError& e) {
+            // Dialog options the rules forbid together are refused up front.
+            ASSERT_EQ(e.outcome(), Outcome::Refused) << story.str() << " " << e.what();
+            ++refusedSetups;
+            continue;
+        }
         {
-            PrintDialog dialog(setup);
+            PrintDialog& dialog = *opened;
             for (size_t step = lcg.below(12) + 1; step > 0; --step) {
                 const char* pane = panes[lcg.below(3)];
                 dialog.switchTo(pane);
@@ -140,15 +175,24 @@ TEST_F(RandomSessions, NoJobThePanesAllowIsAConflictOnTheServer) {
             }
             const PrintResult printed = dialog.print();
             job = jobChoices(dialog, setup, printed);
+            lp = printed.lp;
         }
+        opened.reset();
         ++sessions;
         std::string printed;
         for (const auto& [keyword, option] : job)
             printed += " " + keyword + "=" + option;
         EXPECT_EQ(serverConflicts(job), "") << story.str() << "\njob:" << printed;
+        std::string words;
+        for (const std::string& word : lp)
+            words += " " + word;
+        const JobChoices equipment(setup.installed.begin(), setup.installed.end());
+        EXPECT_EQ(serverConflicts(equipment, lp), "") << story.str() << "\nlp:" << words;
         if (HasFailure()) break;
     }
-    std::cout << sessions << " sessions, " << choices << " choices, " << refused << " refused\n";
+    std::cout << sessions << " sessions, " << choices << " choices, " << refused << " refused, "
+              << refusedSetups << " dialogs refused\n";
+    EXPECT_LT(refusedSetups, kSessions / 4) << "most sessions reach the panes";
 }
 
 } // namespace

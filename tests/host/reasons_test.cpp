@@ -209,7 +209,11 @@ TEST(ReasonsTest, ShowWhyGivesTheFirstReasonUnderEachDisabledThing) {
                           "    Fold=Half Fold: Staple=TopLeft rules it out (choices.ppd:34); "
                           "choose Staple Off in Finishing\n"
                           "    Fold=Z-Fold: Staple=TopLeft rules it out (choices.ppd:35); "
-                          "choose Staple Off in Finishing\n");
+                          "choose Staple Off in Finishing\n"
+                          "Dialog\n"
+                          "  Paper: A4 (PageSize=A4, the PPD's default)\n"
+                          "  Two-sided: none (the PPD's default)\n"
+                          "  Collate: off (the PPD's default)\n");
 }
 
 TEST(ReasonsTest, ARefusedChoiceNamesTheFirstReasonAndTheFix) {

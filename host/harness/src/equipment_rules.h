@@ -18,6 +18,15 @@ class PPDOffer;
 // does not open is left to the dialog's own open to report.
 void checkEquipmentRules(PMTicketRef printerInfo, const DialogSetup& setup, const PPDOffer& offer);
 
+// The dialog's own settings held against the PPD's rules among them and
+// the installed equipment (given, else the PPD's default): a rule that
+// both sides of hold, where the user gave either side, is refused as a
+// choice would be: HarnessError(Refused) naming both settings, the rule as
+// the PPD writes it and its file and line. A rule without an option on a
+// side holds for any option but None, False and Off, as print servers read it.
+void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
+                      const std::vector<DialogSetting>& settings, const PPDOffer& offer);
+
 } // namespace pane_harness
 
 #endif

@@ -154,6 +154,25 @@ struct WhyAnswer {
     std::optional<size_t> item; // into control.items
 };
 
+// Where one of the dialog's own settings came from.
+enum class SettingSource {
+    Given,     // the command line (or the page) named it
+    Saved,     // the print settings loaded held it
+    PPDDefault // neither did: what a print server assumes, the PPD's default
+};
+// "given", "saved", "default".
+std::string settingSourceName(SettingSource source);
+
+// One of the dialog's own settings as it stands for the job.
+struct DialogSetting {
+    std::string name; // "paper", "duplex", "collate", "feed"
+    std::string
+        keyword; // PageSize, Duplex, Collate, InputSlot or ManualFeed; "" when the PPD lacks it
+    std::string option; // the keyword's option the job prints with; "" when it has none
+    std::string value;  // in the dialog's words: "A4", "long-edge", "on", "Tray1", "manual"
+    SettingSource source = SettingSource::PPDDefault;
+};
+
 // What a pane is, as the dialog lists it.
 struct PaneInfo {
     std::string name;     // "finishing", "setup", "image-layout"
@@ -250,6 +269,9 @@ class PrintDialog {
     std::map<std::string, std::string> ppdDictionary() const;
     // The dialog's own settings as the PPD spells them.
     const DialogSetup& dialogSetup() const { return setup_; }
+    // Paper, two-sided mode, collation and paper feed, in that order, each
+    // with where it came from; a feed only when the PPD has one. Cannot fail.
+    const std::vector<DialogSetting>& dialogSettings() const { return dialogSettings_; }
     // Every installable unit of the PPD, in the PPD's order, with the option
     // the dialog runs with. Cannot fail.
     std::vector<EquipmentUnit> equipment() const;
@@ -290,6 +312,7 @@ class PrintDialog {
     std::vector<std::unique_ptr<PanePlugIn>> panes_;
     std::vector<std::string> failures_;
     std::vector<SettingChange> changes_;
+    std::vector<DialogSetting> dialogSettings_;
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.
     std::map<std::string, std::string> saved_;

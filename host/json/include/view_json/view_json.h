@@ -39,6 +39,10 @@ nlohmann::json reasonsJson(const std::vector<Reason>& reasons, Reader reader);
 nlohmann::json controlJson(const ControlView& control, Reader reader);
 // Every pane's summary: [{"pane": title, "items": [{"title", "value"}...]}...].
 nlohmann::json summaryJson(const std::vector<PaneSummary>& panes);
+// The dialog's own settings: {"paper": {"value", "keyword", "option",
+// "source"}, "duplex": ..., "collate": ..., "feed": ...}, null for a
+// keyword or option the PPD lacks; a feed only when the PPD has one.
+nlohmann::json dialogSettingsJson(const std::vector<DialogSetting>& settings);
 // The PPD choices of a Print as an object, keyword to option.
 nlohmann::json ppdChoicesJson(const std::map<std::string, std::string>& ppd);
 
