@@ -5,6 +5,7 @@
 #include "install_layout.h"
 
 #include <pane_harness/ascii_words.h>
+#include <pane_harness/lp_words.h>
 #include <pane_harness/presets.h>
 
 #include <CLI/CLI.hpp>
@@ -46,7 +47,9 @@ constexpr const char* kFooter =
     "         presets          list the saved presets (alone)\n"
     "         serve            the dialog as a page for a web browser on this machine,\n"
     "                          at the address it prints, until interrupted (alone)\n"
-    "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD\n"
+    "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD;\n"
+    "all -o of a command are one request, in any order; lp's words for the paper,\n"
+    "sides, collation and feed (media=, sides=, collate=, InputSlot=, ManualFeed=) too\n"
     "with no ACTION: show every pane, then the summary\n"
     "\n"
     "Exit status:\n"
@@ -72,6 +75,19 @@ std::pair<std::string, std::string> splitChoice(const std::string& word, const s
     if (equals == std::string::npos || equals == 0)
         throw BadArguments(word + " " + choice + ": expected " + expected);
     return {choice.substr(0, equals), choice.substr(equals + 1)};
+}
+
+// lp's words for the dialog's own settings set them up before the dialog
+// starts, as a print server reads them before anything else of the job.
+void takeDialogWords(std::vector<Action>& actions, DialogSetup& setup) {
+    try {
+        std::erase_if(actions, [&](const Action& action) {
+            return action.kind == ActionKind::Choose &&
+                   takeLpWord(setup, action.name, action.value);
+        });
+    } catch (const HarnessError& e) {
+        throw BadArguments(e.what());
+    }
 }
 
 std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
@@ -267,7 +283,10 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_flag("--strict", run.strict,
                  "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
                  "choice");
-    app.add_flag("--lp", run.lp, "with print: write the job as lp options");
+    app.add_flag("--lp", run.lp, "with print: write the job as lp options, every choice");
+    app.add_flag("--lp-changed", run.lpChanged,
+                 "with print: the lp options of only the choices that differ from the PPD's "
+                 "defaults (another job on a queue whose defaults were changed)");
     app.add_option("--emit", run.emitFile,
                    "with print: write the job's printer code to FILE, as a print server would")
         ->type_name("FILE");
@@ -342,7 +361,8 @@ Parsed parseCommandLine(int argc, char** argv) {
                 throw BadArguments("--os-version " + osVersion + ": not a version such as 10.4.11");
             setup.systemVersion = bcd;
         }
-        run.actions = parseActions(words, run.lp, run.emitFile);
+        run.actions = parseActions(words, run.lp || run.lpChanged, run.emitFile);
+        takeDialogWords(run.actions, setup);
         const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
         for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})
             if (app.count(option) > 0 && !serving)

@@ -27,10 +27,11 @@ struct Invocation {
     bool json = false;
     bool checkLeaks = false;
     bool listItems = false;
-    bool why = false;     // show gives the first reason under each disabled thing
-    bool strict = false;  // a saved choice that the dialog changed fails the run
-    bool lp = false;      // print writes the job as lp options
-    std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)
+    bool why = false;       // show gives the first reason under each disabled thing
+    bool strict = false;    // a saved choice that the dialog changed fails the run
+    bool lp = false;        // print writes the job as lp options
+    bool lpChanged = false; // ... only the choices that differ from the PPD's defaults
+    std::string emitFile;   // with print: where the job's printer code goes ("" = nowhere)
     // print also saves the settings as this preset.
     std::optional<std::string> savePreset;
     // serve: where to listen, how many dialogs at most, and how long one

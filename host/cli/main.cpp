@@ -96,7 +96,7 @@ class Run {
             dialog_->choose(action.name, action.value);
             break;
         case ActionKind::Choose:
-            dialog_->chooseKeyword(action.name, action.value);
+            chooseAll(action);
             break;
         case ActionKind::Why: {
             WhyAnswer answer =
@@ -129,6 +129,17 @@ class Run {
 
     // withDialog: the text ends with the dialog's own settings (a run
     // that shows every pane writes them once, after the last).
+    // Every -o of the command is one request, made where the first stands.
+    void chooseAll(const Action& first) {
+        if (&first != &*std::find_if(invocation_.actions.begin(), invocation_.actions.end(),
+                                     [](const Action& a) { return a.kind == ActionKind::Choose; }))
+            return;
+        std::vector<std::pair<std::string, std::string>> choices;
+        for (const Action& action : invocation_.actions)
+            if (action.kind == ActionKind::Choose) choices.emplace_back(action.name, action.value);
+        dialog_->chooseKeywords(choices);
+    }
+
     void showCurrent(bool withDialog = true) {
         // The text shows reasons only with --why.
         PaneView view = dialog_->show(invocation_.json || invocation_.why);
@@ -201,8 +212,10 @@ class Run {
         if (printed_) {
             if (invocation_.json)
                 std::cout << printJson(*printed_, printedSettings_, saved, preset) + "\n";
+            else if (invocation_.lpChanged)
+                std::cout << lpText(printed_->lpChanged);
             else if (invocation_.lp)
-                std::cout << lpText(*printed_);
+                std::cout << lpText(printed_->lp);
             else
                 std::cout << printText(*printed_, saved)
                           << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");

@@ -136,9 +136,9 @@ std::string printText(const PrintResult& printed, const std::optional<std::strin
     return text;
 }
 
-std::string lpText(const PrintResult& printed) {
+std::string lpText(const std::vector<std::string>& words) {
     std::string text;
-    for (const std::string& word : printed.lp)
+    for (const std::string& word : words)
         text += (text.empty() ? "" : " ") + word;
     return text + "\n";
 }

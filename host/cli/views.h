@@ -17,7 +17,7 @@ std::string summaryText(const std::vector<PaneSummary>& panes);
 std::string dialogText(const std::vector<DialogSetting>& settings);
 std::string printText(const PrintResult& printed, const std::optional<std::string>& saved);
 // The job's lp options on one line.
-std::string lpText(const PrintResult& printed);
+std::string lpText(const std::vector<std::string>& words);
 // Every reason the control or item is disabled, each with what lifts it.
 std::string whyText(const WhyAnswer& answer);
 // One warning line (without the program's name) for a saved choice changed.

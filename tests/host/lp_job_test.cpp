@@ -4,12 +4,14 @@
 // choice of Duplex only as None or False; the press's is No, its default,
 // which one-sided jobs are marked with because nothing marks them else.)
 #include "support/host_test_support.h"
+#include "temp_dir.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 using host_test::RunResult;
@@ -139,5 +141,101 @@ INSTANTIATE_TEST_SUITE_P(
                           "",
                           ""}),
     [](const ::testing::TestParamInfo<Job>& info) { return std::string(info.param.name); });
+
+// Every choice that libcups marks in the PPD after the lp words: each
+// option's keyword and marked choice, the installed equipment left out (it
+// is the queue's, not the job's).
+std::map<std::string, std::string> markedJob(const std::string& ppdPath, const std::string& lp) {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    for (const std::string& value : optionWords(lp))
+        count = cupsParseOptions(value.c_str(), count, &options);
+    std::map<std::string, std::string> job;
+    ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
+    EXPECT_NE(ppd, nullptr) << ppdPath;
+    if (ppd != nullptr) {
+        ppdMarkDefaults(ppd);
+        cupsMarkOptions(ppd, count, options);
+        for (int g = 0; g < ppd->num_groups; ++g) {
+            if (std::string(ppd->groups[g].name) == "InstallableOptions") continue;
+            for (int o = 0; o < ppd->groups[g].num_options; ++o)
+                job[ppd->groups[g].options[o].keyword] =
+                    marked(ppd, ppd->groups[g].options[o].keyword);
+        }
+        ppdClose(ppd);
+    }
+    cupsFreeOptions(count, options);
+    return job;
+}
+
+// A queue whose defaults were changed (as lpadmin -o rewrites the PPD's
+// *Default lines) prints the job of the complete lp words as the PPD file
+// does; the short form, which leaves out what the file's defaults say,
+// prints another job there.
+TEST(LpWords, TheCompleteWordsPrintTheSameJobOnAQueueWithOtherDefaults) {
+    test_support::TempDir dir;
+    std::string text = test_support::readFile(R4400_SAMPLE_PPD);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"*DefaultPageSize: A4", "*DefaultPageSize: A5"},
+          {"*DefaultPageRegion: A4", "*DefaultPageRegion: A5"},
+          {"*DefaultDuplex: No", "*DefaultDuplex: DuplexNoTumble"},
+          {"*DefaultCollate: False", "*DefaultCollate: True"},
+          {"*DefaultInputSlot: Auto", "*DefaultInputSlot: Tray2"},
+          {"*DefaultMediaType: Plain", "*DefaultMediaType: Recycled"},
+          {"*DefaultResolution: 600dpi", "*DefaultResolution: 1200dpi"}}) {
+        const size_t at = text.find(from + "\n");
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string queue = dir.write("queue.ppd", text);
+
+    const std::vector<std::string> args{"--collate", "on",          "-o",   "Staple=DualLeft",
+                                        "-o",        "Punch=2Hole", "print"};
+    auto words = [&](const char* form) {
+        std::vector<std::string> all = args;
+        all.push_back(form);
+        RunResult run = host_test::runPdehostCheckingLeaks(all);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string complete = words("--lp"), changed = words("--lp-changed");
+    const auto printed = markedJob(R4400_SAMPLE_PPD, complete);
+    EXPECT_EQ(printed.at("Staple"), "DualLeft");
+    EXPECT_EQ(markedJob(queue, complete), printed);
+    EXPECT_EQ(markedJob(R4400_SAMPLE_PPD, changed), printed)
+        << "the same job on the file's defaults";
+    EXPECT_NE(markedJob(queue, changed), printed) << "the short form leans on the defaults";
+}
+
+// The lp words fed back to pdehost print the same words, in any order; a
+// set of choices the rules do not allow is refused with every reason.
+TEST(LpWords, PdehostTakesItsOwnWordsInAnyOrderAndRefusesWhatTheRulesForbid) {
+    RunResult first = host_test::runPdehostCheckingLeaks(
+        {"--duplex", "long-edge", "--collate", "on", "-o", "CbJobInformation=JobInfo", "-o",
+         "CbJobInfoLines=2Lines", "-o", "Staple=DualLeft", "print", "--lp"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<std::string> words;
+    for (const std::string& value : optionWords(first.out))
+        words.insert(words.end(), {"-o", value});
+    std::vector<std::string> reversed;
+    for (size_t i = words.size(); i >= 2; i -= 2)
+        reversed.insert(reversed.end(), {words[i - 2], words[i - 1]});
+    for (std::vector<std::string> again : {words, reversed}) {
+        again.insert(again.end(), {"print", "--lp"});
+        RunResult run = host_test::runPdehostCheckingLeaks(again);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, first.out);
+    }
+
+    RunResult refused = host_test::runPdehostCheckingLeaks(
+        {"-o", "Punch=3Hole", "-o", "collate=false", "-o", "Staple=DualLeft", "print", "--lp"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    const std::vector<std::string> errors = host_test::errorLines(refused);
+    ASSERT_EQ(errors.size(), 1u) << refused.err;
+    for (const char* reason : {"-o Punch=3Hole: HolePunchUnit=2_4Hole rules it out",
+                               "-o Staple=DualLeft: ", "Collate=False rules it out"})
+        EXPECT_NE(errors[0].find(reason), std::string::npos) << reason << "\n" << errors[0];
+}
 
 } // namespace

@@ -38,8 +38,9 @@ PrintResult PrintDialog::print() {
     } catch (const HarnessError& e) {
         throw HarnessError(e.outcome(), std::string("print: ") + e.what());
     }
-    PrintResult result{ppdDictionary(), {}};
+    PrintResult result{ppdDictionary(), {}, {}};
     result.lp = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_);
+    result.lpChanged = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_, false);
     return result;
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pane_harness {
@@ -38,12 +39,15 @@ enum class Outcome { Done = 0, PaneFailed = 1, BadInput = 2, Refused = 3, Settin
 
 class HarnessError : public std::runtime_error {
   public:
-    HarnessError(Outcome outcome, const std::string& message)
-        : std::runtime_error(message), outcome_(outcome) {}
+    HarnessError(Outcome outcome, const std::string& message, std::vector<Reason> reasons = {})
+        : std::runtime_error(message), outcome_(outcome), reasons_(std::move(reasons)) {}
     Outcome outcome() const { return outcome_; }
+    // A refused choice: every reason that blocks it; empty for other failures.
+    const std::vector<Reason>& reasons() const { return reasons_; }
 
   private:
     Outcome outcome_;
+    std::vector<Reason> reasons_;
 };
 
 // The printer and what the dialog itself sets before the panes see the tickets.
@@ -128,10 +132,14 @@ struct PaneSummary {
 
 struct PrintResult {
     std::map<std::string, std::string> ppd; // the ticket's PPD dictionary
-    // The job as lp options: "-o", "KEYWORD=OPTION" for each PPD choice
-    // other than the PPD's default, then the dialog's paper, sides,
-    // collation and paper feed in the print system's own option names.
+    // The job as lp options: "-o", "NAME=VALUE" for the dialog's paper,
+    // sides, collation and paper feed in the print system's own option
+    // names, then every PPD choice of the job, so that the words print the
+    // same job on any queue for this PPD, whatever its defaults.
     std::vector<std::string> lp;
+    // The same with only the PPD choices that differ from the PPD file's
+    // defaults: shorter, but another job on a queue whose defaults differ.
+    std::vector<std::string> lpChanged;
 };
 
 // A saved choice that the dialog did not keep as saved: a PPD choice the
@@ -245,6 +253,14 @@ class PrintDialog {
     // to that pane first as a person would; as choose() otherwise, and
     // HarnessError(Refused) when no pane shows the keyword.
     void chooseKeyword(const std::string& keyword, const std::string& option);
+    // Chooses every keyword's option as one request, as lp applies its
+    // options: in any order, each once its control allows it, until nothing
+    // changes; a later choice of the same keyword replaces an earlier one.
+    // Throws HarnessError(Refused) naming each choice that stays blocked
+    // with every reason that blocks it (the choices made stay made), and at
+    // once, before choosing anything, for a keyword no pane shows or an
+    // option its control lacks.
+    void chooseKeywords(const std::vector<std::pair<std::string, std::string>>& choices);
     // The control that label names (as choose() reads it) in the current
     // pane, else in the pane that has it, with every reason it and its items
     // are disabled for; the item as choose() reads it, when one is given.
@@ -300,6 +316,9 @@ class PrintDialog {
     int findPane(const std::string& name) const;
     std::vector<std::vector<PlacedControl>> paneLines(size_t paneIndex, bool withReasons) const;
     void addReasons(size_t paneIndex, std::vector<std::vector<PlacedControl>>& lines) const;
+    // The pane and control id that show keyword; throws as chooseKeyword().
+    std::pair<size_t, std::string> keywordControl(const std::string& keyword,
+                                                  const std::string& what) const;
     void noteSavedChoices();
     void checkSavedChoices();
 
