@@ -50,4 +50,8 @@ std::string whyJson(const WhyAnswer& answer) {
                      {"item", item}});
 }
 
+std::string refusalJson(const HarnessError& refusal) {
+    return line(view_json::refusalJson(refusal.what(), refusal.reasons()));
+}
+
 } // namespace pane_harness::pdehost

@@ -70,6 +70,9 @@ class Run {
                 showSummary();
             }
         } catch (const HarnessError& e) {
+            // A script reads a refusal where it reads the views.
+            if (invocation_.json && e.outcome() == Outcome::Refused)
+                std::cout << refusalJson(e) << "\n";
             // The first failure decides how the run ends.
             int failed = fail(e.outcome(), e.what());
             if (status == 0) status = failed;

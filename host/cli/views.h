@@ -30,6 +30,8 @@ std::string printJson(const PrintResult& printed, const std::vector<DialogSettin
                       const std::optional<std::string>& saved,
                       const std::optional<std::string>& preset = std::nullopt);
 std::string whyJson(const WhyAnswer& answer);
+// A refusal as one line: {"error": message, "reasons": [...]}.
+std::string refusalJson(const HarnessError& refusal);
 
 } // namespace pane_harness::pdehost
 

@@ -23,6 +23,10 @@ void addReasons(json& entry, bool enabled, const std::vector<Reason>& reasons, R
 
 } // namespace
 
+json refusalJson(const std::string& error, const std::vector<Reason>& reasons) {
+    return json{{"error", error}, {"reasons", reasonsJson(reasons, Reader::Script)}};
+}
+
 json reasonJson(const Reason& reason, Reader reader) {
     json entry{{"rule", orNull(reason.ruleText)},
                {"file", orNull(reason.file)},
@@ -31,12 +35,10 @@ json reasonJson(const Reason& reason, Reader reader) {
                {"option", orNull(reason.option)},
                {"source", sourceName(reason.source)},
                {"pane", orNull(reason.pane)},
-               {"label", orNull(reason.label)}};
-    if (reader == Reader::Page) {
-        entry["text"] = describeReason(reason);
-        entry["from"] = orNull(describeSource(reason));
-        entry["fix"] = orNull(describeFix(reason.fix));
-    }
+               {"label", orNull(reason.label)},
+               {"from", orNull(describeSource(reason))},
+               {"fix", orNull(describeFix(reason.fix))}};
+    if (reader == Reader::Page) entry["text"] = describeReason(reason);
     return entry;
 }
 

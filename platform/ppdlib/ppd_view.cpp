@@ -26,6 +26,9 @@ PpdView viewOf(const ImageView& image) {
         return k ? str(image.main(k).value) : std::string();
     };
     auto keywordName = [&](int k) { return str(image.main(k).name); };
+    auto sourcePath = [&](uint32_t source) {
+        return source < image.sources().size() ? str(image.sources()[source].path) : std::string();
+    };
 
     PpdView view;
     view.manufacturer = ownValue("Manufacturer");
@@ -52,13 +55,15 @@ PpdView viewOf(const ImageView& image) {
     const int16_t* list = image.constraintList();
     for (int r = 0; r < image.constraintCount(); ++r) {
         const int16_t* rule = list + 1 + 4 * r;
-        view.constraints.push_back(
-            {keywordName(rule[0]), optionName(rule[1]), keywordName(rule[2]), optionName(rule[3])});
+        const ConstraintSource& where = image.constraintSource(r);
+        view.constraints.push_back({keywordName(rule[0]), optionName(rule[1]), keywordName(rule[2]),
+                                    optionName(rule[3]), sourcePath(where.source),
+                                    static_cast<int>(where.line), where.nonUI != 0});
     }
     auto termRules = [&](std::span<const MultiConstraintRecord> rules) {
         std::vector<PpdTermRule> out;
         for (const auto& r : rules) {
-            PpdTermRule rule{str(r.name), {}};
+            PpdTermRule rule{str(r.name), {}, sourcePath(r.source), static_cast<int>(r.line)};
             for (const auto& t : image.terms(r))
                 rule.terms.emplace_back(keywordName(t.mainIndex), optionName(t.option));
             out.push_back(std::move(rule));

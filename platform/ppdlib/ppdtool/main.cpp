@@ -4,6 +4,7 @@
 //   ppdtool compile FILE   compiles the PPD into the cache
 //   ppdtool emit FILE [KEYWORD=OPTION]... [--section S]   the job's printer code
 //   ppdtool --version      the version of the tools and their library
+#include "job_rules.h"
 #include "ppd_check.h"
 #include "ppd_dump.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRuledOut = 4;
 
 bool readable(const std::string& path) {
     struct stat st {};
@@ -91,8 +93,10 @@ int compile(const std::string& path) {
 }
 
 // The choices of the job, then its code on standard output, byte for byte.
-int emit(const std::string& path, const std::vector<std::string>& words,
-         const std::string& section) {
+// Each rule the job breaks is a warning; strict, it fails the run and
+// nothing is written.
+int emit(const std::string& path, const std::vector<std::string>& words, const std::string& section,
+         bool strict) {
     std::vector<std::pair<std::string, std::string>> choices;
     for (const std::string& word : words) {
         size_t equals = word.find('=');
@@ -119,6 +123,16 @@ int emit(const std::string& path, const std::vector<std::string>& words,
     case ppdlib::JobCodeOutcome::Failure::None:
         break;
     }
+    // The code was written, so the PPD opens: its rules come from the same image.
+    ppdlib::PpdViewOutcome view = ppdlib::openPpdView(path);
+    const std::vector<std::string> broken =
+        view.ppd ? ppdlib::brokenRules(*view.ppd, choices) : std::vector<std::string>{};
+    for (const std::string& line : broken)
+        std::cerr << "ppdtool: " << line << "\n";
+    if (strict && !broken.empty()) {
+        std::cerr << "ppdtool: nothing written\n";
+        return kExitRuledOut;
+    }
     std::cout.write(out.code.data(), static_cast<std::streamsize>(out.code.size()));
     return 0;
 }
@@ -134,7 +148,8 @@ int main(int argc, char** argv) {
                "else ~/.cache/r4400-ppd.\n"
                "\n"
                "Exit status: 0 done; 1 the PPD has a problem (check), cannot be read or\n"
-               "compiled, or its cache cannot be written; 2 bad arguments or no such file.\n");
+               "compiled, or its cache cannot be written; 2 bad arguments or no such file;\n"
+               "4 a strict emit whose choices the rules or the default equipment rule out.\n");
     std::string file;
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
@@ -149,6 +164,10 @@ int main(int argc, char** argv) {
     std::string section;
     emitCmd->add_option("CHOICE", choices, "the job's choices, in order")
         ->type_name("KEYWORD=OPTION");
+    bool strict = false;
+    emitCmd->add_flag("--strict", strict,
+                      "exit 4, writing nothing, when the rules or the default equipment rule out "
+                      "a choice (each is a warning in any case)");
     emitCmd
         ->add_option("--section", section,
                      "only this section (jcl: *JCLBegin, the JCL choices, *JCLToPSInterpreter)")
@@ -166,7 +185,7 @@ int main(int argc, char** argv) {
     try {
         if (*dumpCmd) return dump(file);
         if (*checkCmd) return check(file, checkJson);
-        if (*emitCmd) return emit(file, choices, section);
+        if (*emitCmd) return emit(file, choices, section, strict);
         return compile(file);
     } catch (const std::bad_alloc&) {
         std::cerr << "ppdtool: " << file << ": out of memory\n";

@@ -30,9 +30,12 @@ template <typename T> nlohmann::json orNull(const std::optional<T>& value) {
 }
 
 // One reason: the rule, its file and line, the keyword and option it names,
-// its source, pane and label (null where it has none); for the page also
-// its text, where it comes from and what would lift it.
+// its source, pane and label, where its state comes from and what would
+// lift it, in the words the terminal shows (null where it has none); for
+// the page also its text.
 nlohmann::json reasonJson(const Reason& reason, Reader reader);
+// A refused choice: {"error": the message, "reasons": [every reason that blocks it]}.
+nlohmann::json refusalJson(const std::string& error, const std::vector<Reason>& reasons);
 // A list of reasons, in order.
 nlohmann::json reasonsJson(const std::vector<Reason>& reasons, Reader reader);
 // One control with its bounds and, for a popup, every item.

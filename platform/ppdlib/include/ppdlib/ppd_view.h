@@ -39,12 +39,17 @@ struct PpdKeyword {
 // A pairwise rule (*UIConstraints, *NonUIConstraints); "" for no option.
 struct PpdRule {
     std::string key1, option1, key2, option2;
+    std::string file; // the file that writes it (the PPD, or a file it includes)
+    int line = 0;     // its line there, from 1
+    bool nonUI = false;
 };
 
 // A rule of any number of terms (*cupsUIConstraints, *cupsUIResolver).
 struct PpdTermRule {
     std::string name;
     std::vector<std::pair<std::string, std::string>> terms; // keyword, option or ""
+    std::string file;                                       // the file and line that write it
+    int line = 0;
 };
 
 struct PLATFORM_API PpdView {
