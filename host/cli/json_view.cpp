@@ -35,7 +35,9 @@ std::string summaryJson(const std::vector<PaneSummary>& panes) {
 std::string printJson(const PrintResult& printed, const std::vector<DialogSetting>& dialog,
                       const std::optional<std::string>& saved,
                       const std::optional<std::string>& preset) {
-    return line(json{{"ppd", view_json::ppdChoicesJson(printed.ppd)},
+    std::map<std::string, std::string> job = printed.ppd;
+    job.insert(printed.features.begin(), printed.features.end());
+    return line(json{{"ppd", view_json::ppdChoicesJson(job)},
                      {"dialog", view_json::dialogSettingsJson(dialog)},
                      {"lp", printed.lp},
                      {"saved", orNull(saved)},

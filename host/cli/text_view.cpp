@@ -130,7 +130,9 @@ std::string dialogText(const std::vector<DialogSetting>& settings) {
 
 std::string printText(const PrintResult& printed, const std::optional<std::string>& saved) {
     std::string text = "Printed with these PPD settings:\n";
-    for (const auto& [keyword, option] : printed.ppd)
+    std::map<std::string, std::string> job = printed.ppd;
+    job.insert(printed.features.begin(), printed.features.end());
+    for (const auto& [keyword, option] : job)
         text += "  " + keyword + "=" + option + "\n";
     text += saved ? "Print settings saved to " + *saved + "\n" : "Print settings not saved\n";
     return text;

@@ -238,4 +238,77 @@ TEST(LpWords, PdehostTakesItsOwnWordsInAnyOrderAndRefusesWhatTheRulesForbid) {
         EXPECT_NE(errors[0].find(reason), std::string::npos) << reason << "\n" << errors[0];
 }
 
+// The job hold, a keyword no pane shows, is chosen among the Printer
+// Features and printed in the JCL header as libcups writes it (its job name
+// and user, which a server fills in, set aside).
+TEST(PrinterFeatures, TheJobHoldIsInTheJCLAsLibcupsWritesIt) {
+    test_support::TempDir dir;
+    const std::string code = dir.file("job.ps");
+    RunResult run = host_test::runPdehostCheckingLeaks(
+        {"-o", "JCLJobHold=Hold", "print", "--lp", "--emit", code});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("-o JCLJobHold=Hold"), std::string::npos) << run.out;
+    const std::string written = test_support::readFile(code);
+    const std::string enter = "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+    const size_t end = written.find(enter);
+    ASSERT_NE(end, std::string::npos) << written;
+    std::string ours = written.substr(0, end + enter.size());
+    const std::string job = "\x1b%-12345X@PJL JOB\n";
+    ASSERT_EQ(ours.rfind(job, 0), 0u) << ours;
+    ours.replace(0, job.size(), "\x1b%-12345X@PJL\n");
+
+    ppd_file_t* ppd = ppdOpenFile(R4400_SAMPLE_PPD);
+    ASSERT_NE(ppd, nullptr);
+    ppdMarkDefaults(ppd);
+    ppdMarkOption(ppd, "JCLJobHold", "Hold");
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    ppdEmitJCL(ppd, out, 42, "user", "title");
+    std::fclose(out);
+    std::string theirs(bytes, size);
+    std::free(bytes);
+    ppdClose(ppd);
+    for (const std::string line : {"@PJL JOB NAME = \"title\" DISPLAY = \"42 user title\"\n",
+                                   "@PJL SET USERNAME = \"user\"\n"})
+        if (const size_t at = theirs.find(line); at != std::string::npos)
+            theirs.erase(at, line.size());
+    EXPECT_EQ(ours, theirs);
+    EXPECT_NE(ours.find("@PJL SET HOLD = ON\n"), std::string::npos);
+}
+
+// A rule between a pane's keyword and a Printer Features keyword holds
+// both ways, with its reason: whichever is chosen first rules out the other.
+TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
+    test_support::TempDir dir;
+    const std::string ppd =
+        dir.write("proof.ppd", test_support::readFile(R4400_SAMPLE_PPD) +
+                                   "*UIConstraints: *JCLJobHold Proof *Staple\n"
+                                   "*UIConstraints: *Staple *JCLJobHold Proof\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"the pane first",
+         {"pane", "finishing", "set", "Staple=2 Staples (Left)", "-o", "JCLJobHold=Proof"},
+         "-o JCLJobHold=Proof: Staple=DualLeft rules it out (proof.ppd:"},
+        {"the feature first",
+         {"-o", "JCLJobHold=Proof", "pane", "finishing", "set", "Staple=2 Staples (Left)"},
+         "\"2 Staples (Left)\": JCLJobHold=Proof rules it out (proof.ppd:"},
+        {"one request", {"-o", "Staple=DualLeft", "-o", "JCLJobHold=Proof"}, "rules it out"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--ppd", ppd, "--collate", "on"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("print");
+        RunResult run = host_test::runPdehostCheckingLeaks(args);
+        EXPECT_EQ(run.status, 3) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << "\n" << run.err;
+    }
+    RunResult alone = host_test::runPdehostCheckingLeaks(
+        {"--ppd", ppd, "-o", "JCLJobHold=Proof", "print", "--lp"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "ppd_offer.h"
 #include "wording.h"
 
+#include <algorithm>
+
 namespace pane_harness {
 
 namespace {
@@ -77,6 +79,15 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
                            std::move(reasons));
     }
     const SInt16 value = choiceValue(target.view, item, what);
+    // The panes know nothing of the Printer Features: their rules are held
+    // here, as a server holds them against the whole job.
+    const size_t position =
+        static_cast<size_t>(target.view.kind == ControlKind::Popup ? value - 1 : value);
+    if (position < target.view.options.size())
+        if (std::optional<Reason> rule =
+                ruleReason(target.view.keyword, target.view.options[position], true))
+            throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + ": " + withFix(*rule),
+                               {*rule});
     if (target.view.kind == ControlKind::Popup) {
         const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
         if (!found.enabled)
@@ -98,6 +109,9 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
 void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& option) {
     const std::string what = "-o " + keyword + "=" + option;
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    const std::string known = ppd_->findKeyword(keyword);
+    if (std::find(features_.begin(), features_.end(), known) != features_.end())
+        return chooseFeature(keyword, option);
     const auto [paneIndex, id] = keywordControl(keyword, what);
     switchTo(panes_[paneIndex]->info().name);
     choose(id, option);

@@ -33,6 +33,7 @@ PrintDialog::PrintDialog(const DialogSetup& setup) {
         buildSession(setup);
         buildWindow();
         loadPanes(setup.pluginDir);
+        findFeatures();
         checkSavedChoices();
     } catch (...) {
         close();

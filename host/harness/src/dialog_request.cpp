@@ -11,6 +11,7 @@
 #include "control_choice.h"
 #include "dialog_parts.h"
 #include "pane_plugin.h"
+#include "ppd_offer.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ struct Pending {
     std::string keyword;
     std::string option;
     size_t pane = 0;
-    std::string id;
+    std::string id; // "" for a Printer Features keyword
     std::string what() const { return "-o " + keyword + "=" + option; }
 };
 
@@ -40,13 +41,27 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
     std::vector<Pending> pending;
     for (const auto& [keyword, option] : choices) {
         Pending next{keyword, option, 0, {}};
-        std::tie(next.pane, next.id) = keywordControl(keyword, next.what());
-        // What cannot be chosen in any state of the panes is refused first.
-        const std::vector<PlacedControl> controls = flattened(paneLines(next.pane, false));
-        (void)choiceValue(findControl(controls, next.id, "").view, option, next.what());
+        const std::string known = ppd_->findKeyword(keyword);
+        if (std::find(features_.begin(), features_.end(), known) != features_.end()) {
+            const std::string found = ppd_->findOption(known, option);
+            if (found.empty())
+                throw HarnessError(Outcome::Refused, next.what() + ": " + known +
+                                                         " offers no such option (" +
+                                                         ppd_->list(known) + ")");
+            next.keyword = known;
+            next.option = found;
+        } else {
+            std::tie(next.pane, next.id) = keywordControl(keyword, next.what());
+            // What cannot be chosen in any state of the panes is refused first.
+            const std::vector<PlacedControl> controls = flattened(paneLines(next.pane, false));
+            (void)choiceValue(findControl(controls, next.id, "").view, option, next.what());
+        }
         // The last word of a keyword stands, as on lp's command line.
         pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                     [&](const Pending& p) { return p.id == next.id; }),
+                                     [&](const Pending& p) {
+                                         return p.id.empty() ? p.keyword == next.keyword
+                                                             : p.id == next.id;
+                                     }),
                       pending.end());
         pending.push_back(std::move(next));
     }
@@ -57,6 +72,16 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
     for (bool changed = true; changed && !pending.empty();) {
         changed = false;
         for (auto it = pending.begin(); it != pending.end();) {
+            if (it->id.empty()) {
+                if (ruleReason(it->keyword, it->option, false)) {
+                    ++it;
+                } else {
+                    chooseFeature(it->keyword, it->option);
+                    it = pending.erase(it);
+                    changed = true;
+                }
+                continue;
+            }
             const std::vector<PlacedControl> controls = flattened(paneLines(it->pane, false));
             const ControlView& control = findControl(controls, it->id, "").view;
             const SInt16 value = choiceValue(control, it->option, it->what());
@@ -77,8 +102,8 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
 
     // A choice made early may have been moved off by a later one.
     for (const Pending& choice : requested) {
-        if (std::any_of(pending.begin(), pending.end(),
-                        [&](const Pending& p) { return p.id == choice.id; }))
+        if (choice.id.empty() || std::any_of(pending.begin(), pending.end(),
+                                             [&](const Pending& p) { return p.id == choice.id; }))
             continue;
         const std::vector<PlacedControl> controls = flattened(paneLines(choice.pane, false));
         const ControlView& control = findControl(controls, choice.id, "").view;
@@ -90,6 +115,15 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
     std::vector<std::string> refusals;
     std::vector<Reason> reasons;
     for (const Pending& blocked : pending) {
+        if (blocked.id.empty()) {
+            const std::optional<Reason> rule = ruleReason(blocked.keyword, blocked.option, false);
+            const std::string fix = rule ? describeFix(rule->fix) : "";
+            refusals.push_back(blocked.what() + ": " +
+                               (rule ? describeReason(*rule) + (fix.empty() ? "" : " (" + fix + ")")
+                                     : std::string("the rules moved it off again")));
+            if (rule) reasons.push_back(*rule);
+            continue;
+        }
         const std::vector<PlacedControl> controls = flattened(paneLines(blocked.pane, true));
         const ControlView& control = findControl(controls, blocked.id, "").view;
         const SInt16 value = choiceValue(control, blocked.option, blocked.what());

@@ -60,6 +60,8 @@ JobChoices jobChoices(const PrintDialog& dialog, const DialogSetup& setup,
         add("InputSlot", slot);
     for (const auto& [keyword, option] : printed.ppd)
         add(keyword, option);
+    for (const auto& [keyword, option] : printed.features)
+        add(keyword, option);
     return choices;
 }
 

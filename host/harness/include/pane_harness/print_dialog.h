@@ -132,6 +132,8 @@ struct PaneSummary {
 
 struct PrintResult {
     std::map<std::string, std::string> ppd; // the ticket's PPD dictionary
+    // The Printer Features the ticket does not hold, each at the job's option.
+    std::map<std::string, std::string> features;
     // The job as lp options: "-o", "NAME=VALUE" for the dialog's paper,
     // sides, collation and paper feed in the print system's own option
     // names, then every PPD choice of the job, so that the words print the
@@ -179,6 +181,14 @@ struct DialogSetting {
     std::string option; // the keyword's option the job prints with; "" when it has none
     std::string value;  // in the dialog's words: "A4", "long-edge", "on", "Tray1", "manual"
     SettingSource source = SettingSource::PPDDefault;
+};
+
+// A UI keyword of the PPD that no pane shows and the dialog does not set
+// itself: one of the host's "Printer Features", with the option of the job.
+struct PrinterFeature {
+    std::string keyword;
+    std::string option;               // the job's option now
+    std::vector<std::string> options; // the PPD's, in its order
 };
 
 // What a pane is, as the dialog lists it.
@@ -253,6 +263,16 @@ class PrintDialog {
     // to that pane first as a person would; as choose() otherwise, and
     // HarnessError(Refused) when no pane shows the keyword.
     void chooseKeyword(const std::string& keyword, const std::string& option);
+    // The Printer Features, by keyword; none before the panes are loaded.
+    // Cannot fail.
+    std::vector<PrinterFeature> printerFeatures() const;
+    // Chooses an option of a Printer Features keyword (as the PPD spells
+    // it, or in any case where that names one), held against the PPD's
+    // rules with the whole job as a print server holds it. Throws
+    // HarnessError(Refused) for a keyword that is none of them, an option
+    // it lacks, or one a rule rules out (with the reason); the choice is
+    // stored in the print settings with the panes' own.
+    void chooseFeature(const std::string& keyword, const std::string& option);
     // Chooses every keyword's option as one request, as lp applies its
     // options: in any order, each once its control allows it, until nothing
     // changes; a later choice of the same keyword replaces an earlier one.
@@ -320,6 +340,14 @@ class PrintDialog {
     std::pair<size_t, std::string> keywordControl(const std::string& keyword,
                                                   const std::string& what) const;
     void noteSavedChoices();
+    void findFeatures();
+    // Every choice of the job now: the PPD's defaults, the equipment, the
+    // dialog's settings, the print settings' PPD choices.
+    std::map<std::string, std::string> jobState() const;
+    // The reason a rule rules out keyword=option against the job, when one
+    // does; with featuresOnly, only rules whose other side is a feature.
+    std::optional<Reason> ruleReason(const std::string& keyword, const std::string& option,
+                                     bool featuresOnly) const;
     void checkSavedChoices();
 
     PMPrintSession session_ = nullptr;
@@ -332,6 +360,7 @@ class PrintDialog {
     std::vector<std::string> failures_;
     std::vector<SettingChange> changes_;
     std::vector<DialogSetting> dialogSettings_;
+    std::vector<std::string> features_; // the Printer Features keywords
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.
     std::map<std::string, std::string> saved_;
