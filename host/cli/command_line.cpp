@@ -34,7 +34,8 @@ std::string orDefault(const std::string& given, const std::string& found, const 
 
 // The usage text after the options: the actions and how a run ends.
 constexpr const char* kFooter =
-    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
+    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title;\n"
+    "                          \"Printer Features\": the keywords no pane shows)\n"
     "         set LABEL=ITEM   choose ITEM (item text, option keyword or 1-based number;\n"
     "                          on/off for a checkbox) in the control labelled LABEL\n"
     "                          (without its \":\"), sig:id, or KEYWORD=OPTION\n"

@@ -5,6 +5,7 @@
 #include "standard_output.h"
 #include "views.h"
 
+#include <pane_harness/ascii_words.h>
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
@@ -93,18 +94,24 @@ class Run {
     void runAction(const Action& action) {
         switch (action.kind) {
         case ActionKind::Pane:
-            dialog_->switchTo(action.name);
+            // The Printer Features are the host's own view, not a pane.
+            inFeatures_ = lowered(action.name) == lowered(kPrinterFeatures);
+            if (!inFeatures_) dialog_->switchTo(action.name);
             break;
         case ActionKind::Set:
-            dialog_->choose(action.name, action.value);
+            if (inFeatures_)
+                dialog_->chooseFeature(action.name, action.value);
+            else
+                dialog_->choose(action.name, action.value);
             break;
         case ActionKind::Choose:
             chooseAll(action);
             break;
         case ActionKind::Why: {
-            WhyAnswer answer =
-                dialog_->why(action.name, action.hasValue ? std::optional<std::string>(action.value)
-                                                          : std::nullopt);
+            const std::optional<std::string> item =
+                action.hasValue ? std::optional<std::string>(action.value) : std::nullopt;
+            WhyAnswer answer = inFeatures_ ? dialog_->whyFeature(action.name, item)
+                                           : dialog_->why(action.name, item);
             std::cout << (invocation_.json ? whyJson(answer) + "\n" : whyText(answer));
             break;
         }
@@ -145,7 +152,8 @@ class Run {
 
     void showCurrent(bool withDialog = true) {
         // The text shows reasons only with --why.
-        PaneView view = dialog_->show(invocation_.json || invocation_.why);
+        PaneView view = inFeatures_ ? dialog_->featuresView()
+                                    : dialog_->show(invocation_.json || invocation_.why);
         std::cout << (invocation_.json
                           ? paneJson(view, dialog_->dialogSettings()) + "\n"
                           : paneText(view, invocation_.listItems, invocation_.why) +
@@ -275,6 +283,7 @@ class Run {
     bool saving_ = false; // print was pressed with something to save
     std::optional<PrintResult> printed_;
     std::vector<DialogSetting> printedSettings_; // as the job was printed with them
+    bool inFeatures_ = false;                    // pane "Printer Features" is the one shown
     size_t reported_ = 0;
     size_t changesReported_ = 0;
 };

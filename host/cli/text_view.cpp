@@ -52,7 +52,9 @@ std::string itemReasons(const ControlView& control, const MenuItemView& item) {
 } // namespace
 
 std::string paneText(const PaneView& pane, bool listItems, bool why) {
-    std::string text = pane.title + " (" + pane.bundleId + ")\n";
+    // The host's own view has no bundle to name.
+    std::string text =
+        pane.title + (pane.bundleId.empty() ? std::string() : " (" + pane.bundleId + ")") + "\n";
     for (const auto& line : pane.lines) {
         std::string row;
         for (const ControlView& control : line)

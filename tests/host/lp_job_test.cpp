@@ -309,6 +309,21 @@ TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
     RunResult alone = host_test::runPdehostCheckingLeaks(
         {"--ppd", ppd, "-o", "JCLJobHold=Proof", "print", "--lp"});
     EXPECT_EQ(alone.status, 0) << alone.err;
+
+    // The view of the Printer Features greys the proof with its reason, and
+    // a choice there is in the summary.
+    RunResult view = host_test::runPdehostCheckingLeaks(
+        {"--ppd", ppd, "--collate", "on", "--why", "-o", "Staple=DualLeft", "pane",
+         "Printer Features", "show", "why", "JCLJobHold=Proof", "set", "JCLJobHold=Hold",
+         "summary"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    for (const char* line :
+         {"Printer Features\n  JCLJobHold: Print Now\n",
+          "    JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
+          "JCLJobHold=Print One Proof Copy: disabled\n",
+          "    from: Staple is 2 Staples (Left) in the Finishing pane\n",
+          "  Printer Features\n    JCLJobHold: Hold in Queue\n"})
+        EXPECT_NE(view.out.find(line), std::string::npos) << line << "\n" << view.out;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace pane_harness {
 
 namespace {
 
-constexpr const char* kFeaturesTitle = "Printer Features";
+constexpr const char* kFeaturesTitle = kPrinterFeatures;
 
 bool isDialogKeyword(const std::string& keyword) {
     return dialogOptionFor(keyword) != nullptr || keyword == "PageRegion";
@@ -163,6 +163,58 @@ void PrintDialog::chooseFeature(const std::string& written, const std::string& o
     px::CFHolder<CFStringRef> key(makeString(keyword));
     px::CFHolder<CFStringRef> value(makeString(found));
     CFDictionarySetValue(dict, key.get(), value.get());
+}
+
+PaneView PrintDialog::featuresView() const {
+    PaneView view;
+    view.title = kFeaturesTitle;
+    if (!ppd_) return view;
+    for (const PrinterFeature& feature : printerFeatures()) {
+        ControlView control;
+        control.id = feature.keyword;
+        control.kind = ControlKind::Popup;
+        control.label = feature.keyword;
+        control.keyword = feature.keyword;
+        control.options = feature.options;
+        for (size_t i = 0; i < feature.options.size(); ++i) {
+            const std::string& option = feature.options[i];
+            MenuItemView item;
+            const std::string text = ppd_->translationOf(feature.keyword, option);
+            item.text = text.empty() ? option : text;
+            item.option = option;
+            if (option != feature.option)
+                if (std::optional<Reason> reason = ruleReason(feature.keyword, option, false)) {
+                    item.enabled = false;
+                    item.reasons.push_back(std::move(*reason));
+                }
+            if (option == feature.option) control.value = static_cast<int>(i) + 1;
+            control.items.push_back(std::move(item));
+        }
+        view.lines.push_back({std::move(control)});
+    }
+    return view;
+}
+
+WhyAnswer PrintDialog::whyFeature(const std::string& written,
+                                  const std::optional<std::string>& item) const {
+    const std::string keyword = ppd_ ? ppd_->findKeyword(written) : std::string();
+    for (const ControlView& control : featuresView().controls()) {
+        if (control.keyword != keyword) continue;
+        WhyAnswer answer{kFeaturesTitle, control, std::nullopt};
+        if (item) {
+            const std::string option = ppd_->findOption(keyword, *item);
+            auto at = std::find(control.options.begin(), control.options.end(), option);
+            if (option.empty() || at == control.options.end())
+                throw HarnessError(Outcome::Refused, "why " + quoted(written) + ": " + keyword +
+                                                         " offers no such option (" +
+                                                         ppd_->list(keyword) + ")");
+            answer.item = static_cast<size_t>(at - control.options.begin());
+        }
+        return answer;
+    }
+    throw HarnessError(Outcome::Refused, "why " + quoted(written) + ": no " +
+                                             std::string(kFeaturesTitle) + " keyword " + written +
+                                             " (" + joined(features_) + ")");
 }
 
 } // namespace pane_harness

@@ -209,6 +209,9 @@ struct EquipmentUnit {
     bool chosen = false;     // given with --installed; else the PPD's default
 };
 
+// The title of the host's view of the keywords no pane shows.
+inline constexpr const char* kPrinterFeatures = "Printer Features";
+
 class PanePlugIn;
 class PPDOffer;
 class EquipmentProbe;
@@ -266,6 +269,13 @@ class PrintDialog {
     // The Printer Features, by keyword; none before the panes are loaded.
     // Cannot fail.
     std::vector<PrinterFeature> printerFeatures() const;
+    // The Printer Features as a view of the host's own: one popup a line,
+    // each item disabled with its reason where a rule rules it out against
+    // the rest of the job. Its title is kPrinterFeatures. Cannot fail.
+    PaneView featuresView() const;
+    // why for a Printer Features keyword, as why() answers for a pane's
+    // control; throws HarnessError(Refused) for none or an unknown item.
+    WhyAnswer whyFeature(const std::string& keyword, const std::optional<std::string>& item) const;
     // Chooses an option of a Printer Features keyword (as the PPD spells
     // it, or in any case where that names one), held against the PPD's
     // rules with the whole job as a print server holds it. Throws
