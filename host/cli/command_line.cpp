@@ -5,6 +5,7 @@
 #include "install_layout.h"
 
 #include <pane_harness/ascii_words.h>
+#include <pane_harness/lp_words.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/print_server.h>
 
@@ -34,7 +35,8 @@ std::string orDefault(const std::string& given, const std::string& found, const 
 
 // The usage text after the options: the actions and how a run ends.
 constexpr const char* kFooter =
-    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title)\n"
+    "ACTION:  pane NAME        switch to a pane (finishing, setup, image-layout, or its title;\n"
+    "                          \"Printer Features\": the keywords no pane shows)\n"
     "         set LABEL=ITEM   choose ITEM (item text, option keyword or 1-based number;\n"
     "                          on/off for a checkbox) in the control labelled LABEL\n"
     "                          (without its \":\"), sig:id, or KEYWORD=OPTION\n"
@@ -51,7 +53,9 @@ constexpr const char* kFooter =
     "         presets          list the saved presets (alone)\n"
     "         serve            the dialog as a page for a web browser on this machine,\n"
     "                          at the address it prints, until interrupted (alone)\n"
-    "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD\n"
+    "-o KEYWORD=OPTION, anywhere among the actions, chooses in the pane that shows KEYWORD;\n"
+    "all -o of a command are one request, in any order; lp's words for the paper,\n"
+    "sides, collation and feed (media=, sides=, collate=, InputSlot=, ManualFeed=) too\n"
     "with no ACTION: show every pane, then the summary\n"
     "\n"
     "Exit status:\n"
@@ -79,6 +83,19 @@ std::pair<std::string, std::string> splitChoice(const std::string& word, const s
     if (equals == std::string::npos || equals == 0)
         throw BadArguments(word + " " + choice + ": expected " + expected);
     return {choice.substr(0, equals), choice.substr(equals + 1)};
+}
+
+// lp's words for the dialog's own settings set them up before the dialog
+// starts, as a print server reads them before anything else of the job.
+void takeDialogWords(std::vector<Action>& actions, DialogSetup& setup) {
+    try {
+        std::erase_if(actions, [&](const Action& action) {
+            return action.kind == ActionKind::Choose &&
+                   takeLpWord(setup, action.name, action.value);
+        });
+    } catch (const HarnessError& e) {
+        throw BadArguments(e.what());
+    }
 }
 
 std::vector<Action> parseActions(const std::vector<std::string>& words, bool lp,
@@ -308,7 +325,10 @@ Parsed parseCommandLine(int argc, char** argv) {
     app.add_flag("--strict", run.strict,
                  "exit 4, saving nothing, when loading, the equipment or the rules change a saved "
                  "choice (exit 1 when a pane of the press is missing)");
-    app.add_flag("--lp", run.lp, "with print: write the job as lp options");
+    app.add_flag("--lp", run.lp, "with print: write the job as lp options, every choice");
+    app.add_flag("--lp-changed", run.lpChanged,
+                 "with print: the lp options of only the choices that differ from the PPD's "
+                 "defaults (another job on a queue whose defaults were changed)");
     app.add_flag("--allow-equipment", run.allowEquipment,
                  "resolve and why may change the installed equipment too");
     app.add_option("--emit", run.emitFile,
@@ -394,7 +414,8 @@ Parsed parseCommandLine(int argc, char** argv) {
             setup.systemVersion = bcd;
         }
         if (!language.empty()) setup.language = languageName(language);
-        run.actions = parseActions(words, run.lp, run.emitFile);
+        run.actions = parseActions(words, run.lp || run.lpChanged, run.emitFile);
+        takeDialogWords(run.actions, setup);
         const bool serving = !run.actions.empty() && run.actions.back().kind == ActionKind::Serve;
         for (const char* option : {"--listen", "--max-dialogs", "--idle-timeout"})
             if (app.count(option) > 0 && !serving)

@@ -43,9 +43,10 @@ struct Invocation {
     bool json = false;
     bool checkLeaks = false;
     bool listItems = false;
-    bool why = false;    // show gives the first reason under each disabled thing
-    bool strict = false; // a saved choice that the dialog changed fails the run
-    bool lp = false;     // print writes the job as lp options
+    bool why = false;       // show gives the first reason under each disabled thing
+    bool strict = false;    // a saved choice that the dialog changed fails the run
+    bool lp = false;        // print writes the job as lp options
+    bool lpChanged = false; // ... only the choices that differ from the PPD's defaults
     // resolve and why may change the installed equipment too.
     bool allowEquipment = false;
     std::string emitFile; // with print: where the job's printer code goes ("" = nowhere)

@@ -16,7 +16,7 @@ std::string line(const json& view) {
 
 } // namespace
 
-std::string paneJson(const PaneView& pane) {
+std::string paneJson(const PaneView& pane, const std::vector<DialogSetting>& dialog) {
     json controls = json::array();
     for (const auto& control : pane.controls())
         controls.push_back(view_json::controlJson(control, Reader::Script));
@@ -24,6 +24,7 @@ std::string paneJson(const PaneView& pane) {
                      {"bundle", pane.bundleId},
                      {"width", pane.width},
                      {"height", pane.height},
+                     {"dialog", view_json::dialogSettingsJson(dialog)},
                      {"controls", std::move(controls)}});
 }
 
@@ -31,15 +32,18 @@ std::string summaryJson(const std::vector<PaneSummary>& panes) {
     return line(json{{"panes", view_json::summaryJson(panes)}});
 }
 
-std::string printJson(const PrintResult& printed, const std::optional<std::string>& saved,
+std::string printJson(const PrintResult& printed, const std::vector<DialogSetting>& dialog,
+                      const std::optional<std::string>& saved,
                       const std::optional<std::string>& preset,
                       const std::optional<std::string>& job) {
-    json view{{"ppd", view_json::ppdChoicesJson(printed.ppd)},
-              {"lp", printed.lp},
-              {"saved", orNull(saved)},
-              {"preset", orNull(preset)}};
-    if (job) view["job"] = *job;
-    return line(view);
+    std::map<std::string, std::string> choices = printed.ppd;
+    choices.insert(printed.features.begin(), printed.features.end());
+    return line(json{{"ppd", view_json::ppdChoicesJson(choices)},
+                     {"dialog", view_json::dialogSettingsJson(dialog)},
+                     {"lp", printed.lp},
+                     {"saved", orNull(saved)},
+                     {"preset", orNull(preset)},
+                     {"job", orNull(job)}});
 }
 
 std::string whyJson(const WhyAnswer& answer) {
@@ -48,6 +52,10 @@ std::string whyJson(const WhyAnswer& answer) {
     return line(json{{"pane", answer.pane},
                      {"control", view_json::controlJson(answer.control, Reader::Script)},
                      {"item", item}});
+}
+
+std::string refusalJson(const HarnessError& refusal) {
+    return line(view_json::refusalJson(refusal.what(), refusal.reasons()));
 }
 
 } // namespace pane_harness::pdehost

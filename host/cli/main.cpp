@@ -7,6 +7,7 @@
 #include "views.h"
 
 #include <job_resolve/dialog_job.h>
+#include <pane_harness/ascii_words.h>
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/run_files.h>
@@ -101,11 +102,15 @@ class Run {
                     if (!pane.initialized) continue;
                     dialog_->switchTo(pane.name);
                     reportChanges(status);
-                    showCurrent();
+                    showCurrent(false);
                 }
+                if (!invocation_.json) std::cout << dialogText(dialog_->dialogSettings());
                 showSummary();
             }
         } catch (const HarnessError& e) {
+            // A script reads a refusal where it reads the views.
+            if (invocation_.json && e.outcome() == Outcome::Refused)
+                std::cout << refusalJson(e) << "\n";
             // The first failure decides how the run ends.
             int failed = fail(e.outcome(), e.what());
             if (status == 0) status = failed;
@@ -126,16 +131,20 @@ class Run {
     void runAction(const Action& action) {
         switch (action.kind) {
         case ActionKind::Pane:
-            dialog_->switchTo(action.name);
+            // The Printer Features are the host's own view, not a pane.
+            inFeatures_ = lowered(action.name) == lowered(kPrinterFeatures);
+            if (!inFeatures_) dialog_->switchTo(action.name);
             break;
         case ActionKind::Set:
-            dialog_->choose(action.name, action.value);
+            if (inFeatures_)
+                dialog_->chooseFeature(action.name, action.value);
+            else
+                dialog_->choose(action.name, action.value);
             break;
         case ActionKind::Choose:
             // With resolve, every -o is part of the job resolved.
             if (resolving()) break;
-            dialog_->chooseKeyword(action.name, action.value);
-            chosen_.emplace_back(action.name, action.value);
+            chooseAll(action);
             break;
         case ActionKind::Why:
             why(action);
@@ -194,8 +203,14 @@ class Run {
     // Every reason, then for a disabled item the smallest set of changes
     // that allows it, once a dialog built with them has taken them.
     void why(const Action& action) {
-        WhyAnswer answer = dialog_->why(
-            action.name, action.hasValue ? std::optional<std::string>(action.value) : std::nullopt);
+        const std::optional<std::string> item =
+            action.hasValue ? std::optional<std::string>(action.value) : std::nullopt;
+        if (inFeatures_) {
+            WhyAnswer answer = dialog_->whyFeature(action.name, item);
+            std::cout << (invocation_.json ? whyJson(answer) + "\n" : whyText(answer));
+            return;
+        }
+        WhyAnswer answer = dialog_->why(action.name, item);
         std::string changes;
         nlohmann::ordered_json resolution;
         const ControlView& control = answer.control;
@@ -231,11 +246,28 @@ class Run {
         }
     }
 
-    void showCurrent() {
+    // Every -o of the command is one request, made where the first stands.
+    void chooseAll(const Action& first) {
+        if (&first != &*std::find_if(invocation_.actions.begin(), invocation_.actions.end(),
+                                     [](const Action& a) { return a.kind == ActionKind::Choose; }))
+            return;
+        std::vector<std::pair<std::string, std::string>> choices;
+        for (const Action& action : invocation_.actions)
+            if (action.kind == ActionKind::Choose) choices.emplace_back(action.name, action.value);
+        dialog_->chooseKeywords(choices);
+        chosen_ = choices;
+    }
+
+    // withDialog: the text ends with the dialog's own settings (a run
+    // that shows every pane writes them once, after the last).
+    void showCurrent(bool withDialog = true) {
         // The text shows reasons only with --why.
-        PaneView view = dialog_->show(invocation_.json || invocation_.why);
-        std::cout << (invocation_.json ? paneJson(view) + "\n"
-                                       : paneText(view, invocation_.listItems, invocation_.why));
+        PaneView view = inFeatures_ ? dialog_->featuresView()
+                                    : dialog_->show(invocation_.json || invocation_.why);
+        std::cout << (invocation_.json
+                          ? paneJson(view, dialog_->dialogSettings()) + "\n"
+                          : paneText(view, invocation_.listItems, invocation_.why) +
+                                (withDialog ? dialogText(dialog_->dialogSettings()) : ""));
     }
 
     void showSummary() {
@@ -249,6 +281,7 @@ class Run {
     // settings went only once they are there.
     void print() {
         printed_ = dialog_->print();
+        printedSettings_ = dialog_->dialogSettings();
         saving_ = invocation_.save || invocation_.savePreset.has_value();
         if (!invocation_.emitFile.empty()) stageCode();
         // At a queue the preset is its instance, saved once the run went well.
@@ -319,13 +352,15 @@ class Run {
                   : std::nullopt;
         if (printed_) {
             if (invocation_.json)
-                std::cout << printJson(*printed_, saved, preset, job) + "\n";
+                std::cout << printJson(*printed_, printedSettings_, saved, preset, job) + "\n";
             else if (jobId)
                 std::cout << requestLine(*queue_, *jobId, invocation_.submit.size())
                           << (saved ? "Print settings saved to " + *saved + "\n" : "")
                           << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
+            else if (invocation_.lpChanged)
+                std::cout << lpText(printed_->lpChanged);
             else if (invocation_.lp)
-                std::cout << lpText(*printed_);
+                std::cout << lpText(printed_->lp);
             else
                 std::cout << printText(*printed_, saved)
                           << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
@@ -409,7 +444,9 @@ class Run {
     bool saving_ = false; // print was pressed with something to save
     std::optional<PrintResult> printed_;
     std::optional<job_resolve::DialogResolution> resolved_;
-    job_resolve::Choices chosen_; // the -o choices made so far
+    job_resolve::Choices chosen_;                // the -o choices made so far
+    std::vector<DialogSetting> printedSettings_; // as the job was printed with them
+    bool inFeatures_ = false;                    // pane "Printer Features" is the one shown
     size_t reported_ = 0;
     size_t changesReported_ = 0;
 };

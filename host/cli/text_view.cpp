@@ -1,6 +1,8 @@
 // The dialog's views as text, laid out the way the pane shows them.
 #include "views.h"
 
+#include <map>
+
 namespace pane_harness::pdehost {
 namespace {
 
@@ -50,7 +52,9 @@ std::string itemReasons(const ControlView& control, const MenuItemView& item) {
 } // namespace
 
 std::string paneText(const PaneView& pane, bool listItems, bool why) {
-    std::string text = pane.title + " (" + pane.bundleId + ")\n";
+    // The host's own view has no bundle to name.
+    std::string text =
+        pane.title + (pane.bundleId.empty() ? std::string() : " (" + pane.bundleId + ")") + "\n";
     for (const auto& line : pane.lines) {
         std::string row;
         for (const ControlView& control : line)
@@ -110,17 +114,35 @@ std::string summaryText(const std::vector<PaneSummary>& panes) {
     return text;
 }
 
+std::string dialogText(const std::vector<DialogSetting>& settings) {
+    static const std::map<std::string, std::string> kTitles{
+        {"paper", "Paper"}, {"duplex", "Two-sided"}, {"collate", "Collate"}, {"feed", "Feed"}};
+    std::string text = "Dialog\n";
+    for (const DialogSetting& setting : settings) {
+        const std::string source = setting.source == SettingSource::PPDDefault
+                                       ? "the PPD's default"
+                                       : settingSourceName(setting.source);
+        const std::string choice =
+            setting.keyword.empty() ? "" : setting.keyword + "=" + setting.option + ", ";
+        text +=
+            "  " + kTitles.at(setting.name) + ": " + setting.value + " (" + choice + source + ")\n";
+    }
+    return text;
+}
+
 std::string printText(const PrintResult& printed, const std::optional<std::string>& saved) {
     std::string text = "Printed with these PPD settings:\n";
-    for (const auto& [keyword, option] : printed.ppd)
+    std::map<std::string, std::string> job = printed.ppd;
+    job.insert(printed.features.begin(), printed.features.end());
+    for (const auto& [keyword, option] : job)
         text += "  " + keyword + "=" + option + "\n";
     text += saved ? "Print settings saved to " + *saved + "\n" : "Print settings not saved\n";
     return text;
 }
 
-std::string lpText(const PrintResult& printed) {
+std::string lpText(const std::vector<std::string>& words) {
     std::string text;
-    for (const std::string& word : printed.lp)
+    for (const std::string& word : words)
         text += (text.empty() ? "" : " ") + word;
     return text + "\n";
 }

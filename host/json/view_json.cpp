@@ -23,6 +23,10 @@ void addReasons(json& entry, bool enabled, const std::vector<Reason>& reasons, R
 
 } // namespace
 
+json refusalJson(const std::string& error, const std::vector<Reason>& reasons) {
+    return json{{"error", error}, {"reasons", reasonsJson(reasons, Reader::Script)}};
+}
+
 json reasonJson(const Reason& reason, Reader reader) {
     json entry{{"rule", orNull(reason.ruleText)},
                {"file", orNull(reason.file)},
@@ -31,12 +35,10 @@ json reasonJson(const Reason& reason, Reader reader) {
                {"option", orNull(reason.option)},
                {"source", sourceName(reason.source)},
                {"pane", orNull(reason.pane)},
-               {"label", orNull(reason.label)}};
-    if (reader == Reader::Page) {
-        entry["text"] = describeReason(reason);
-        entry["from"] = orNull(describeSource(reason));
-        entry["fix"] = orNull(describeFix(reason.fix));
-    }
+               {"label", orNull(reason.label)},
+               {"from", orNull(describeSource(reason))},
+               {"fix", orNull(describeFix(reason.fix))}};
+    if (reader == Reader::Page) entry["text"] = describeReason(reason);
     return entry;
 }
 
@@ -80,6 +82,16 @@ json summaryJson(const std::vector<PaneSummary>& panes) {
         list.push_back({{"pane", pane.title}, {"items", std::move(items)}});
     }
     return list;
+}
+
+json dialogSettingsJson(const std::vector<DialogSetting>& settings) {
+    json block = json::object();
+    for (const DialogSetting& setting : settings)
+        block[setting.name] = {{"value", setting.value},
+                               {"keyword", orNull(setting.keyword)},
+                               {"option", orNull(setting.option)},
+                               {"source", settingSourceName(setting.source)}};
+    return block;
 }
 
 json ppdChoicesJson(const std::map<std::string, std::string>& ppd) {

@@ -455,10 +455,15 @@ class Parser {
     }
 
     void openUI(const Statement& st, const Place& at, bool jcl) {
-        if (st.option.empty() || st.option[0] != '*') {
+        if (st.option.empty() || st.option == "*") {
             warn(at, std::string(jcl ? "*JCLOpenUI" : "*OpenUI") + " without a *keyword ignored");
             return;
         }
+        // Print servers take a keyword written without its asterisk as the
+        // keyword, and so do we, but it is worth a word.
+        if (st.option[0] != '*')
+            warn(at, cat(jcl ? "*JCLOpenUI " : "*OpenUI ", st.option,
+                         " is written without its asterisk; read as *", st.option));
         std::string_view name = stripStar(st.option);
         if (openUI_) {
             warn(at, cat("*", name, " opened before *", keyword(openUI_).name, " was closed"));

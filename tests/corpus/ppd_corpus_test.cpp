@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -384,6 +385,32 @@ TEST(PpdCorpus, TranslationsAgreeWithTheReferenceParserInEveryListedLanguage) {
     EXPECT_GT(translated, 0);
     EXPECT_TRUE(unexplained.empty());
     EXPECT_EQ(agreeing, compared);
+}
+
+// Spellings that print servers forgive, one small PPD each: the library
+// reads every one as the reference parser does, with no difference at all.
+TEST(PpdLeniency, EachForgivenSpellingReadsAsTheReferenceParserReadsIt) {
+    const std::string dir = std::string(R4400_FIXTURES_DIR) + "/ppd/lenient";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string file = entry.path().string();
+        json theirs;
+        std::string why;
+        ASSERT_TRUE(corpus::cupsView(file, theirs, why)) << why;
+        ppdlib::OpenOutcome out = ppdlib::compilePpd(file);
+        ASSERT_TRUE(out.ppd) << out.error;
+        const ppdlib::ImageView& view = out.ppd->view();
+        auto isJCL = [&](const std::string& k) {
+            int m = view.findMain(k);
+            return m && (view.main(m).flags & ppdlib::kMainIsJCL);
+        };
+        const json ours = ppdlib::dumpJson(ppdlib::viewOf(view));
+        for (const Difference& d : compare(ours, theirs, isJCL, false, ""))
+            ADD_FAILURE() << entry.path().filename() << ": " << d.what << ": " << d.detail;
+        EXPECT_FALSE(theirs["constraints"].empty()) << file << ": the rules are read too";
+        ++files;
+    }
+    EXPECT_GE(files, 1u);
 }
 
 } // namespace

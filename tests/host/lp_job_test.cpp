@@ -4,12 +4,14 @@
 // choice of Duplex only as None or False; the press's is No, its default,
 // which one-sided jobs are marked with because nothing marks them else.)
 #include "support/host_test_support.h"
+#include "temp_dir.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 using host_test::RunResult;
@@ -32,7 +34,7 @@ struct Job {
     std::string duplex;            // the Duplex it prints with, "" for the PPD's default
     std::string collate;           // the Collate it prints with, "" for the PPD's default
     std::string inputSlot;         // the InputSlot it is fed from, "" for the PPD's default
-    std::string manualFeed;        // "" when a slot unmarked it
+    std::string manualFeed;        // "" when a slot unmarked it (the PPD's default slot too)
 };
 
 void PrintTo(const Job& job, std::ostream* out) {
@@ -104,7 +106,7 @@ TEST_P(LpJobTest, LibcupsMarksWhatTheDialogPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, LpJobTest,
-    ::testing::Values(Job{"Defaults", {}, "A4", "", "", "", "False"},
+    ::testing::Values(Job{"Defaults", {}, "A4", "", "", "", ""},
                       Job{"StapledAndPunchedLongEdge",
                           {"--paper", "A3", "--duplex", "long-edge", "--collate", "on", "-o",
                            "Staple=DualLeft", "-o", "Punch=2Hole"},
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "DuplexNoTumble",
                           "True",
                           "",
-                          "False"},
+                          ""},
                       Job{"RecycledFromTray2ShortEdge",
                           {"--paper", "Envelope DL", "--scale-to-paper", "A5", "--duplex",
                            "short-edge", "--collate", "off", "--feed", "Tray2", "-o",
@@ -137,7 +139,191 @@ INSTANTIATE_TEST_SUITE_P(
                           "",
                           "True",
                           "",
-                          "False"}),
+                          ""}),
     [](const ::testing::TestParamInfo<Job>& info) { return std::string(info.param.name); });
+
+// Every choice that libcups marks in the PPD after the lp words: each
+// option's keyword and marked choice, the installed equipment left out (it
+// is the queue's, not the job's).
+std::map<std::string, std::string> markedJob(const std::string& ppdPath, const std::string& lp) {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    for (const std::string& value : optionWords(lp))
+        count = cupsParseOptions(value.c_str(), count, &options);
+    std::map<std::string, std::string> job;
+    ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
+    EXPECT_NE(ppd, nullptr) << ppdPath;
+    if (ppd != nullptr) {
+        ppdMarkDefaults(ppd);
+        cupsMarkOptions(ppd, count, options);
+        for (int g = 0; g < ppd->num_groups; ++g) {
+            if (std::string(ppd->groups[g].name) == "InstallableOptions") continue;
+            for (int o = 0; o < ppd->groups[g].num_options; ++o)
+                job[ppd->groups[g].options[o].keyword] =
+                    marked(ppd, ppd->groups[g].options[o].keyword);
+        }
+        ppdClose(ppd);
+    }
+    cupsFreeOptions(count, options);
+    return job;
+}
+
+// A queue whose defaults were changed (as lpadmin -o rewrites the PPD's
+// *Default lines) prints the job of the complete lp words as the PPD file
+// does; the short form, which leaves out what the file's defaults say,
+// prints another job there.
+TEST(LpWords, TheCompleteWordsPrintTheSameJobOnAQueueWithOtherDefaults) {
+    test_support::TempDir dir;
+    std::string text = test_support::readFile(R4400_SAMPLE_PPD);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"*DefaultPageSize: A4", "*DefaultPageSize: A5"},
+          {"*DefaultPageRegion: A4", "*DefaultPageRegion: A5"},
+          {"*DefaultDuplex: No", "*DefaultDuplex: DuplexNoTumble"},
+          {"*DefaultCollate: False", "*DefaultCollate: True"},
+          {"*DefaultInputSlot: Auto", "*DefaultInputSlot: Tray2"},
+          {"*DefaultMediaType: Plain", "*DefaultMediaType: Recycled"},
+          {"*DefaultResolution: 600dpi", "*DefaultResolution: 1200dpi"}}) {
+        const size_t at = text.find(from + "\n");
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string queue = dir.write("queue.ppd", text);
+
+    const std::vector<std::string> args{"--collate", "on",          "-o",   "Staple=DualLeft",
+                                        "-o",        "Punch=2Hole", "print"};
+    auto words = [&](const char* form) {
+        std::vector<std::string> all = args;
+        all.push_back(form);
+        RunResult run = host_test::runPdehostCheckingLeaks(all);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string complete = words("--lp"), changed = words("--lp-changed");
+    const auto printed = markedJob(R4400_SAMPLE_PPD, complete);
+    EXPECT_EQ(printed.at("Staple"), "DualLeft");
+    EXPECT_EQ(markedJob(queue, complete), printed);
+    EXPECT_EQ(markedJob(R4400_SAMPLE_PPD, changed), printed)
+        << "the same job on the file's defaults";
+    EXPECT_NE(markedJob(queue, changed), printed) << "the short form leans on the defaults";
+}
+
+// The lp words fed back to pdehost print the same words, in any order; a
+// set of choices the rules do not allow is refused with every reason.
+TEST(LpWords, PdehostTakesItsOwnWordsInAnyOrderAndRefusesWhatTheRulesForbid) {
+    RunResult first = host_test::runPdehostCheckingLeaks(
+        {"--duplex", "long-edge", "--collate", "on", "-o", "CbJobInformation=JobInfo", "-o",
+         "CbJobInfoLines=2Lines", "-o", "Staple=DualLeft", "print", "--lp"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<std::string> words;
+    for (const std::string& value : optionWords(first.out))
+        words.insert(words.end(), {"-o", value});
+    std::vector<std::string> reversed;
+    for (size_t i = words.size(); i >= 2; i -= 2)
+        reversed.insert(reversed.end(), {words[i - 2], words[i - 1]});
+    for (std::vector<std::string> again : {words, reversed}) {
+        again.insert(again.end(), {"print", "--lp"});
+        RunResult run = host_test::runPdehostCheckingLeaks(again);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, first.out);
+    }
+
+    RunResult refused = host_test::runPdehostCheckingLeaks(
+        {"-o", "Punch=3Hole", "-o", "collate=false", "-o", "Staple=DualLeft", "print", "--lp"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    const std::vector<std::string> errors = host_test::errorLines(refused);
+    ASSERT_EQ(errors.size(), 1u) << refused.err;
+    for (const char* reason : {"-o Punch=3Hole: HolePunchUnit=2_4Hole rules it out",
+                               "-o Staple=DualLeft: ", "Collate=False rules it out"})
+        EXPECT_NE(errors[0].find(reason), std::string::npos) << reason << "\n" << errors[0];
+}
+
+// The job hold, a keyword no pane shows, is chosen among the Printer
+// Features and printed in the JCL header as libcups writes it (its job name
+// and user, which a server fills in, set aside).
+TEST(PrinterFeatures, TheJobHoldIsInTheJCLAsLibcupsWritesIt) {
+    test_support::TempDir dir;
+    const std::string code = dir.file("job.ps");
+    RunResult run = host_test::runPdehostCheckingLeaks(
+        {"-o", "JCLJobHold=Hold", "print", "--lp", "--emit", code});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("-o JCLJobHold=Hold"), std::string::npos) << run.out;
+    const std::string written = test_support::readFile(code);
+    const std::string enter = "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+    const size_t end = written.find(enter);
+    ASSERT_NE(end, std::string::npos) << written;
+    std::string ours = written.substr(0, end + enter.size());
+    const std::string job = "\x1b%-12345X@PJL JOB\n";
+    ASSERT_EQ(ours.rfind(job, 0), 0u) << ours;
+    ours.replace(0, job.size(), "\x1b%-12345X@PJL\n");
+
+    ppd_file_t* ppd = ppdOpenFile(R4400_SAMPLE_PPD);
+    ASSERT_NE(ppd, nullptr);
+    ppdMarkDefaults(ppd);
+    ppdMarkOption(ppd, "JCLJobHold", "Hold");
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    ppdEmitJCL(ppd, out, 42, "user", "title");
+    std::fclose(out);
+    std::string theirs(bytes, size);
+    std::free(bytes);
+    ppdClose(ppd);
+    for (const std::string line : {"@PJL JOB NAME = \"title\" DISPLAY = \"42 user title\"\n",
+                                   "@PJL SET USERNAME = \"user\"\n"})
+        if (const size_t at = theirs.find(line); at != std::string::npos)
+            theirs.erase(at, line.size());
+    EXPECT_EQ(ours, theirs);
+    EXPECT_NE(ours.find("@PJL SET HOLD = ON\n"), std::string::npos);
+}
+
+// A rule between a pane's keyword and a Printer Features keyword holds
+// both ways, with its reason: whichever is chosen first rules out the other.
+TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
+    test_support::TempDir dir;
+    const std::string ppd =
+        dir.write("proof.ppd", test_support::readFile(R4400_SAMPLE_PPD) +
+                                   "*UIConstraints: *JCLJobHold Proof *Staple\n"
+                                   "*UIConstraints: *Staple *JCLJobHold Proof\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"the pane first",
+         {"pane", "finishing", "set", "Staple=2 Staples (Left)", "-o", "JCLJobHold=Proof"},
+         "-o JCLJobHold=Proof: Staple=DualLeft rules it out (proof.ppd:"},
+        {"the feature first",
+         {"-o", "JCLJobHold=Proof", "pane", "finishing", "set", "Staple=2 Staples (Left)"},
+         "\"2 Staples (Left)\": JCLJobHold=Proof rules it out (proof.ppd:"},
+        {"one request", {"-o", "Staple=DualLeft", "-o", "JCLJobHold=Proof"}, "rules it out"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--ppd", ppd, "--collate", "on"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("print");
+        RunResult run = host_test::runPdehostCheckingLeaks(args);
+        EXPECT_EQ(run.status, 3) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << "\n" << run.err;
+    }
+    RunResult alone = host_test::runPdehostCheckingLeaks(
+        {"--ppd", ppd, "-o", "JCLJobHold=Proof", "print", "--lp"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+
+    // The view of the Printer Features greys the proof with its reason, and
+    // a choice there is in the summary.
+    RunResult view = host_test::runPdehostCheckingLeaks(
+        {"--ppd", ppd, "--collate", "on", "--why", "-o", "Staple=DualLeft", "pane",
+         "Printer Features", "show", "why", "JCLJobHold=Proof", "set", "JCLJobHold=Hold",
+         "summary"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    for (const char* line :
+         {"Printer Features\n  JCLJobHold: Print Now\n",
+          "    JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
+          "JCLJobHold=Print One Proof Copy: disabled\n",
+          "    from: Staple is 2 Staples (Left) in the Finishing pane\n",
+          "  Printer Features\n    JCLJobHold: Hold in Queue\n"})
+        EXPECT_NE(view.out.find(line), std::string::npos) << line << "\n" << view.out;
+}
 
 } // namespace

@@ -44,7 +44,7 @@ TEST(PdehostJob, PrintEmitWritesTheJobsCodeAsPpdtoolDoes) {
     EXPECT_NE(written.find("%%BeginFeature: *MediaType Labels\n"), std::string::npos);
     // The dialog's own settings in the options the panes read them as, then
     // the ticket's PPD dictionary.
-    std::vector<std::string> choices{"PageSize=A4", "Collate=True", "Duplex=No"};
+    std::vector<std::string> choices{"PageSize=A4", "Collate=True", "Duplex=No", "InputSlot=Auto"};
     const json printed = json::parse(host_test::lines(run.out).back());
     for (const auto& [keyword, option] : printed["ppd"].items())
         choices.push_back(keyword + "=" + option.get<std::string>());
@@ -78,7 +78,7 @@ TEST(PdehostJob, SavedDialogSettingsAreTheJobsNotThePPDsDefaults) {
          "%%BeginFeature: *ManualFeed False\n", ""},
         {"a paper in another case",
          "<key>com.apple.print.PaperInfo.ppd.PMPaperName</key><string>a4</string>", "",
-         "-o media=A4\n"},
+         "-o media=A4 -o sides="},
     };
     for (const auto& c : cases) {
         TempDir dir;

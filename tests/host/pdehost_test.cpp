@@ -581,8 +581,12 @@ TEST(PdehostTest, TheSampleSettingsLoadAndPrintAsSaved) {
         ++samples;
         RunResult result = pdehost({"--settings", entry.path().string(), "--json", "print"});
         ASSERT_EQ(result.status, 0) << entry.path() << "\n" << result.err;
-        // Nothing in a sample is forbidden: printing it repairs none of its choices.
-        EXPECT_EQ(json::parse(result.out)["ppd"], savedPPD(entry.path().string())) << entry.path();
+        // Nothing in a sample is forbidden: printing it repairs none of its
+        // choices. The job also names the Printer Features it leaves at
+        // their defaults.
+        json expected = savedPPD(entry.path().string());
+        if (!expected.contains("JCLJobHold")) expected["JCLJobHold"] = "Off";
+        EXPECT_EQ(json::parse(result.out)["ppd"], expected) << entry.path();
     }
     EXPECT_GE(samples, 1u);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using host_test::RunResult;
 using nlohmann::json;
 
@@ -21,8 +23,8 @@ json printedPPD(const RunResult& result) {
 }
 
 TEST(PPDWordsTest, SetTakesKeywordsAndOptionsAndCheckboxesTakeEveryWayOfSayingOnAndOff) {
-    RunResult byKeyword = pdehost(
-        {"--json", "pane", "finishing", "set", "Punch=2Hole", "set", "staple=dualleft", "print"});
+    RunResult byKeyword = pdehost({"--json", "--collate", "on", "pane", "finishing", "set",
+                                   "Punch=2Hole", "set", "staple=dualleft", "print"});
     ASSERT_EQ(byKeyword.status, 0) << byKeyword.err;
     EXPECT_EQ(printedPPD(byKeyword)["Punch"], "2Hole");
     EXPECT_EQ(printedPPD(byKeyword)["Staple"], "DualLeft");
@@ -47,14 +49,16 @@ TEST(PPDWordsTest, SetTakesKeywordsAndOptionsAndCheckboxesTakeEveryWayOfSayingOn
 }
 
 TEST(PPDWordsTest, DashOChoosesInThePaneThatShowsTheKeywordWhereverItStands) {
-    // Before the options, between actions and after a pane: each goes to
-    // its own pane, and the pane it opens is the current one after it.
-    RunResult result = pdehost({"-o", "Staple=DualLeft", "--json", "pane", "image-layout",
-                                "-oMediaType=Recycled", "show", "--collate", "on", "print"});
+    // Before the options and between actions: all are one request, made
+    // where the first stands, each in its own pane; the actions after it go
+    // on from the pane of the last choice.
+    RunResult result = pdehost({"-o", "Staple=DualLeft", "--json", "-oMediaType=Recycled", "show",
+                                "pane", "image-layout", "show", "--collate", "on", "print"});
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<std::string> lines = host_test::lines(result.out);
-    ASSERT_EQ(lines.size(), 2u) << result.out;
+    ASSERT_EQ(lines.size(), 3u) << result.out;
     EXPECT_EQ(json::parse(lines[0])["pane"], "Setup");
+    EXPECT_EQ(json::parse(lines[1])["pane"], "Image Layout");
     EXPECT_EQ(printedPPD(result)["Staple"], "DualLeft");
     EXPECT_EQ(printedPPD(result)["MediaType"], "Recycled");
 
@@ -109,7 +113,8 @@ TEST(PPDWordsTest, WrongWordsAreAnsweredWithWhatThereIs) {
          "\"maybe\" is not a checkbox state (on, off, true, false, yes, no, 1, 0; Prepunched "
          "offers False, True)"},
         {{"-o", "Punch=5Hole"}, 3, "no item \"5Hole\" ("},
-        {{"-o", "PageSize=A4"}, 3, "-o PageSize=A4: the dialog sets PageSize: use --paper"},
+        {{"-o", "sides=both"}, 2, "-o sides=both: expected one-sided, two-sided-long-edge or"},
+        {{"--paper", "A3", "-o", "media=A4"}, 2, "the paper is given twice (A3, then A4)"},
         {{"-o", "Laminate=Gloss"}, 3, "-o Laminate=Gloss: the PPD has no keyword Laminate"},
         {{"-o", "Punch"}, 2, "-o Punch: expected KEYWORD=OPTION"},
         {{"--paper", "Foolscap"}, 2, "EnvDL (Envelope DL)"},
@@ -140,8 +145,12 @@ TEST(PPDWordsTest, TheDialogsOptionsAreReadInAnyCaseWhereThatNamesOneThing) {
     ASSERT_EQ(result.status, 0) << result.err;
     const json printed = json::parse(host_test::lines(result.out).back());
     EXPECT_EQ(printed["ppd"]["Punch"], "3Hole");
-    EXPECT_EQ(printed["lp"], (json{"-o", "media=A3", "-o", "sides=two-sided-long-edge", "-o",
-                                   "collate=true", "-o", "InputSlot=Tray2", "-o", "Punch=3Hole"}));
+    const std::vector<std::string> lp = printed["lp"];
+    ASSERT_GE(lp.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lp.begin(), lp.begin() + 8),
+              (std::vector<std::string>{"-o", "media=A3", "-o", "sides=two-sided-long-edge", "-o",
+                                        "collate=true", "-o", "InputSlot=Tray2"}));
+    EXPECT_NE(std::find(lp.begin(), lp.end(), "Punch=3Hole"), lp.end());
     RunResult named = pdehost({"--json", "--scale-to-paper", "envelope dl", "print"});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(json::parse(named.out)["lp"][1], "media=EnvDL");

@@ -101,7 +101,7 @@ class QueueTestCase(unittest.TestCase):
 
 class QueueStartsTheDialog(QueueTestCase):
     def test_equipment_and_saved_options_of_the_queue(self):
-        self.saved_options("Staple=DualLeft", "Offset=True")
+        self.saved_options("collate=true", "Staple=DualLeft", "Offset=True")
         done = pdehost("--printer", "R4400", "--json")
         self.assertEqual(done.returncode, 0, done.stderr)
         finishing = pane(done, "Finishing")
@@ -154,7 +154,7 @@ class QueueStartsTheDialog(QueueTestCase):
         self.assertTrue(any(i["option"] == "3Hole" and i["enabled"] for i in punch["items"]))
 
     def test_saved_options_the_dialog_cannot_keep_are_warned_and_fail_strict(self):
-        self.saved_options("Punch=4Hole", "HolePunchUnit=None", "Staple=DualLeft")
+        self.saved_options("Punch=4Hole", "HolePunchUnit=None", "collate=true", "Staple=DualLeft")
         done = pdehost("-d", "R4400", "pane", "finishing", "show")
         self.assertEqual(done.returncode, 0, done.stderr)
         err = done.stderr.decode()
@@ -169,7 +169,7 @@ class QueueStartsTheDialog(QueueTestCase):
 
 class ServedFromTheQueue(QueueTestCase):
     def test_the_page_starts_from_the_queue(self):
-        self.saved_options("Staple=DualLeft")
+        self.saved_options("collate=true", "Staple=DualLeft")
         env = SERVER.env()
         env.pop("XDG_CONFIG_HOME")
         with DialogServer(PDEHOST, "--printer", "R4400", env=env) as served:
@@ -298,7 +298,7 @@ class PresetsAsInstances(QueueTestCase):
 
     def test_a_saved_preset_prints_the_same_job_through_lp(self):
         emitted = os.path.join(self.folder.name, "preset.ps")
-        done = pdehost("-d", "R4400", "-o", "Punch=3Hole", "-o", "Staple=DualLeft", "print",
+        done = pdehost("-d", "R4400", "--collate", "on", "-o", "Punch=3Hole", "-o", "Staple=DualLeft", "print",
                        "--save-preset", "Proof", "--emit", emitted)
         self.assertEqual(done.returncode, 0, done.stderr)
         listed = pdehost("-d", "R4400", "presets")

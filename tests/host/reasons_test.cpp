@@ -137,8 +137,8 @@ TEST(ReasonsTest, JsonCarriesEachReasonWithExactlyItsFields) {
                                             "--json", "set", "Staple=TopLeft", "show"});
     ASSERT_EQ(result.status, 0) << result.err;
     const json view = json::parse(result.out);
-    const std::set<std::string> fields{"rule",   "file",   "line", "keyword",
-                                       "option", "source", "pane", "label"};
+    const std::set<std::string> fields{"rule",   "file", "line",  "keyword", "option",
+                                       "source", "pane", "label", "from",    "fix"};
     auto keysOf = [](const json& reason) {
         std::set<std::string> keys;
         for (const auto& [key, value] : reason.items())
@@ -169,6 +169,9 @@ TEST(ReasonsTest, JsonCarriesEachReasonWithExactlyItsFields) {
     EXPECT_EQ(rule["source"], "pane");
     EXPECT_EQ(rule["pane"], "Finishing");
     EXPECT_EQ(rule["label"], "Staple");
+    // The words the terminal shows under "from:" and "fix:".
+    EXPECT_EQ(rule["from"], "Staple is 1 Staple in the Finishing pane");
+    EXPECT_EQ(rule["fix"], "choose Staple Off in Finishing");
     // What is enabled carries no reasons.
     EXPECT_FALSE(fold["items"][0].contains("reasons"));
     EXPECT_FALSE(controlNamed(view, "Staple").contains("reasons"));
@@ -209,7 +212,11 @@ TEST(ReasonsTest, ShowWhyGivesTheFirstReasonUnderEachDisabledThing) {
                           "    Fold=Half Fold: Staple=TopLeft rules it out (choices.ppd:34); "
                           "choose Staple Off in Finishing\n"
                           "    Fold=Z-Fold: Staple=TopLeft rules it out (choices.ppd:35); "
-                          "choose Staple Off in Finishing\n");
+                          "choose Staple Off in Finishing\n"
+                          "Dialog\n"
+                          "  Paper: A4 (PageSize=A4, the PPD's default)\n"
+                          "  Two-sided: none (the PPD's default)\n"
+                          "  Collate: off (the PPD's default)\n");
 }
 
 TEST(ReasonsTest, ARefusedChoiceNamesTheFirstReasonAndTheFix) {
@@ -233,6 +240,17 @@ TEST(ReasonsTest, ARefusedChoiceNamesTheFirstReasonAndTheFix) {
         RunResult result = host_test::runPdehostCheckingLeaks(c.args);
         EXPECT_EQ(result.status, 3) << result.err;
         EXPECT_EQ(host_test::errorLines(result), std::vector<std::string>{"pdehost: " + c.says});
+        // A script reads the refusal on standard output, with every reason.
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        RunResult scripted = host_test::runPdehostCheckingLeaks(args);
+        EXPECT_EQ(scripted.status, 3) << scripted.err;
+        const std::vector<std::string> lines = host_test::lines(scripted.out);
+        ASSERT_EQ(lines.size(), 1u) << scripted.out;
+        const nlohmann::json refusal = nlohmann::json::parse(lines[0]);
+        EXPECT_EQ(refusal["error"], c.says);
+        ASSERT_FALSE(refusal["reasons"].empty()) << lines[0];
+        EXPECT_EQ(refusal["reasons"].back()["fix"], c.says.substr(c.says.rfind("; ") + 2));
     }
 }
 

@@ -33,7 +33,8 @@ struct ChangeCase {
     std::string saved;
     std::string warning;
     std::string keptInFile; // what the repaired file still holds
-    // A PPD choice is saved as repaired; a dialog key the dialog cannot read
+    // A PPD choice is saved as repaired, and so is a dialog key of the wrong
+    // type (the PPD's default takes its place); a saved paper the PPD lacks
     // is kept, and warned of at every load.
     bool repaired = true;
 };
@@ -129,16 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Finishing: Offset False -> True: Staple=TopLeft rules it out "
                    "(checkbox_both.ppd:43)",
                    "<key>Offset</key>\n\t\t<string>True</string>"},
-        // The dialog cannot read it, and keeps it as it was.
+        // The dialog cannot read it: the PPD's default stands, and is saved.
         ChangeCase{"ADialogKeyOfTheWrongType",
                    fixture("this_pane.ppd"),
                    {},
                    settings({}, "<key>com.apple.print.PrintSettings.PMDuplexing</key>"
                                 "<string>two</string>\n"),
-                   "Dialog: PMDuplexing \"two\" -> ignored: a string where a number belongs "
-                   "(kept in the settings)",
-                   "<string>two</string>",
-                   false},
+                   "Dialog: PMDuplexing \"two\" -> none: a string where a number belongs "
+                   "(the PPD's default stands)",
+                   "<key>com.apple.print.PrintSettings.PMDuplexing</key>\n\t<integer>1</integer>"},
         // A paper saved for another printer: the PPD's default stands.
         ChangeCase{"APaperThePPDLacks",
                    fixture("this_pane.ppd"),

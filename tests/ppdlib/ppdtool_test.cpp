@@ -128,11 +128,45 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
     EXPECT_NE(r.out.find(bad + ":1: error: unterminated"), std::string::npos) << r.out;
 }
 
+// A choice that the rules or the default equipment rule out is a warning
+// naming the rule and its line, and the code is written all the same; a
+// strict run writes nothing and ends with status 4.
+TEST_F(PpdTool, EmitWarnsOfEveryChoiceTheRulesRuleOut) {
+    const std::string ppd = fixture("fixture.ppd");
+    const struct {
+        const char* choices;
+        std::string warnings;
+    } cases[] = {
+        {"Staple=Dual", "ppdtool: Staple=Dual: Finisher=None rules it out: *UIConstraints: "
+                        "*Finisher None *Staple Dual (fixture.ppd:62)\n"},
+        // A rule's side without an option holds for any staple but Off.
+        {"Finisher=Stapler Staple=TopLeft PageSize=Tabloid",
+         "ppdtool: PageSize=Tabloid: Staple=TopLeft rules it out: *NonUIConstraints: *Staple "
+         "*PageSize Tabloid (fixture.ppd:64)\n"},
+        {"Finisher=Stapler Staple=Dual", ""},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = ppdtool("emit " + ppd + " " + c.choices + " --section any");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(c.warnings, 0), 0u) << c.choices << "\n" << r.out;
+        EXPECT_NE(r.out.find("%%BeginFeature: *Staple"), std::string::npos) << r.out;
+        ToolRun strict = ppdtool("emit " + ppd + " " + c.choices + " --strict --section any");
+        if (c.warnings.empty()) {
+            EXPECT_EQ(strict.out, r.out) << c.choices;
+            EXPECT_EQ(strict.status, 0);
+        } else {
+            EXPECT_EQ(strict.out, c.warnings + "ppdtool: nothing written\n") << c.choices;
+            EXPECT_EQ(strict.status, 4);
+        }
+    }
+}
+
 // The job's code comes out on standard output as it is, each choice once:
 // the later of two choices of a keyword counts.
 TEST_F(PpdTool, EmitWritesTheJobsCodeSectionBySection) {
-    ToolRun r = ppdtool("emit " + fixture("fixture.ppd") +
-                        " Staple=Dual staple=toplEFT PageSize=Letter --section any");
+    ToolRun r =
+        ppdtool("emit " + fixture("fixture.ppd") +
+                " Finisher=Stapler Staple=Dual staple=toplEFT PageSize=Letter --section any");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("[{\n%%BeginFeature: *Staple TopLeft\n<</Staple 1>> setpagedevice\n"
                          "%%EndFeature\n} stopped cleartomark\n"),

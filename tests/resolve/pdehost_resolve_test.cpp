@@ -67,12 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Resolve, PrintAfterResolveWritesTheResolvedJob) {
     RunResult result =
         host_test::runPdehostCheckingLeaks({"--allow-equipment", "-o", "Fold=ZFold", "-o",
-                                            "Staple=DualLeft", "resolve", "print", "--lp"});
+                                            "Staple=DualLeft", "resolve", "print", "--lp-changed"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto written = host_test::lines(result.out);
     EXPECT_TRUE(has(written, "The nearest job the rules allow: 3 changes")) << result.out;
     EXPECT_TRUE(has(written, "  --paper A3 instead of --paper A4")) << result.out;
-    EXPECT_TRUE(has(written, "-o media=A3 -o collate=true -o Fold=ZFold -o Staple=DualLeft"))
+    EXPECT_TRUE(has(written, "-o media=A3 -o sides=one-sided -o collate=true -o InputSlot=Auto "
+                             "-o Fold=ZFold -o Staple=DualLeft"))
         << result.out;
 }
 
@@ -92,11 +93,12 @@ TEST(Resolve, StatedChoicesThatCannotHoldAreNamedWithTheirRule) {
 
 TEST(Resolve, AJobThatBreaksNoRuleIsLeftAsItIs) {
     RunResult result = host_test::runPdehostCheckingLeaks(
-        {"--collate", "on", "-o", "Staple=DualLeft", "resolve", "print", "--lp"});
+        {"--collate", "on", "-o", "Staple=DualLeft", "resolve", "print", "--lp-changed"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(host_test::lines(result.out),
               (std::vector<std::string>{"The job breaks no rule: nothing to change",
-                                        "-o media=A4 -o collate=true -o Staple=DualLeft"}));
+                                        "-o media=A4 -o sides=one-sided -o collate=true "
+                                        "-o InputSlot=Auto -o Staple=DualLeft"}));
 }
 
 TEST(Resolve, AnOptionThePPDDoesNotOfferIsRefused) {

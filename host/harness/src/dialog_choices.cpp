@@ -8,6 +8,8 @@
 #include "ppd_offer.h"
 #include "wording.h"
 
+#include <algorithm>
+
 namespace pane_harness {
 
 namespace {
@@ -68,16 +70,31 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
         } catch (const HarnessError&) {
             // An item the control lacks: the control's own reason is enough.
         }
-        throw HarnessError(Outcome::Refused, what + ": the control is disabled" +
-                                                 firstReason(target.view, nullptr, wanted));
+        std::vector<Reason> reasons = target.view.reasons;
+        if (wanted != nullptr)
+            reasons.insert(reasons.end(), wanted->reasons.begin(), wanted->reasons.end());
+        throw HarnessError(Outcome::Refused,
+                           what + ": the control is disabled" +
+                               firstReason(target.view, nullptr, wanted),
+                           std::move(reasons));
     }
     const SInt16 value = choiceValue(target.view, item, what);
+    // The panes know nothing of the Printer Features: their rules are held
+    // here, as a server holds them against the whole job.
+    const size_t position =
+        static_cast<size_t>(target.view.kind == ControlKind::Popup ? value - 1 : value);
+    if (position < target.view.options.size())
+        if (std::optional<Reason> rule =
+                ruleReason(target.view.keyword, target.view.options[position], true))
+            throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + ": " + withFix(*rule),
+                               {*rule});
     if (target.view.kind == ControlKind::Popup) {
         const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
         if (!found.enabled)
-            throw HarnessError(Outcome::Refused, what + ": the item " + quoted(found.text) +
-                                                     " is disabled" +
-                                                     firstReason(target.view, &found));
+            throw HarnessError(Outcome::Refused,
+                               what + ": the item " + quoted(found.text) + " is disabled" +
+                                   firstReason(target.view, &found),
+                               found.reasons);
     }
     OSStatus status = PXSimulateControlHit(target.control, value);
     if (status == paramErr)
@@ -92,6 +109,16 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
 void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& option) {
     const std::string what = "-o " + keyword + "=" + option;
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    const std::string known = ppd_->findKeyword(keyword);
+    if (std::find(features_.begin(), features_.end(), known) != features_.end())
+        return chooseFeature(keyword, option);
+    const auto [paneIndex, id] = keywordControl(keyword, what);
+    switchTo(panes_[paneIndex]->info().name);
+    choose(id, option);
+}
+
+std::pair<size_t, std::string> PrintDialog::keywordControl(const std::string& keyword,
+                                                           const std::string& what) const {
     // The keyword as written, else in any case when only one control has it.
     struct Found {
         size_t pane;
@@ -107,11 +134,7 @@ void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& o
         }
     }
     const std::vector<Found>& found = !exact.empty() ? exact : anyCase;
-    if (found.size() == 1) {
-        switchTo(panes_[found.front().pane]->info().name);
-        choose(found.front().id, option);
-        return;
-    }
+    if (found.size() == 1) return {found.front().pane, found.front().id};
     const std::string known = ppd_->findKeyword(keyword);
     if (const char* dialogOption = dialogOptionFor(known))
         throw HarnessError(Outcome::Refused,

@@ -6,6 +6,7 @@
 #include <pane_harness/dialog_language.h>
 
 #include "cf_text.h"
+#include "dialog_defaults.h"
 #include "dialog_parts.h"
 #include "dialog_tickets.h"
 #include "equipment_probe.h"
@@ -35,6 +36,7 @@ PrintDialog::PrintDialog(const DialogSetup& setup) {
         buildSession(setup);
         buildWindow();
         loadPanes(setup.pluginDir);
+        findFeatures();
         checkSavedChoices();
     } catch (...) {
         close();
@@ -69,10 +71,33 @@ void PrintDialog::buildSession(const DialogSetup& given) {
     noteSavedChoices();
     if (auto unknown = restoreSavedPaper(printSettings_, *ppd_, setup_))
         changes_.push_back(std::move(*unknown));
+    const bool paperSaved = !given.paper && setup_.paper.has_value();
     writeDialogSettings(printSettings_, paperInfo, setup);
-    // What the dialog's own options left of the saved keys.
-    for (SettingChange& change : unreadableDialogKeys(printSettings_))
+    // What the dialog's own options left of the saved keys; what the panes
+    // cannot read of collation, duplex and feed gives way to the PPD's default.
+    std::vector<SettingChange> unreadable = unreadableDialogKeys(printSettings_);
+    const GivenDialogSettings givenSettings{given.paper || given.scaleToPaper,
+                                            given.duplex.has_value(), given.collate.has_value(),
+                                            given.feed.has_value()};
+    std::vector<SettingChange> replaced;
+    dialogSettings_ = completeDialogSettings(printSettings_, paperInfo, *ppd_, givenSettings,
+                                             paperSaved, replaced);
+    for (SettingChange& change : unreadable) {
+        for (const DialogSetting& setting : dialogSettings_) {
+            const bool same = (change.keyword == "PMCopyCollate" && setting.name == "collate") ||
+                              (change.keyword == "PMDuplexing" && setting.name == "duplex") ||
+                              (change.keyword == "PMPrimaryPaperFeed" && setting.name == "feed");
+            if (!same || setting.source != SettingSource::PPDDefault) continue;
+            change.to = setting.value;
+            const std::string kept = "kept in the settings";
+            if (size_t at = change.why.find(kept); at != std::string::npos)
+                change.why.replace(at, kept.size(), "the PPD's default stands");
+        }
         changes_.push_back(std::move(change));
+    }
+    for (SettingChange& change : replaced)
+        changes_.push_back(std::move(change));
+    checkDialogRules(printerInfo_, setup_, dialogSettings_, *ppd_);
     checkSession(PMTicketSetTicket(pageFormat_, paperInfo, 0), "paper info");
     equipment_ = std::make_shared<EquipmentProbe>(session_, setup.ppdPath, setup.installed);
 

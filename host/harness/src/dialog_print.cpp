@@ -38,8 +38,16 @@ PrintResult PrintDialog::print() {
     } catch (const HarnessError& e) {
         throw HarnessError(e.outcome(), std::string("print: ") + e.what());
     }
-    PrintResult result{ppdDictionary(), {}};
-    result.lp = lpOptions(*ppd_, result.ppd, printSettings_, pageFormat_);
+    PrintResult result{ppdDictionary(), {}, {}, {}};
+    // A server marks every Printer Features keyword for the job, at its
+    // default when nothing chose another: the job says so.
+    for (const PrinterFeature& feature : printerFeatures())
+        if (!feature.option.empty() && result.ppd.count(feature.keyword) == 0)
+            result.features.emplace(feature.keyword, feature.option);
+    std::map<std::string, std::string> job = result.ppd;
+    job.insert(result.features.begin(), result.features.end());
+    result.lp = lpOptions(*ppd_, job, printSettings_, pageFormat_);
+    result.lpChanged = lpOptions(*ppd_, job, printSettings_, pageFormat_, false);
     return result;
 }
 

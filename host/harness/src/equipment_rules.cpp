@@ -10,6 +10,7 @@
 #include <platform/ppd_library.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace pane_harness {
@@ -124,6 +125,100 @@ void checkEquipmentRules(PMTicketRef printerInfo, const DialogSetup& setup, cons
     throw HarnessError(Outcome::BadInput,
                        "installed " + named(found->by) + " rules out " + named(found->unit) + ": " +
                            ruleText(ppd, found->rule, &rules->rules[4 * found->rule]));
+}
+
+void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
+                      const std::vector<DialogSetting>& settings, const PPDOffer& offer) {
+    struct Held {
+        std::string option;
+        std::string words; // how the user would name it
+        bool given = false;
+        bool dialog = false;
+    };
+    std::map<std::string, Held> held;
+    for (const std::string& unit : offer.installable()) {
+        auto found = setup.installed.find(unit);
+        const bool given = found != setup.installed.end();
+        const std::string option = given ? found->second : offer.defaultOf(unit);
+        held[unit] = {option,
+                      "installed " + unit + "=" + option + (given ? "" : " (the PPD's default)"),
+                      given, false};
+    }
+    for (const DialogSetting& setting : settings) {
+        if (setting.keyword.empty() || setting.option.empty()) continue;
+        const bool given = setting.source == SettingSource::Given;
+        const std::string source = setting.source == SettingSource::Saved ? " (saved)"
+                                   : setting.source == SettingSource::PPDDefault
+                                       ? " (the PPD's default)"
+                                       : "";
+        held[setting.keyword] = {setting.option, setting.name + " " + setting.value + source, given,
+                                 true};
+    }
+    OpenPPD ppd(printerInfo);
+    Handle handle = ppd.get() != nullptr ? getUIConstraintListH(ppd.get()) : nullptr;
+    if (handle == nullptr) return;
+    const auto* rules = reinterpret_cast<const UIConstraintList*>(*handle);
+    auto holds = [&](SInt16 main, SInt16 option) -> const Held* {
+        auto found = held.find(ppd.mainKeyword(main));
+        if (found == held.end()) return nullptr;
+        const std::string wanted = ppd.optionKeyword(option);
+        const std::string& has = found->second.option;
+        if (!wanted.empty()) return has == wanted ? &found->second : nullptr;
+        return has == "None" || has == "False" || has == "Off" ? nullptr : &found->second;
+    };
+    for (SInt32 rule = 0; rule < rules->count; ++rule) {
+        const SInt16* numbers = &rules->rules[4 * rule];
+        const Held* first = holds(numbers[0], numbers[1]);
+        const Held* second = first != nullptr ? holds(numbers[2], numbers[3]) : nullptr;
+        if (second == nullptr || first == second) continue;
+        if (!first->dialog && !second->dialog) continue; // the equipment's own rules
+        if (!first->given && !second->given) continue;
+        // The one the user gave is named first: it is what is refused.
+        const Held* refused = second->given && !first->given ? second : first;
+        const Held* other = refused == first ? second : first;
+        throw HarnessError(Outcome::Refused, refused->words + " with " + other->words + ": " +
+                                                 ruleText(ppd, rule, numbers) + " rules it out");
+    }
+}
+
+std::optional<RuleHit> ruleAgainst(PMTicketRef printerInfo,
+                                   const std::map<std::string, std::string>& job,
+                                   const std::string& keyword, const std::string& option,
+                                   const std::function<bool(const std::string&)>& other) {
+    OpenPPD ppd(printerInfo);
+    Handle handle = ppd.get() != nullptr ? getUIConstraintListH(ppd.get()) : nullptr;
+    if (handle == nullptr) return std::nullopt;
+    const auto* rules = reinterpret_cast<const UIConstraintList*>(*handle);
+    auto holds = [](const std::string& has, const std::string& wanted) {
+        if (has.empty()) return false;
+        if (!wanted.empty()) return has == wanted;
+        return has != "None" && has != "False" && has != "Off";
+    };
+    for (SInt32 rule = 0; rule < rules->count; ++rule) {
+        const SInt16* numbers = &rules->rules[4 * rule];
+        for (int side = 0; side < 2; ++side) {
+            const std::string mine = ppd.mainKeyword(numbers[2 * side]);
+            const std::string theirs = ppd.mainKeyword(numbers[2 - 2 * side]);
+            if (mine != keyword || theirs == keyword || !other(theirs)) continue;
+            if (!holds(option, ppd.optionKeyword(numbers[2 * side + 1]))) continue;
+            auto held = job.find(theirs);
+            if (held == job.end() || !holds(held->second, ppd.optionKeyword(numbers[3 - 2 * side])))
+                continue;
+            RuleHit hit{theirs, held->second, ruleText(ppd, rule, numbers), {}, 0};
+            // The text without its place, which the reason gives apart.
+            if (const size_t at = hit.text.find(" ("); at != std::string::npos) hit.text.resize(at);
+            const char* file = nullptr;
+            SInt32 line = 0;
+            Boolean nonUI = false;
+            if (PXPPDGetConstraintSource(ppd.get(), rule, &file, &line, &nonUI) &&
+                file != nullptr) {
+                hit.file = file;
+                hit.line = line;
+            }
+            return hit;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace pane_harness

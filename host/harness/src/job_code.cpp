@@ -4,6 +4,7 @@
 #include <pane_harness/job_code.h>
 
 #include "cf_text.h"
+#include "dialog_defaults.h"
 #include "lp_options.h"
 #include "ppd_offer.h"
 #include "session_ppd.h"
@@ -15,21 +16,6 @@
 
 namespace pane_harness {
 namespace {
-
-// The options the panes read the dialog's duplex modes as.
-const char* duplexOption(SInt32 mode) {
-    switch (mode) {
-    case kPMDuplexNoTumble:
-        return "DuplexNoTumble";
-    case kPMDuplexTumble:
-        return "DuplexTumble";
-    case kPMDuplexNone:
-    case kPMSimplexTumble:
-        return "No";
-    default:
-        return nullptr;
-    }
-}
 
 // The paper feed's slot as the print settings name it ("True" for the
 // manual feed), or "".
@@ -63,15 +49,18 @@ JobChoices jobChoices(const PrintDialog& dialog, const DialogSetup& setup,
     if (PMTicketGetBoolean(printSettings, 0, 0, kPMCopyCollateKey, &collate) == noErr)
         add("Collate", collate ? "True" : "False");
     SInt32 duplex = 0;
-    if (PMTicketGetSInt32(printSettings, 0, 0, kPMDuplexingKey, &duplex) == noErr &&
-        duplexOption(duplex) != nullptr)
-        add("Duplex", duplexOption(duplex));
+    if (PMTicketGetSInt32(printSettings, 0, 0, kPMDuplexingKey, &duplex) == noErr) {
+        const std::string option = duplexOptionFor(offer, duplex);
+        if (!option.empty()) add("Duplex", option);
+    }
     const std::string slot = feedSlot(printSettings);
     if (slot == "True" || slot == "False")
         add("ManualFeed", slot);
     else if (!slot.empty())
         add("InputSlot", slot);
     for (const auto& [keyword, option] : printed.ppd)
+        add(keyword, option);
+    for (const auto& [keyword, option] : printed.features)
         add(keyword, option);
     return choices;
 }

@@ -3,6 +3,7 @@
 #include "lp_options.h"
 
 #include "cf_text.h"
+#include "dialog_defaults.h"
 #include "ppd_offer.h"
 
 namespace pane_harness {
@@ -60,16 +61,22 @@ std::string paperOptionInEffect(const PPDOffer& offer, PMTicketRef printSettings
 
 std::vector<std::string> lpOptions(const PPDOffer& offer,
                                    const std::map<std::string, std::string>& ppdChoices,
-                                   PMTicketRef printSettings, PMTicketRef pageFormat) {
+                                   PMTicketRef printSettings, PMTicketRef pageFormat,
+                                   bool complete) {
     std::vector<std::string> options;
     const std::string paper = paperOption(offer, paperName(printSettings, pageFormat));
     if (!paper.empty()) add(options, "media", paper);
 
     SInt32 duplex = 0;
     if (PMTicketGetSInt32(printSettings, 0, 0, kPMDuplexingKey, &duplex) == noErr) {
-        if (duplex == kPMDuplexNone || duplex == kPMSimplexTumble)
+        if (duplex == kPMDuplexNone || duplex == kPMSimplexTumble) {
             add(options, "sides", "one-sided");
-        else if (duplex == kPMDuplexNoTumble)
+            // The print system knows a one-sided Duplex only by these names.
+            const std::string oneSided = duplexOptionFor(offer, duplex);
+            if (complete && !oneSided.empty() && oneSided != "None" && oneSided != "Off" &&
+                oneSided != "False")
+                add(options, "Duplex", oneSided);
+        } else if (duplex == kPMDuplexNoTumble)
             add(options, "sides", "two-sided-long-edge");
         else if (duplex == kPMDuplexTumble)
             add(options, "sides", "two-sided-short-edge");
@@ -93,7 +100,7 @@ std::vector<std::string> lpOptions(const PPDOffer& offer,
 
     for (const auto& [keyword, option] : ppdChoices) {
         if (!offer.has(keyword) || offer.findOption(keyword, option, false) != option) continue;
-        if (option != offer.defaultOf(keyword)) add(options, keyword, option);
+        if (complete || option != offer.defaultOf(keyword)) add(options, keyword, option);
     }
     return options;
 }

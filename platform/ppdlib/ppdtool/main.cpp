@@ -4,6 +4,7 @@
 //   ppdtool compile FILE   compiles the PPD into the cache
 //   ppdtool emit FILE [KEYWORD=OPTION]... [--section S]   the job's printer code
 //   ppdtool --version      the version of the tools and their library
+#include "job_rules.h"
 #include "ppd_check.h"
 #include "ppd_dump.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRuledOut = 4;
 
 // What a path names when it is not a file to read, in words; "" for a
 // regular file. stat follows links: what it cannot reach is told apart
@@ -129,8 +131,10 @@ int compile(const std::string& path) {
 }
 
 // The choices of the job, then its code on standard output, byte for byte.
-int emit(const std::string& path, const std::vector<std::string>& words,
-         const std::string& section) {
+// Each rule the job breaks is a warning; strict, it fails the run and
+// nothing is written.
+int emit(const std::string& path, const std::vector<std::string>& words, const std::string& section,
+         bool strict) {
     std::vector<std::pair<std::string, std::string>> choices;
     for (const std::string& word : words) {
         size_t equals = word.find('=');
@@ -156,6 +160,16 @@ int emit(const std::string& path, const std::vector<std::string>& words,
         return kExitUsage;
     case ppdlib::JobCodeOutcome::Failure::None:
         break;
+    }
+    // The code was written, so the PPD opens: its rules come from the same image.
+    ppdlib::PpdViewOutcome view = ppdlib::openPpdView(path);
+    const std::vector<std::string> broken =
+        view.ppd ? ppdlib::brokenRules(*view.ppd, choices) : std::vector<std::string>{};
+    for (const std::string& line : broken)
+        std::cerr << "ppdtool: " << line << "\n";
+    if (strict && !broken.empty()) {
+        std::cerr << "ppdtool: nothing written\n";
+        return kExitRuledOut;
     }
     std::cout.write(out.code.data(), static_cast<std::streamsize>(out.code.size()));
     return 0;
@@ -187,7 +201,8 @@ int run(int argc, char** argv) {
                "\n"
                "Exit status: 0 done; 1 the PPD has a problem (check), cannot be read or\n"
                "compiled, or its cache cannot be written; 2 bad arguments, no such file (or\n"
-               "one that is not a file), or a standard output that cannot be written.\n");
+               "one that is not a file), or a standard output that cannot be written; 4 a\n"
+               "strict emit whose choices the rules or the default equipment rule out.\n");
     std::string file;
     auto* dumpCmd = app.add_subcommand("dump", "Print the compiled PPD as JSON");
     auto* checkCmd = app.add_subcommand("check", "Report every problem of the PPD");
@@ -205,6 +220,10 @@ int run(int argc, char** argv) {
     std::string section;
     emitCmd->add_option("CHOICE", choices, "the job's choices, in order")
         ->type_name("KEYWORD=OPTION");
+    bool strict = false;
+    emitCmd->add_flag("--strict", strict,
+                      "exit 4, writing nothing, when the rules or the default equipment rule out "
+                      "a choice (each is a warning in any case)");
     emitCmd
         ->add_option("--section", section,
                      "only this section (jcl: *JCLBegin, the JCL choices, *JCLToPSInterpreter)")
@@ -230,7 +249,7 @@ int run(int argc, char** argv) {
             return dump(file, canonical);
         }
         if (*checkCmd) return check(file, checkJson);
-        if (*emitCmd) return emit(file, choices, section);
+        if (*emitCmd) return emit(file, choices, section, strict);
         return compile(file);
     } catch (const std::bad_alloc&) {
         std::cerr << "ppdtool: " << file << ": out of memory\n";

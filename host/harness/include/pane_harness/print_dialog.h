@@ -27,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pane_harness {
@@ -46,12 +47,15 @@ enum class Outcome {
 
 class HarnessError : public std::runtime_error {
   public:
-    HarnessError(Outcome outcome, const std::string& message)
-        : std::runtime_error(message), outcome_(outcome) {}
+    HarnessError(Outcome outcome, const std::string& message, std::vector<Reason> reasons = {})
+        : std::runtime_error(message), outcome_(outcome), reasons_(std::move(reasons)) {}
     Outcome outcome() const { return outcome_; }
+    // A refused choice: every reason that blocks it; empty for other failures.
+    const std::vector<Reason>& reasons() const { return reasons_; }
 
   private:
     Outcome outcome_;
+    std::vector<Reason> reasons_;
 };
 
 // The printer and what the dialog itself sets before the panes see the tickets.
@@ -139,10 +143,16 @@ struct PaneSummary {
 
 struct PrintResult {
     std::map<std::string, std::string> ppd; // the ticket's PPD dictionary
-    // The job as lp options: "-o", "KEYWORD=OPTION" for each PPD choice
-    // other than the PPD's default, then the dialog's paper, sides,
-    // collation and paper feed in the print system's own option names.
+    // The Printer Features the ticket does not hold, each at the job's option.
+    std::map<std::string, std::string> features;
+    // The job as lp options: "-o", "NAME=VALUE" for the dialog's paper,
+    // sides, collation and paper feed in the print system's own option
+    // names, then every PPD choice of the job, so that the words print the
+    // same job on any queue for this PPD, whatever its defaults.
     std::vector<std::string> lp;
+    // The same with only the PPD choices that differ from the PPD file's
+    // defaults: shorter, but another job on a queue whose defaults differ.
+    std::vector<std::string> lpChanged;
 };
 
 // A saved choice that the dialog did not keep as saved: a PPD choice the
@@ -166,6 +176,33 @@ struct WhyAnswer {
     std::optional<size_t> option; // into control.options: the one the item names, popup or checkbox
 };
 
+// Where one of the dialog's own settings came from.
+enum class SettingSource {
+    Given,     // the command line (or the page) named it
+    Saved,     // the print settings loaded held it
+    PPDDefault // neither did: what a print server assumes, the PPD's default
+};
+// "given", "saved", "default".
+std::string settingSourceName(SettingSource source);
+
+// One of the dialog's own settings as it stands for the job.
+struct DialogSetting {
+    std::string name; // "paper", "duplex", "collate", "feed"
+    std::string
+        keyword; // PageSize, Duplex, Collate, InputSlot or ManualFeed; "" when the PPD lacks it
+    std::string option; // the keyword's option the job prints with; "" when it has none
+    std::string value;  // in the dialog's words: "A4", "long-edge", "on", "Tray1", "manual"
+    SettingSource source = SettingSource::PPDDefault;
+};
+
+// A UI keyword of the PPD that no pane shows and the dialog does not set
+// itself: one of the host's "Printer Features", with the option of the job.
+struct PrinterFeature {
+    std::string keyword;
+    std::string option;               // the job's option now
+    std::vector<std::string> options; // the PPD's, in its order
+};
+
 // What a pane is, as the dialog lists it.
 struct PaneInfo {
     std::string name;     // "finishing", "setup", "image-layout"
@@ -183,6 +220,9 @@ struct EquipmentUnit {
     std::string translation; // the option's text in the PPD; "" when it has none
     bool chosen = false;     // given with --installed; else the PPD's default
 };
+
+// The title of the host's view of the keywords no pane shows.
+inline constexpr const char* kPrinterFeatures = "Printer Features";
 
 class PanePlugIn;
 class PPDOffer;
@@ -242,6 +282,31 @@ class PrintDialog {
     // to that pane first as a person would; as choose() otherwise, and
     // HarnessError(Refused) when no pane shows the keyword.
     void chooseKeyword(const std::string& keyword, const std::string& option);
+    // The Printer Features, by keyword; none before the panes are loaded.
+    // Cannot fail.
+    std::vector<PrinterFeature> printerFeatures() const;
+    // The Printer Features as a view of the host's own: one popup a line,
+    // each item disabled with its reason where a rule rules it out against
+    // the rest of the job. Its title is kPrinterFeatures. Cannot fail.
+    PaneView featuresView() const;
+    // why for a Printer Features keyword, as why() answers for a pane's
+    // control; throws HarnessError(Refused) for none or an unknown item.
+    WhyAnswer whyFeature(const std::string& keyword, const std::optional<std::string>& item) const;
+    // Chooses an option of a Printer Features keyword (as the PPD spells
+    // it, or in any case where that names one), held against the PPD's
+    // rules with the whole job as a print server holds it. Throws
+    // HarnessError(Refused) for a keyword that is none of them, an option
+    // it lacks, or one a rule rules out (with the reason); the choice is
+    // stored in the print settings with the panes' own.
+    void chooseFeature(const std::string& keyword, const std::string& option);
+    // Chooses every keyword's option as one request, as lp applies its
+    // options: in any order, each once its control allows it, until nothing
+    // changes; a later choice of the same keyword replaces an earlier one.
+    // Throws HarnessError(Refused) naming each choice that stays blocked
+    // with every reason that blocks it (the choices made stay made), and at
+    // once, before choosing anything, for a keyword no pane shows or an
+    // option its control lacks.
+    void chooseKeywords(const std::vector<std::pair<std::string, std::string>>& choices);
     // The control that label names (as choose() reads it) in the current
     // pane, else in the pane that has it, with every reason it and its items
     // are disabled for; the item as choose() reads it, when one is given.
@@ -269,6 +334,9 @@ class PrintDialog {
     std::map<std::string, std::string> ppdDictionary() const;
     // The dialog's own settings as the PPD spells them.
     const DialogSetup& dialogSetup() const { return setup_; }
+    // Paper, two-sided mode, collation and paper feed, in that order, each
+    // with where it came from; a feed only when the PPD has one. Cannot fail.
+    const std::vector<DialogSetting>& dialogSettings() const { return dialogSettings_; }
     // Every installable unit of the PPD, in the PPD's order, with the option
     // the dialog runs with. Cannot fail.
     std::vector<EquipmentUnit> equipment() const;
@@ -297,7 +365,18 @@ class PrintDialog {
     int findPane(const std::string& name) const;
     std::vector<std::vector<PlacedControl>> paneLines(size_t paneIndex, bool withReasons) const;
     void addReasons(size_t paneIndex, std::vector<std::vector<PlacedControl>>& lines) const;
+    // The pane and control id that show keyword; throws as chooseKeyword().
+    std::pair<size_t, std::string> keywordControl(const std::string& keyword,
+                                                  const std::string& what) const;
     void noteSavedChoices();
+    void findFeatures();
+    // Every choice of the job now: the PPD's defaults, the equipment, the
+    // dialog's settings, the print settings' PPD choices.
+    std::map<std::string, std::string> jobState() const;
+    // The reason a rule rules out keyword=option against the job, when one
+    // does; with featuresOnly, only rules whose other side is a feature.
+    std::optional<Reason> ruleReason(const std::string& keyword, const std::string& option,
+                                     bool featuresOnly) const;
     void checkSavedChoices();
 
     PMPrintSession session_ = nullptr;
@@ -310,6 +389,8 @@ class PrintDialog {
     std::vector<std::string> failures_;
     std::vector<std::string> skipped_;
     std::vector<SettingChange> changes_;
+    std::vector<DialogSetting> dialogSettings_;
+    std::vector<std::string> features_; // the Printer Features keywords
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.
     std::map<std::string, std::string> saved_;

@@ -30,15 +30,22 @@ template <typename T> nlohmann::json orNull(const std::optional<T>& value) {
 }
 
 // One reason: the rule, its file and line, the keyword and option it names,
-// its source, pane and label (null where it has none); for the page also
-// its text, where it comes from and what would lift it.
+// its source, pane and label, where its state comes from and what would
+// lift it, in the words the terminal shows (null where it has none); for
+// the page also its text.
 nlohmann::json reasonJson(const Reason& reason, Reader reader);
+// A refused choice: {"error": the message, "reasons": [every reason that blocks it]}.
+nlohmann::json refusalJson(const std::string& error, const std::vector<Reason>& reasons);
 // A list of reasons, in order.
 nlohmann::json reasonsJson(const std::vector<Reason>& reasons, Reader reader);
 // One control with its bounds and, for a popup, every item.
 nlohmann::json controlJson(const ControlView& control, Reader reader);
 // Every pane's summary: [{"pane": title, "items": [{"title", "value"}...]}...].
 nlohmann::json summaryJson(const std::vector<PaneSummary>& panes);
+// The dialog's own settings: {"paper": {"value", "keyword", "option",
+// "source"}, "duplex": ..., "collate": ..., "feed": ...}, null for a
+// keyword or option the PPD lacks; a feed only when the PPD has one.
+nlohmann::json dialogSettingsJson(const std::vector<DialogSetting>& settings);
 // The PPD choices of a Print as an object, keyword to option.
 nlohmann::json ppdChoicesJson(const std::map<std::string, std::string>& ppd);
 
