@@ -12,6 +12,11 @@
 // PPD as a row.
 //
 //   rule_scaling_bench [SEED]
+//   rule_scaling_bench --only click|sync LAYOUT RULES TIMES [SEED]
+//
+// The second form times nothing: it runs one pass TIMES over on one PPD, for
+// a profiler (valgrind --tool=callgrind counts its instructions whatever the
+// load), LAYOUT being pane or every-keyword.
 #include "rule_generator.h"
 #include "test_pane.h"
 
@@ -79,7 +84,50 @@ struct Subject {
 
 } // namespace
 
+// The form for a profiler: one pass of one PPD, times over.
+int RunOnly(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s --only click|sync LAYOUT RULES TIMES [SEED]\n", argv[0]);
+        return 2;
+    }
+    const std::string pass = argv[2], layoutName = argv[3];
+    const size_t rules = std::strtoul(argv[4], nullptr, 10);
+    const long times = std::strtol(argv[5], nullptr, 10);
+    const uint64_t seed = argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 4400;
+    const Layout* layout = nullptr;
+    for (const Layout& l : kLayouts) {
+        if (layoutName == l.name) layout = &l;
+    }
+    if ((pass != "click" && pass != "sync") || layout == nullptr || rules == 0 || times <= 0) {
+        std::fprintf(stderr, "usage: %s --only click|sync LAYOUT RULES TIMES [SEED]\n", argv[0]);
+        return 2;
+    }
+    const bench::RuleGenerator generator(R4400_SAMPLE_PPD);
+    char folder[] = "/tmp/r4400-rules-XXXXXX";
+    if (!generator.ok() || !mkdtemp(folder)) return 1;
+    const std::string cache = std::string(folder) + "/cache";
+    setenv("PPDLIB_CACHE_DIR", cache.c_str(), 1);
+    const std::string path = std::string(folder) + "/rules.ppd";
+    std::ofstream(path) << generator.withRules(rules, seed);
+    int status = 0;
+    {
+        Subject subject(path, layout->options());
+        if (!subject.ok()) {
+            std::fprintf(stderr, "%s: cannot build the pane\n", path.c_str());
+            status = 1;
+        } else {
+            for (long t = 0; t < times; t++)
+                pass == "click" ? subject.click() : subject.sync();
+        }
+    }
+    unlink(path.c_str());
+    std::string remove = std::string("rm -rf '") + folder + "'";
+    if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", folder);
+    return status;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--only") return RunOnly(argc, argv);
     const uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4400;
     std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
     const bench::RuleGenerator generator(R4400_SAMPLE_PPD);

@@ -29,9 +29,12 @@ struct RuleGroup {
     bool anyOption;
 };
 
-// A rule of a group by the constraining option that triggers it.
+// A rule of a group by the constraining option that triggers it, with the
+// option it forbids: the group names both keywords, so a rule found here is
+// applied without a look into the list, whose rules lie far apart.
 struct RuleByOption {
     SInt16 option1;
+    SInt16 option2;
     SInt32 rule;
 };
 
@@ -56,6 +59,7 @@ struct PassStep {
     uint64_t options;
     SInt32 first;
     SInt32 count;
+    SInt16 constrainingKey, constrainedKey; // the group's
     bool anyOption;
 };
 
@@ -95,7 +99,11 @@ struct PDEConstraintIndex {
     SInt32* rulePositions;  // usable rules, grouped, list order within a group
     RuleByOption* byOption; // the same, by (option1, list order) within a group
     WalkedRule* inOrder;    // the same, in rulePositions order: small groups are walked
-    RuleGroup* groups;      // sorted by (constrainedKey, constrainingKey)
+    // The constraining option of each of inOrder, packed: a walk reads only
+    // these, and a rule's numbers only when its option holds, so that a pass
+    // over tens of thousands of rules stays within the caches.
+    SInt16* walkedOptions;
+    RuleGroup* groups; // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
 
     // The row part, valid while the tables look as they did when it was made.
@@ -201,6 +209,7 @@ static void _MyFreeIndex(PDEConstraintIndex* index) {
     std::free(index->rulePositions);
     std::free(index->byOption);
     std::free(index->inOrder);
+    std::free(index->walkedOptions);
     std::free(index->groups);
     _MyFreeRowArrays(index);
     std::free(index->lastReasons);
@@ -220,7 +229,9 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     index->inOrder = _MyAllocate<WalkedRule>(static_cast<size_t>(usable));
-    if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder)
+    index->walkedOptions = _MyAllocate<SInt16>(static_cast<size_t>(usable));
+    if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder ||
+        !index->walkedOptions)
         return false;
 
     // Sorted by (mainKey2, mainKey1, position), and for the search by option
@@ -263,7 +274,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         pass(a, b, 0);
         pass(b, a, 2);
         for (SInt32 i = 0; i < usable; i++)
-            index->byOption[i] = RuleByOption{ruleData[4 * a[i] + 1], a[i]};
+            index->byOption[i] = RuleByOption{ruleData[4 * a[i] + 1], ruleData[4 * a[i] + 3], a[i]};
         pass(index->rulePositions, b, 0);
         pass(b, index->rulePositions, 2);
     } else {
@@ -285,6 +296,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         WalkedRule& walked = index->inOrder[i];
         std::memcpy(walked.numbers, ruleData + 4 * rule, sizeof walked.numbers);
         walked.rule = rule;
+        index->walkedOptions[i] = walked.numbers[1];
         const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
         RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
@@ -299,7 +311,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     if (!counted) {
         for (SInt32 i = 0; i < usable; i++) {
             const SInt32 rule = index->rulePositions[i];
-            index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], rule};
+            index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], ruleData[4 * rule + 3], rule};
         }
     }
     for (SInt32 g = 0; g < index->groupCount; g++) {
@@ -501,6 +513,8 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
                                                      step.options,
                                                      group.first,
                                                      group.count,
+                                                     group.constrainingKey,
+                                                     group.constrainedKey,
                                                      step.anyOption};
                 }
             }
@@ -577,11 +591,21 @@ static void _MyApplySteps(Controls& controls, MyContextBlock* context,
         if (step->count <= kWalkedGroup) {
             index->rulesLookedAt += step->count;
             const WalkedRule* walked = index->inOrder + step->first;
+            const SInt16* options = index->walkedOptions + step->first;
+            // The rules that hold are picked without a branch on each: which
+            // hold follows no pattern the processor could foresee, and a
+            // guess missed at every other rule would cost more than the look.
+            SInt32 holding[kWalkedGroup];
+            SInt32 holdingCount = 0;
             for (SInt32 r = 0; r < step->count; r++) {
-                const SInt16 option1 = walked[r].numbers[1];
-                if (option1 == option || (option1 == 0 && anyHolds))
-                    rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
-                                                   walked[r].numbers, walked[r].rule);
+                const SInt16 option1 = options[r];
+                holding[holdingCount] = r;
+                holdingCount += (option1 == option) | ((option1 == 0) & anyHolds);
+            }
+            for (SInt32 h = 0; h < holdingCount; h++) {
+                const WalkedRule& rule = walked[holding[h]];
+                rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
+                                               rule.numbers, rule.rule);
             }
             continue;
         }
@@ -595,9 +619,14 @@ static void _MyApplySteps(Controls& controls, MyContextBlock* context,
         while (anyRule < anyEnd || ownRule < ownEnd) {
             const bool takeAny =
                 ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
-            const SInt32 rule = takeAny ? (anyRule++)->rule : (ownRule++)->rule;
+            const RuleByOption& found = takeAny ? *anyRule++ : *ownRule++;
             index->rulesLookedAt++;
-            rule_actions::applyRule(controls, context, constrained, constraining, ruleData, rule);
+            const SInt16 numbers[4] = {step->constrainingKey, found.option1, step->constrainedKey,
+                                       found.option2};
+            R4400_INVARIANT(std::memcmp(numbers, ruleData + 4 * found.rule, sizeof numbers) == 0,
+                            "a rule found by option holds the numbers of the list's rule");
+            rule_actions::applyRuleNumbers(controls, context, constrained, constraining, numbers,
+                                           found.rule);
         }
     }
 }

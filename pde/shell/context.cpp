@@ -4,6 +4,7 @@
 #include <pde/constraints.h>
 #include <pde/plugin_shell.h>
 #include <pde/reasons.h>
+#include <pde/ticket_sync.h>
 
 #include <cstdlib>
 
@@ -53,6 +54,7 @@ void Common_TerminateMyContext(MyContextBlock* context) {
         context->constraints = nullptr;
     }
     Common_FreeConstraintIndex(context);
+    Common_FreePaperRules(context);
     Common_FreeReasons(context);
     if (context->customContext != nullptr) {
         MyReleaseCustomContext(context->customContext);

@@ -363,6 +363,31 @@ TEST_F(UpdatePassTest, AClickLooksAtNoRuleOfTheOtherPanesRowsWhenNoneChanged) {
     EXPECT_EQ(looked[1], looked[0]);
 }
 
+// A full pass looks at the rules of the options the rows hold: rules of an
+// option no row holds, however many, cost a sync nothing.
+TEST_F(UpdatePassTest, ASyncLooksAtNoRuleOfAnOptionNoRowHolds) {
+    const test_support::TempDir dir;
+    SInt32 looked[2] = {};
+    const int counts[2] = {8, 800};
+    for (int n = 0; n < 2; n++) {
+        SCOPED_TRACE(std::to_string(counts[n]) + " rules of MediaType");
+        PaneOptions options;
+        options.own = {{"Staple", RowKind::Popup}, {"OutputBin", RowKind::Popup}};
+        options.other = kCommonRows;
+        options.other.push_back("MediaType");
+        TestPane pane(StapleRulesPPD(dir, counts[n]), options);
+        ASSERT_TRUE(pane.ok()) << pane.error();
+        pane.choose("OutputBin", "Lower");
+        Common_UpdateControls(pane.context(), kQZUpdateFromTicket);
+        looked[n] = Common_RulesLookedAt(pane.context());
+        EXPECT_FALSE(pane.itemEnabled("Staple", "Triple"));
+        EXPECT_TRUE(pane.itemEnabled("Staple", "Single"));
+        EXPECT_TRUE(pane.itemEnabled("Staple", "Dual"));
+    }
+    EXPECT_GT(looked[0], 0);
+    EXPECT_LE(looked[1], looked[0]);
+}
+
 TEST_F(UpdatePassTest, APaneWithoutItsTablesHasNothingToUpdate) {
     // What Initialize leaves when the tables could not be allocated.
     MyContextBlock context = {};

@@ -148,4 +148,40 @@ TEST_F(PaperSettingsTest, RecordsThePaperAndMarksWhatItForbids) {
     }
 }
 
+// A sync looks at the rules of the paper in effect, however many others the
+// PPD has: those of other papers and those between other keywords.
+TEST_F(PaperSettingsTest, LooksOnlyAtTheRulesOfThePaperInEffect) {
+    TempDir dir;
+    std::string ppd = readFile(FixturePPD("paper_rules.ppd"));
+    constexpr int kOthers = 400;
+    for (int i = 0; i < kOthers; i++) {
+        ppd += "*UIConstraints: *PageSize Letter *Staple One\n";
+        ppd += "*UIConstraints: *Staple One *Punch TwoHole\n";
+    }
+    PrintSession session(dir.write("many_rules.ppd", ppd));
+    session.setString(session.paperInfo(), kPMPaperNameKey, "A3");
+    PpdPane pane(session, {{"Staple", 3, 314, 313, 1}, {"Punch", 3, 316, 315, 1}});
+    ASSERT_NE(pane.ctx.block.constraints, nullptr);
+    ASSERT_GE(pane.ctx.block.constraints->count, 2 * kOthers);
+    auto states = [&](SInt32 row) {
+        const PDECTRLTBL& r = pane.row(row);
+        return std::vector<UInt8>(r.optionState, r.optionState + 4);
+    };
+    {
+        OpenPPD opened(session);
+        EXPECT_EQ(opened.status(), 0) << PXPPDGetLastError();
+        MyContextBlock* ctx = pane.ctx.get();
+        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
+        EXPECT_EQ(Common_PaperRulesLookedAt(ctx), 1) << "A3 has one rule on an option";
+        EXPECT_EQ(states(0), (std::vector<UInt8>{0, 0, 1, 0}));
+        EXPECT_EQ(states(1), (std::vector<UInt8>{0, 0, 0, 0}));
+
+        session.setString(session.paperInfo(), kPMPaperNameKey, "US Letter");
+        EXPECT_TRUE(_MyUpdatePaperSettings(ctx, opened.get(), session.session()));
+        EXPECT_EQ(Common_PaperRulesLookedAt(ctx), 1 + 1 + kOthers);
+        EXPECT_EQ(states(0), (std::vector<UInt8>{0, 1, 1, 0})) << "Letter forbids one staple";
+        EXPECT_EQ(states(1), (std::vector<UInt8>{0, 0, 1, 0})) << "and four holes";
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <pde/context.h>
 #include <pde/option_model.h>
+#include <pde/ticket_sync.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,7 @@ struct TestContext {
         std::free(block.ctrlTable);
         std::free(block.otherCtrlTable);
         std::free(block.constraints);
+        Common_FreePaperRules(&block);
     }
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;

@@ -3,6 +3,7 @@
 #include "open_ppd.h"
 
 #include <pde/reasons.h>
+#include <pde/ticket_sync.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,7 @@ void TestPane::terminate() {
     std::free(context_->otherCtrlTable);
     std::free(context_->constraints);
     Common_FreeConstraintIndex(context_);
+    Common_FreePaperRules(context_);
     Common_FreeReasons(context_);
     std::free(context_);
     context_ = nullptr;

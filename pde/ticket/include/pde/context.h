@@ -28,6 +28,7 @@ typedef struct {
 
 struct PDEConstraintIndex; // the update pass's rule index, built once per context
 struct PDEReasonLog;       // why the last update pass disabled what it did
+struct PDEPaperRules;      // the rules that mark options on a paper, built once per context
 
 typedef struct {
     CFBundleRef bundle;          // not owned
@@ -48,6 +49,9 @@ typedef struct {
     struct PDEConstraintIndex* constraintIndex;
     // Written by every update pass; owned, freed with the context.
     struct PDEReasonLog* reasons;
+    // Derived from constraints when the paper is first looked up; owned,
+    // freed with the context.
+    struct PDEPaperRules* paperRules;
     // Set by whatever changes the rows' options, their states or defaults
     // outside an update pass (Common_NoteRowsChanged); the next pass works
     // every row out afresh and clears it.

@@ -30,6 +30,11 @@ OSStatus Common_GetCurrentPaperIndex(MyContextBlock* context, PPDContextViel* pp
 // differs from the one the row held, false also when there is no such row.
 Boolean _MyUpdatePaperSettings(MyContextBlock* context, PPDContextViel* ppd,
                                PMPrintSession session);
+// The rules _MyUpdatePaperSettings looked at since the context's paper rules
+// were built (those of the paper in effect at each call); -1 when there are none.
+SInt32 Common_PaperRulesLookedAt(const MyContextBlock* context);
+// Frees the context's paper rules; a null context, or one without them, is fine.
+void Common_FreePaperRules(MyContextBlock* context);
 // Appends, for each shown row, its keyword's localized name to titles and
 // its shown option's text to summaries; always noErr.
 OSStatus Common_CreateSummaryText(MyContextBlock* context, CFMutableArrayRef titles,
