@@ -100,6 +100,7 @@ struct ImageParts {
     std::vector<MultiConstraintRecord> multiConstraints, resolvers;
     std::vector<ConstraintTermRecord> terms;
     std::vector<SourceRecord> sources;
+    std::vector<GroupRecord> groups;
     std::vector<uint16_t> mainsByName, optionsByName;
     StrRef languageEncoding;
 };
@@ -204,6 +205,9 @@ bool numberKeywords(const PpdModel& model, ImageParts& parts, std::string& error
     strings += 2 * (uiOptions + otherOptions);
     for (const auto& source : model.sources)
         bytes += source.path.size();
+    for (const GroupEntry& g : model.groups)
+        bytes += g.name.size() + std::min(g.rawTranslation.size(), kMaxTranslationBytes);
+    strings += 2 * model.groups.size();
     parts.pool.reserve(bytes + bytes / 8, strings);
     parts.mains.reserve(model.keywords.size());
     parts.uiOptions.reserve(uiOptions);
@@ -281,6 +285,11 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
         }
         parts.mains.push_back(m);
     }
+    parts.groups.reserve(model.groups.size());
+    for (const GroupEntry& g : model.groups)
+        parts.groups.push_back(
+            {parts.pool.add(g.name),
+             parts.pool.add(translationOf(g.rawTranslation, g.name, charset, scratch))});
     return true;
 }
 
@@ -411,6 +420,7 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     place(h.multiConstraints, parts.multiConstraints.size(), sizeof(MultiConstraintRecord));
     place(h.resolvers, parts.resolvers.size(), sizeof(MultiConstraintRecord));
     place(h.terms, parts.terms.size(), sizeof(ConstraintTermRecord));
+    place(h.groups, parts.groups.size(), sizeof(GroupRecord));
     if (at > 0xFFFFFFF0u) {
         error = "compiled image larger than 4 GiB";
         return false;
@@ -435,6 +445,7 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     put(h.multiConstraints, parts.multiConstraints);
     put(h.resolvers, parts.resolvers);
     put(h.terms, parts.terms);
+    put(h.groups, parts.groups);
     std::memcpy(image.data(), &h, sizeof h);
     h.checksum = imageChecksum(image);
     std::memcpy(image.data() + offsetof(ImageHeader, checksum), &h.checksum, sizeof h.checksum);

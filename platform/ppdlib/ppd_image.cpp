@@ -46,7 +46,7 @@ struct Placed {
 };
 
 // The sections in the order the compiler lays them out.
-std::array<Placed, 13> placement(const ImageHeader& h) {
+std::array<Placed, 14> placement(const ImageHeader& h) {
     return {{{&h.strings, 1},
              {&h.mains, sizeof(MainRecord)},
              {&h.mainsByName, sizeof(uint16_t)},
@@ -59,7 +59,8 @@ std::array<Placed, 13> placement(const ImageHeader& h) {
              {&h.constraintSources, sizeof(ConstraintSource)},
              {&h.multiConstraints, sizeof(MultiConstraintRecord)},
              {&h.resolvers, sizeof(MultiConstraintRecord)},
-             {&h.terms, sizeof(ConstraintTermRecord)}}};
+             {&h.terms, sizeof(ConstraintTermRecord)},
+             {&h.groups, sizeof(GroupRecord)}}};
 }
 
 // The layout the compiler writes: each section at the next 8-byte boundary
@@ -229,6 +230,7 @@ bool ImageView::bind(std::span<const uint8_t> bytes, ImageView& view, std::strin
     view.multiConstraints_ = sectionSpan<MultiConstraintRecord>(bytes, h->multiConstraints);
     view.resolvers_ = sectionSpan<MultiConstraintRecord>(bytes, h->resolvers);
     view.terms_ = sectionSpan<ConstraintTermRecord>(bytes, h->terms);
+    view.groups_ = sectionSpan<GroupRecord>(bytes, h->groups);
     view.constraintBytes_ = h->constraints.count;
     view.constraints_ = h->constraints.count >= 2
                             ? reinterpret_cast<const int16_t*>(bytes.data() + h->constraints.offset)
@@ -375,6 +377,26 @@ class ImageChecks {
         return nullptr;
     }
 
+    // Each group once, with a name and a text; every UI keyword's group
+    // among them.
+    const char* groups() const {
+        std::vector<std::string_view> names;
+        names.reserve(v_.groups_.size());
+        for (const auto& g : v_.groups_) {
+            if (!present(g.name, 255) || g.name.length == 0 || !text(g.translation))
+                return "bad group record";
+            names.push_back(v_.str(g.name));
+        }
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end())
+            return "group given twice";
+        for (const auto& m : v_.mains_)
+            if ((m.flags & kMainIsUI) &&
+                !std::binary_search(names.begin(), names.end(), v_.str(m.group)))
+                return "keyword of a group the image lacks";
+        return nullptr;
+    }
+
   private:
     bool strOk(StrRef r) const {
         return r.offset == kNoString ? r.length == 0
@@ -454,7 +476,7 @@ bool ImageView::recordsOk(std::string& why) const {
     static constexpr Check kChecks[] = {
         &ImageChecks::counts,    &ImageChecks::names,          &ImageChecks::keywords,
         &ImageChecks::sources,   &ImageChecks::constraintList, &ImageChecks::constraintSources,
-        &ImageChecks::termRules,
+        &ImageChecks::termRules, &ImageChecks::groups,
     };
     const ImageChecks checks(*this);
     for (Check check : kChecks)

@@ -76,6 +76,8 @@ class PLATFORM_API ImageView {
     std::span<const ConstraintTermRecord> terms(const MultiConstraintRecord& r) const {
         return terms_.subspan(r.firstTerm, r.termCount);
     }
+    // The top-level groups, in order of first appearance.
+    std::span<const GroupRecord> groups() const { return groups_; }
     uint64_t buildId() const { return header_->buildId; }
 
   private:
@@ -97,6 +99,7 @@ class PLATFORM_API ImageView {
     std::span<const MultiConstraintRecord> multiConstraints_;
     std::span<const MultiConstraintRecord> resolvers_;
     std::span<const ConstraintTermRecord> terms_;
+    std::span<const GroupRecord> groups_;
     const int16_t* constraints_ = nullptr;
     size_t constraintBytes_ = 0;
 };

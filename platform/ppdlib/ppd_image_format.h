@@ -18,7 +18,8 @@ inline constexpr char kImageMagic[8] = {'R', '4', 'P', 'P', 'D', 'I', 'M', 'G'};
 //    sixteen.
 // 8: each source file is recorded by its identity (device, inode, size,
 //    modification and change times) and a hash of its bytes.
-inline constexpr uint32_t kImageVersion = 8;
+// 9: the top-level groups with their texts.
+inline constexpr uint32_t kImageVersion = 9;
 inline constexpr uint32_t kNoString = 0xFFFFFFFFu;
 
 // Bytes [offset, offset + length) of the string pool; offset kNoString = none.
@@ -116,6 +117,13 @@ struct SourceRecord {
 };
 static_assert(sizeof(SourceRecord) == 64);
 
+// A top-level group, in order of first appearance.
+struct GroupRecord {
+    StrRef name;
+    StrRef translation; // UTF-8, at most 255 bytes; the name when the PPD gives none
+};
+static_assert(sizeof(GroupRecord) == 16);
+
 struct ImageHeader {
     char magic[8];
     uint32_t version;
@@ -140,6 +148,7 @@ struct ImageHeader {
     Section multiConstraints;  // MultiConstraintRecord, *cupsUIConstraints in file order
     Section resolvers;         // MultiConstraintRecord, *cupsUIResolver in file order
     Section terms;             // ConstraintTermRecord of both
+    Section groups;            // GroupRecord
 };
 
 // Where the bytes that the checksum covers begin.

@@ -126,12 +126,20 @@ struct SourceFile {
     bool settled = false; // kSourceSettled
 };
 
+// A top-level group: *OpenGroup: Name/Text, or General, which holds the UI
+// keywords opened outside any group.
+struct GroupEntry {
+    std::string_view name;
+    std::string_view rawTranslation; // as written, hex substrings decoded; "" when none
+};
+
 struct PpdModel {
     std::vector<MainKeyword> keywords; // first appearance order; index + 1 is the main index
     std::vector<std::string_view> optionKeywords; // interned; index + 1 is the option index
     std::vector<Constraint> constraints; // *UIConstraints and *NonUIConstraints, file order
     std::vector<MultiConstraint> multiConstraints; // *cupsUIConstraints, file order
     std::vector<MultiConstraint> resolvers;        // *cupsUIResolver, file order
+    std::vector<GroupEntry> groups;                // each once, in order of first appearance
     std::string_view languageEncoding;             // as declared ("" when not declared)
     std::vector<SourceFile> sources;               // the PPD first, then every *Include
     // The name of each source as diagnostics give it (the path as written).

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ppdlib {
 
@@ -50,6 +51,12 @@ std::string_view groupName(std::string_view value) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.remove_suffix(1);
     return name;
+}
+
+// "Name/Translation" of *OpenGroup: the translation, "" when there is none.
+std::string_view groupText(std::string_view value) {
+    size_t slash = value.find('/');
+    return slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
 }
 
 // What a main keyword means to the parser, decided once per keyword.
@@ -355,7 +362,10 @@ class Parser {
             // The image keeps a group's name as it keeps keywords.
             if (!ruleWordFits(groupName(st.value), "group name", at)) return;
             group_ = groupName(st.value);
-            if (group_.empty()) warn(at, "*OpenGroup without a name");
+            if (group_.empty())
+                warn(at, "*OpenGroup without a name");
+            else
+                noteGroup(group_, groupText(st.value));
             return;
         case Role::CloseGroup:
             if (group_.empty())
@@ -489,6 +499,7 @@ class Parser {
             mk.isJCL = jcl;
             mk.rawTranslation = st.hasTranslation ? st.translation : std::string_view();
             mk.group = group_.empty() ? std::string_view("General") : group_;
+            if (group_.empty()) noteGroup(mk.group, {});
             mk.uiFile = at.file;
             mk.uiLine = at.line;
             if (!mk.uiOptions.empty() || !mk.otherOptions.empty()) {
@@ -672,6 +683,20 @@ class Parser {
         return std::move(result_);
     }
 
+    // A group the first time it is opened (or, for General, filled): a
+    // group opened again keeps its first text, as print servers keep it.
+    void noteGroup(std::string_view name, std::string_view text) {
+        if (!groupNames_.insert(name).second) return;
+        if (text.find('<') != std::string_view::npos) {
+            // Decoded as a statement's translation is, a malformed
+            // substring as far as it goes.
+            std::string decoded(text);
+            decodeHexSubstrings(decoded);
+            text = model_->rewritten.emplace_back(std::move(decoded));
+        }
+        model_->groups.push_back({name, text});
+    }
+
     ParseResult result_;
     std::unique_ptr<PpdModel> model_ = std::make_unique<PpdModel>();
     NameIndex mainByName_;
@@ -686,6 +711,7 @@ class Parser {
     std::vector<std::string_view> words_; // of the value being split
     std::vector<std::string> stack_;
     std::string_view group_;
+    std::unordered_set<std::string_view> groupNames_;
     uint64_t bytesRead_ = 0;
     int subgroups_ = 0;
     int openUI_ = 0;

@@ -59,6 +59,10 @@ PpdView viewOf(const ImageView& image, const std::string& locale) {
         view.keywords.push_back(std::move(k));
     }
 
+    for (const GroupRecord& g : image.groups())
+        view.groups.push_back(
+            {str(g.name), localized("Translation", image.str(g.name), str(g.translation))});
+
     auto fileOf = [&](size_t source) {
         return source < sources.size() ? str(sources[source].path) : std::string();
     };

@@ -9,7 +9,7 @@
 namespace ppdlib {
 
 // The view with the PPD's own texts; with a locale ("fr_FR", see
-// ppd_localize.h), each keyword and option text it translates in that
+// ppd_localize.h), each group, keyword and option text it translates in that
 // locale's.
 PLATFORM_API PpdView viewOf(const ImageView& image, const std::string& locale = "");
 

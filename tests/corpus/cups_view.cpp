@@ -79,6 +79,11 @@ bool cupsView(const std::string& path, nlohmann::ordered_json& view, std::string
     }
     view["keywords"] = std::move(keywords);
 
+    json groups = json::array();
+    for (int g = 0; g < ppd->num_groups; ++g)
+        groups.push_back({{"name", ppd->groups[g].name}, {"translation", ppd->groups[g].text}});
+    view["groups"] = std::move(groups);
+
     json constraints = json::array();
     for (int i = 0; i < ppd->num_consts; ++i) {
         const ppd_const_t& c = ppd->consts[i];

@@ -61,6 +61,11 @@ bool referenceCutTranslation(const std::string& ours, const std::string& theirs)
     return theirs.size() >= 77 && theirs.size() <= 80 && ours.size() > theirs.size() &&
            ours.compare(0, theirs.size(), theirs) == 0;
 }
+// A group's text it keeps to 40 bytes, likewise.
+bool referenceCutGroupText(const std::string& ours, const std::string& theirs) {
+    return theirs.size() >= 37 && theirs.size() <= 40 && ours.size() > theirs.size() &&
+           ours.compare(0, theirs.size(), theirs) == 0;
+}
 // Without a translation the reference parser shows stock texts for a few
 // keywords ("Media Size" for PageSize, ...); the library shows the keyword.
 bool referenceStockText(const std::string& keyword, const std::string& ours,
@@ -191,6 +196,52 @@ std::vector<Difference> compare(const json& ours, const json& theirs,
                 add("option translation", k + " " + oo[i] + ": " + x + " vs " + y);
         }
     }
+    // Groups by name: the reference parser keeps 40 bytes of a group's
+    // text, gathers JCL keywords in a group of its own, and may make a
+    // General of the keywords it moved there after a *JCLCloseUI.
+    std::map<std::string, std::string> ourGroups, theirGroups;
+    for (const auto& g : ours["groups"])
+        ourGroups.emplace(g["name"], g["translation"]);
+    for (const auto& g : theirs["groups"])
+        theirGroups.emplace(g["name"], g["translation"]);
+    // Where every keyword outside a group is a JCL keyword, the reference
+    // parser has no General: they went to its JCL group.
+    bool generalAllJCL = true;
+    for (const auto& k : ours["keywords"])
+        if (k["group"] == "General" && !isJCL(k["keyword"])) generalAllJCL = false;
+    for (const auto& [name, text] : ourGroups)
+        if (theirGroups.count(name))
+            continue;
+        else if (name == "General" && generalAllJCL)
+            add("known: JCL group", name);
+        else
+            add("group only in ours", name);
+    for (const auto& [name, text] : theirGroups) {
+        auto it = ourGroups.find(name);
+        if (it == ourGroups.end()) {
+            bool moved = false; // a keyword of ours in a group it put in General
+            for (const auto& k : theirs["keywords"])
+                moved = moved || (k["group"] == name && a.count(k["keyword"]) &&
+                                  a.at(k["keyword"])["group"] != name);
+            if (name == "JCL" && moved)
+                add("known: JCL group", name);
+            else if (name == "General" && moved)
+                add("known: group lost after *JCLCloseUI", name);
+            else
+                add("group only in reference", name);
+        } else if (it->second != text) {
+            if (misdeclaredEncoding)
+                add("known: text not in its declared encoding", "group " + name);
+            else if (referenceUnconverted(it->second, text))
+                add("known: None passed unconverted", "group " + name);
+            else if (referenceCutGroupText(it->second, text))
+                add("known: group text cut at 40 bytes", name);
+            else if (referenceStockText(name, it->second, text))
+                add("known: stock group text", name + ": " + text);
+            else
+                add("group translation", name + ": " + it->second + " vs " + text);
+        }
+    }
     // A rule may name an option in another letter case than the keyword
     // offers it (*Jog true): both parsers apply it to that option, the
     // reference parser shows it as written, the library by the option's name.
@@ -230,7 +281,7 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
     auto files = manifest();
     ASSERT_GE(files.size(), 400u) << "corpus missing: build the ppd_corpus target";
     int opened = 0, identical = 0, agreeing = 0, refusedByReference = 0;
-    size_t keywords = 0, constraints = 0, multiConstraints = 0, conflicts = 0;
+    size_t keywords = 0, groups = 0, constraints = 0, multiConstraints = 0, conflicts = 0;
     std::map<std::string, int> knownCounts;
     std::map<std::string, std::vector<std::string>> unexplained;
     for (const auto& file : files) {
@@ -269,6 +320,7 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
         }
         if (clean) ++agreeing;
         keywords += theirs["keywords"].size();
+        groups += theirs["groups"].size();
         constraints += theirs["constraints"].size();
         multiConstraints += theirs["multiConstraints"].size();
         conflicts += theirs["installableConflicts"].size();
@@ -277,9 +329,9 @@ TEST(PpdCorpus, DumpAgreesWithTheReferenceParser) {
               << "identical dumps: " << identical << "/" << opened << "\n"
               << "agreeing once known differences are set aside: " << agreeing << "/" << opened
               << "\n"
-              << "compared: " << keywords << " UI keywords, " << constraints << " constraints, "
-              << multiConstraints << " multi-keyword constraints, " << conflicts
-              << " installable conflicts\n";
+              << "compared: " << keywords << " UI keywords, " << groups << " groups, "
+              << constraints << " constraints, " << multiConstraints
+              << " multi-keyword constraints, " << conflicts << " installable conflicts\n";
     for (const auto& [what, n] : knownCounts)
         std::cout << "  " << what << ": " << n << "\n";
     for (const auto& [what, list] : unexplained) {

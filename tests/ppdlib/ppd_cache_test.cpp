@@ -234,6 +234,13 @@ TEST_F(Cache, ImagesTheCompilerCannotWriteAreRebuiltEvenWhenSealed) {
              h.terms.offset -= 8;
              t.setHeader(h);
          }},
+        {"group without a text",
+         [](Tampered& t) {
+             ASSERT_GE(t.header().groups.count, 1u);
+             t.at<ppdlib::GroupRecord>(t.header().groups)->translation = {};
+         }},
+        {"keyword of a group the image does not list",
+         [&](Tampered& t) { keywordA(t)->group = keywordA(t)->name; }},
         {"reserved bytes set",
          [](Tampered& t) { t.at<OptionRecord>(t.header().uiOptions)->reserved = 1; }},
         {"a byte more than the header says", [](Tampered& t) { t.bytes.push_back('\0'); }},

@@ -46,6 +46,69 @@ TEST_F(PpdView, KeepsFileOrderAndTheFilesOwnBytes) {
     EXPECT_EQ(view.constraints[0].option2, "");
 }
 
+// A group's text is the *OpenGroup's, in the file's encoding with its hex
+// substrings decoded; in a language, that of *ll_CC.Translation, else of
+// *ll.Translation, else its own. A group opened again keeps its first
+// text; General holds what is outside any group; an empty group is a group.
+TEST_F(PpdView, GroupTextsComeInTheLanguageAsked) {
+    const std::string file = write("g.ppd", "*PPD-Adobe: \"4.3\"\n"
+                                            "*LanguageEncoding: ISOLatin1\n"
+                                            "*cupsLanguages: \"fr fr_CA de\"\n"
+                                            "*OpenGroup: Finishing/Finishing Options\n"
+                                            "*OpenUI *Staple: Boolean\n"
+                                            "*Staple False: \"\"\n"
+                                            "*CloseUI: *Staple\n"
+                                            "*CloseGroup: Finishing\n"
+                                            "*OpenGroup: Empty/Nothing \xC0 Show\n"
+                                            "*CloseGroup: Empty\n"
+                                            "*OpenUI *Loose: Boolean\n"
+                                            "*Loose False: \"\"\n"
+                                            "*CloseUI: *Loose\n"
+                                            "*OpenGroup: Paper/Papier <E0> lettres\n"
+                                            "*CloseGroup: Paper\n"
+                                            "*OpenGroup: Finishing/Second Text\n"
+                                            "*CloseGroup: Finishing\n"
+                                            "*fr.Translation Finishing/Finition: \"\"\n"
+                                            "*fr_CA.Translation Finishing/Finition (CA): \"\"\n"
+                                            "*fr.Translation General/G\xC3\xA9n\xC3\xA9ral: \"\"\n"
+                                            "*de.translation paper/Papier: \"\"\n");
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* language;
+        Texts groups;
+    } cases[] = {
+        {"",
+         {{"Finishing", "Finishing Options"},
+          {"Empty", "Nothing \xC3\x80 Show"},
+          {"General", "General"},
+          {"Paper", "Papier \xC3\xA0 lettres"}}},
+        {"fr",
+         {{"Finishing", "Finition"},
+          {"Empty", "Nothing \xC3\x80 Show"},
+          {"General", "G\xC3\xA9n\xC3\xA9ral"},
+          {"Paper", "Papier \xC3\xA0 lettres"}}},
+        {"fr_CA",
+         {{"Finishing", "Finition (CA)"},
+          {"Empty", "Nothing \xC3\x80 Show"},
+          {"General", "G\xC3\xA9n\xC3\xA9ral"},
+          {"Paper", "Papier \xC3\xA0 lettres"}}},
+        {"de_CH",
+         {{"Finishing", "Finishing Options"},
+          {"Empty", "Nothing \xC3\x80 Show"},
+          {"General", "General"},
+          {"Paper", "Papier"}}},
+    };
+    for (const auto& c : cases) {
+        ppdlib::PpdViewOutcome out = ppdlib::openPpdView(file, c.language);
+        ASSERT_TRUE(out.ppd) << out.error;
+        Texts got;
+        for (const ppdlib::PpdGroup& g : out.ppd->groups)
+            got.emplace_back(g.name, g.translation);
+        EXPECT_EQ(got, c.groups) << c.language;
+        EXPECT_EQ(out.ppd->keywords[1].group, "General");
+    }
+}
+
 TEST_F(PpdView, AFileThatCannotBeUsedIsAnErrorNamingIt) {
     const std::string bad = write("bad.ppd", "*PPD-Adobe: \"4.3\"\n*A X: \"open\n");
     for (const std::string& file : {path("absent.ppd"), bad}) {

@@ -49,7 +49,7 @@ TEST_F(PpdTool, DumpPrintsTheAgreedJson) {
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"manufacturer", "modelName", "languageEncoding",
                                               "keywords", "constraints", "multiConstraints",
-                                              "resolvers", "installableConflicts"}));
+                                              "resolvers", "installableConflicts", "groups"}));
 }
 
 // Keywords are bytes as the file wrote them; the JSON view reads those that
@@ -258,12 +258,16 @@ TEST_F(PpdTool, DumpInALanguageGivesThePpdsTranslations) {
     EXPECT_EQ(staple["translation"], "Agrafage");
     EXPECT_EQ(staple["options"][1]["translation"], "Deux broches");
     EXPECT_EQ(staple["options"][2]["translation"], "");
-    for (auto* view : {&before, &after})
+    EXPECT_EQ(after["groups"][0]["translation"], "G\u00e9n\u00e9ral");
+    for (auto* view : {&before, &after}) {
         for (auto& keyword : (*view)["keywords"]) {
             keyword["translation"] = "";
             for (auto& option : keyword["options"])
                 option["translation"] = "";
         }
+        for (auto& group : (*view)["groups"])
+            group["translation"] = "";
+    }
     EXPECT_EQ(after, before);
 }
 

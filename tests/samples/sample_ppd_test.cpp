@@ -4,7 +4,9 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,28 +180,67 @@ TEST_F(SamplePpd, DialogKeywordsOfferTheOptionsTheDialogMapsTo) {
     ASSERT_NE(ppdFindOption(ppd, "PageSize"), nullptr);
 }
 
-// An editor that re-saves the file as UTF-8 leaves the Latin-1 declaration
-// in place, and every accented letter then reads as two characters.
-TEST_F(SamplePpd, TranslationsDecodeFromLatin1) {
-    int accented = 0;
-    auto check = [&](const char* where, const char* text) {
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-            if (*p >= 0x80) ++accented;
-            const bool doubled = (p[0] == 0xC3 && (p[1] == 0x82 || p[1] == 0x83)) && p[2] == 0xC2;
-            EXPECT_FALSE(doubled) << where << ": " << text;
+// The English texts are ASCII, as the checker wants them beside
+// *cupsLanguages; the translations are UTF-8. An editor that re-saves the
+// file in another encoding turns every accented letter of the translations
+// into two characters, or into bytes that are no UTF-8 at all.
+bool validUTF8(const unsigned char* p) {
+    while (*p) {
+        const int follow = *p < 0x80             ? 0
+                           : (*p & 0xE0) == 0xC0 ? 1
+                           : (*p & 0xF0) == 0xE0 ? 2
+                           : (*p & 0xF8) == 0xF0 ? 3
+                                                 : -1;
+        if (follow < 0) return false;
+        ++p;
+        for (int i = 0; i < follow; ++i, ++p)
+            if ((*p & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+TEST_F(SamplePpd, EnglishTextsAreASCIIAndTranslationsUTF8) {
+    auto ascii = [](const char* text) {
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+            if (*p >= 0x80) return false;
+        return true;
+    };
+    auto options = [&](const ppd_group_t& g) {
+        for (int j = 0; j < g.num_options; ++j) {
+            EXPECT_TRUE(ascii(g.options[j].text)) << g.options[j].keyword;
+            for (int c = 0; c < g.options[j].num_choices; ++c)
+                EXPECT_TRUE(ascii(g.options[j].choices[c].text))
+                    << g.options[j].keyword << " " << g.options[j].choices[c].choice;
         }
     };
     for (int i = 0; i < ppd->num_groups; ++i) {
-        const ppd_group_t& g = ppd->groups[i];
-        for (int j = 0; j < g.num_options; ++j)
-            for (int c = 0; c < g.options[j].num_choices; ++c)
-                check(g.options[j].keyword, g.options[j].choices[c].text);
-        for (int s = 0; s < g.num_subgroups; ++s)
-            for (int j = 0; j < g.subgroups[s].num_options; ++j)
-                for (int c = 0; c < g.subgroups[s].options[j].num_choices; ++c)
-                    check(g.subgroups[s].options[j].keyword,
-                          g.subgroups[s].options[j].choices[c].text);
+        EXPECT_TRUE(ascii(ppd->groups[i].text)) << ppd->groups[i].name;
+        options(ppd->groups[i]);
+        for (int s = 0; s < ppd->groups[i].num_subgroups; ++s)
+            options(ppd->groups[i].subgroups[s]);
     }
+    ppd_attr_t* languages = ppdFindAttr(ppd, "cupsLanguages", nullptr);
+    ASSERT_NE(languages, nullptr);
+    EXPECT_STREQ(languages->value, "fr de ja");
+    // The reference parser keeps the statements of the locale it runs in
+    // alone, so the translations are read from the file's lines.
+    std::ifstream in(R4400_SAMPLE_PPD, std::ios::binary);
+    int accented = 0, translations = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t dot = line.find('.');
+        const bool localized = line.size() > 4 && line[0] == '*' && std::islower(line[1]) &&
+                               std::islower(line[2]) && (dot == 3 || (dot == 6 && line[3] == '_'));
+        if (!localized) continue;
+        ++translations;
+        const auto* text = reinterpret_cast<const unsigned char*>(line.c_str());
+        EXPECT_TRUE(validUTF8(text)) << line;
+        for (const unsigned char* p = text; *p; ++p) {
+            if (*p >= 0x80) ++accented;
+            const bool doubled = (p[0] == 0xC3 && (p[1] == 0x82 || p[1] == 0x83)) && p[2] == 0xC2;
+            EXPECT_FALSE(doubled) << line;
+        }
+    }
+    EXPECT_GT(translations, 0);
     EXPECT_GT(accented, 0);
 }
 

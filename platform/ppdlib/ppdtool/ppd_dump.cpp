@@ -67,6 +67,13 @@ nlohmann::ordered_json dumpJson(const PpdView& view) {
     for (auto& [k, o] : conflicts)
         ic.push_back({k, o});
     out["installableConflicts"] = std::move(ic);
+
+    // The groups' texts, last so that the fields before keep their places;
+    // a keyword's "group" names one of them.
+    json groups = json::array();
+    for (const auto& g : view.groups)
+        groups.push_back({{"name", text(g.name)}, {"translation", text(g.translation)}});
+    out["groups"] = std::move(groups);
     return out;
 }
 

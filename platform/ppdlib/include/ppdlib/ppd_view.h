@@ -36,6 +36,12 @@ struct PpdKeyword {
     std::vector<PpdOption> options; // in file order
 };
 
+// A top-level group of UI keywords.
+struct PpdGroup {
+    std::string name;        // as the file spells it; "General" for keywords outside any
+    std::string translation; // its text, the name when the file gives none
+};
+
 // A pairwise rule (*UIConstraints, *NonUIConstraints); "" for no option.
 struct PpdRule {
     std::string key1, option1, key2, option2;
@@ -53,11 +59,12 @@ struct PpdTermRule {
 };
 
 struct PLATFORM_API PpdView {
-    std::string manufacturer;                             // *Manufacturer, "" when absent
-    std::string modelName;                                // *ModelName, "" when absent
-    std::string languageEncoding;                         // *LanguageEncoding as declared
-    std::vector<PpdKeyword> keywords;                     // every UI keyword, in file order
-    std::vector<PpdRule> constraints;                     // in file order
+    std::string manufacturer;         // *Manufacturer, "" when absent
+    std::string modelName;            // *ModelName, "" when absent
+    std::string languageEncoding;     // *LanguageEncoding as declared
+    std::vector<PpdKeyword> keywords; // every UI keyword, in file order
+    std::vector<PpdGroup> groups;     // each once, in order of first appearance, empty ones too
+    std::vector<PpdRule> constraints; // in file order
     std::vector<PpdTermRule> multiConstraints, resolvers; // in file order
     // The options of keywords outside InstallableOptions that the default
     // equipment rules out, keyword by keyword in file order.
@@ -78,7 +85,7 @@ struct PpdViewOutcome {
 
 // The PPD at `path`, through the cache as every open is; no ppd, with the
 // reason, when it cannot be read or compiled. With a language ("fr",
-// "zh_TW"), the keyword and option texts are those the PPD gives in that
+// "zh_TW"), the group, keyword and option texts are those the PPD gives in that
 // language, as print servers localize it (the PPD's own where it gives none).
 PLATFORM_API PpdViewOutcome openPpdView(const std::string& path, const std::string& language = "");
 
