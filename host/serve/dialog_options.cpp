@@ -117,42 +117,21 @@ const DialogOptionOffer& DialogOptions::offer(const std::string& id) const {
 }
 
 json DialogOptions::json(const DialogSession& session) const {
-    const DialogSetup& inForce = session.dialog->dialogSetup();
-    const DialogSetup& given = session.setup;
+    // The dialog's own settings as the dialog holds them, each with where
+    // it came from; the page adds only whether one was set in the page.
+    const std::vector<DialogSetting> settings = session.dialog->dialogSettings();
     const std::vector<EquipmentUnit> equipment = session.dialog->equipment();
     nlohmann::json list = nlohmann::json::array();
     for (const DialogOptionOffer& offer : offers_) {
         std::optional<std::string> value;
         std::string source = "unset";
         const std::string givenSource = session.setInPage.count(offer.id) != 0 ? "page" : "given";
-        // A value in force that was not given came from the settings loaded,
-        // or is the PPD's default that the dialog took.
-        const auto notGiven = [&](const std::string& inForceValue) {
-            return inForceValue == offer.ppdDefault ? "default" : "saved";
-        };
-        if (offer.id == "paper") {
-            if (inForce.paper) {
-                value = *inForce.paper;
-                source = given.paper ? givenSource : "saved";
-            } else if (!offer.ppdDefault.empty()) {
-                value = offer.ppdDefault;
-                source = "default";
-            }
-        } else if (offer.id == "duplex") {
-            if (inForce.duplex && *inForce.duplex >= 1 && *inForce.duplex <= 3) {
-                value = kDuplexModes[*inForce.duplex - 1].value;
-                source = given.duplex ? givenSource : notGiven(*value);
-            }
-        } else if (offer.id == "collate") {
-            if (inForce.collate) {
-                value = *inForce.collate ? "on" : "off";
-                source = given.collate ? givenSource : notGiven(*value);
-            }
-        } else if (offer.id == "feed") {
-            if (inForce.feed) {
-                value = *inForce.feed;
-                source = given.feed ? givenSource : notGiven(*value);
-            }
+        auto setting = std::find_if(settings.begin(), settings.end(),
+                                    [&](const DialogSetting& s) { return s.name == offer.id; });
+        if (setting != settings.end()) {
+            if (!setting->value.empty()) value = setting->value;
+            source = setting->source == SettingSource::Given ? givenSource
+                                                             : settingSourceName(setting->source);
         } else {
             for (const EquipmentUnit& unit : equipment)
                 if (unit.keyword == offer.keyword && !unit.option.empty()) {

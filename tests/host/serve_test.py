@@ -4,6 +4,7 @@ their objects released, Print and its settings file, and presets shared
 with the command line."""
 
 import os
+import subprocess
 import plistlib
 import signal
 import tempfile
@@ -297,6 +298,28 @@ class DialogOptions(unittest.TestCase):
             self.assertEqual(line.returncode, 0, line.stderr)
             self.assertEqual(" ".join(printed["lp"]), line.stdout.strip())
             server.stop_cleanly(self)
+
+    def test_each_option_says_where_its_value_comes_from(self):
+        def sources(server):
+            state = server.open_dialog()
+            return {o["id"]: (o["value"], o["source"]) for o in state["options"]
+                    if o["group"] == "Dialog"}
+
+        with DialogServer(PDEHOST, "--duplex", "long-edge") as server:
+            told = sources(server)
+            self.assertEqual(told["duplex"], ("long-edge", "given"))
+            self.assertEqual(told["collate"], ("off", "default"))
+            self.assertEqual(told["paper"], ("A4", "default"))
+            server.stop_cleanly(self)
+        # What a settings file holds is the settings', not the PPD's.
+        with tempfile.TemporaryDirectory(prefix="pdehost-sources-") as folder:
+            saved = os.path.join(folder, "saved.plist")
+            done = subprocess.run([PDEHOST, "--duplex", "short-edge", "--settings", saved,
+                                   "--save", "print"], capture_output=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with DialogServer(PDEHOST, "--settings", saved) as server:
+                self.assertEqual(sources(server)["duplex"], ("short-edge", "saved"))
+                server.stop_cleanly(self)
 
     def test_a_refused_option_changes_nothing_and_says_why(self):
         with DialogServer(PDEHOST, "--collate", "on") as server:
