@@ -1,4 +1,4 @@
-// The compiled-image cache: where images live, when one is current, mapping
+// The compiled-image cache: where images live, when one is current, reading
 // and writing them, the images this process shares, and keeping the folder
 // tidy.
 #include "ppd_cache.h"
@@ -23,7 +23,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -53,7 +52,7 @@ FileStamp stampOf(const struct stat& st) {
 }
 
 // The cache files this process has validated in full, by stamp, so that
-// mapping one again costs no second check. Bounded: forgetting only costs
+// reading one again costs no second check. Bounded: forgetting only costs
 // a check.
 class CheckedFiles {
   public:
@@ -106,7 +105,11 @@ SharedImages& sharedImages() {
 
 // The buffer of the last small image released, kept for the next one read
 // whole: a fresh allocation of tens of kilobytes in a heap that a parser
-// has just churned costs more than reading the image into it.
+// has just churned costs more than reading the image into it. Buffers of
+// images above kSpareLimit are not kept: holding megabytes for the
+// process's life to spare one allocation would cost more than it saves.
+constexpr size_t kSpareLimit = 1024 * 1024;
+
 class SpareBuffer {
   public:
     // A buffer of at least `size` bytes, uninitialised, and its capacity.
@@ -123,6 +126,7 @@ class SpareBuffer {
     }
     // Keeps the larger of the spare and `buffer`.
     void give(std::unique_ptr<uint8_t[]> buffer, size_t capacity) noexcept {
+        if (capacity > kSpareLimit) return;
         std::lock_guard<std::mutex> hold(lock_);
         if (!buffer_ || capacity > capacity_) {
             buffer_ = std::move(buffer);
@@ -144,7 +148,6 @@ SpareBuffer& spareBuffer() {
 } // namespace
 
 LoadedImage::~LoadedImage() {
-    if (map_) munmap(map_, mapSize_);
     if (read_) spareBuffer().give(std::move(read_), readCapacity_);
     if (counted_) alive.fetch_sub(1);
 }
@@ -187,11 +190,6 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
 }
 
 namespace {
-
-// Images up to this size are read rather than mapped: copying them into a
-// buffer at hand costs less than mapping, faulting in and unmapping their
-// pages, and the larger ones are seldom read in full when checked before.
-constexpr size_t kReadWholeLimit = 1024 * 1024;
 
 // Reads exactly size bytes from the start of fd; false on an error or a
 // file shorter than that.
@@ -237,26 +235,21 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
         why = "the cache folder is not the user's alone";
         return nullptr;
     }
+    // Every image is read into memory of its own, never mapped: the cache
+    // file is the user's, and whoever truncates it or writes it in place
+    // (another program, an editor, a copy over it) would otherwise fault
+    // a running dialog with SIGBUS or change the rules under it. The first
+    // open reads every byte to check it in any case; the copy adds one pass
+    // over bytes already at hand.
     const size_t size = static_cast<size_t>(st.st_size);
     std::shared_ptr<LoadedImage> image(new LoadedImage);
-    if (size <= kReadWholeLimit) {
-        image->read_ = spareBuffer().take(size, image->readCapacity_);
-        image->readSize_ = size;
-        const bool whole = readFully(fd, image->read_.get(), size);
-        close(fd);
-        if (!whole) {
-            why = "not a usable image file";
-            return nullptr;
-        }
-    } else {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        close(fd);
-        if (map == MAP_FAILED) {
-            why = std::strerror(errno);
-            return nullptr;
-        }
-        image->map_ = map;
-        image->mapSize_ = size;
+    image->read_ = spareBuffer().take(size, image->readCapacity_);
+    image->readSize_ = size;
+    const bool whole = readFully(fd, image->read_.get(), size);
+    close(fd);
+    if (!whole) {
+        why = "not a usable image file";
+        return nullptr;
     }
     image->fromCacheFile_ = true;
     image->stamp_ = stamp;
@@ -375,7 +368,7 @@ bool stillCached(const LoadedImage& image, const std::string& file) {
 
 // Cache files hold nothing secret, but the folder is the user's own and so
 // are its files: 0600, whatever the umask says. Every open validates the
-// image it maps, so one torn by a crash is rebuilt: no flush to wait for.
+// image it reads, so one torn by a crash is rebuilt: no flush to wait for.
 //
 // A new image is created under its own name (O_EXCL, no link followed): no
 // rename to pay, which is a third of the write, and a reader that opens it
@@ -674,7 +667,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
         if (held && current == Currency::Refresh) sharedImages().put(canonical, held);
     }
     // The image compiled here is kept in memory for those who opened it;
-    // later opens map its cache file, which the process then shares.
+    // later opens read its cache file, which the process then shares.
     if (held && (held->mapped() || !held->stamp())) {
         out.ppd = std::make_unique<CompiledPpd>(std::move(held));
         return out;
@@ -697,9 +690,8 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     std::vector<uint8_t> bytes;
     if (!compileBytes(path, out, bytes, &canonical)) return out;
-    // The process keeps the bytes it compiled rather than mapping the file
-    // back: a file rewritten in place under a mapping would change the
-    // image under its readers. A folder that others could write gets
+    // The process keeps the bytes it compiled rather than reading the file
+    // back. A folder that others could write gets
     // nothing, as nothing there is believed.
     FileStamp written;
     if (!file.empty() && trustedCacheFolder(px::folderOf(file))) {

@@ -726,4 +726,60 @@ TEST_F(CachedPpd, AnImageInUseIsReplacedNotRewritten) {
         << "a context open before the rebuild reads its own image";
 }
 
+// A cache file cut short or rewritten in place under a running dialog: the
+// dialog reads the image it opened (its bytes are its own), never the new
+// file's bytes nor past the file's end. The image is large, as those a
+// mapping would seem to pay for.
+TEST_F(CachedPpd, AnImageCutShortOrRewrittenUnderAnOpenContextReadsAsBefore) {
+    const int options = 6000;
+    // Each its own, so that the image keeps every one.
+    auto translation = [](int k, char fill) { return std::to_string(k) + std::string(230, fill); };
+    auto big = [&](char fill) {
+        std::string out = "*PPD-Adobe: \"4.3\"\n*OpenUI *A: PickOne\n*DefaultA: X0\n";
+        for (int k = 0; k < options; k++)
+            out += "*A X" + std::to_string(k) + "/" + translation(k, fill) + ": \"\"\n";
+        return out + "*CloseUI: *A\n";
+    };
+    for (const char* how : {"truncated", "replaced"}) {
+        SCOPED_TRACE(how);
+        const std::string ppd = write(std::string("big-") + how + ".ppd", big('t'));
+        ppdCloseCompiledPPDFromTicket(open(ppd), nullptr);
+        open_.clear();
+        PPDContextViel* holding = open(ppd);
+        ASSERT_NE(holding, nullptr);
+        std::string image;
+        for (const std::string& f : listDir(cacheDir())) {
+            struct stat st {};
+            if (stat((cacheDir() + "/" + f).c_str(), &st) == 0 && st.st_size > (1 << 20))
+                image = cacheDir() + "/" + f;
+        }
+        ASSERT_FALSE(image.empty()) << "an image of more than 1 MiB";
+
+        if (std::string(how) == "truncated") {
+            ASSERT_EQ(truncate(image.c_str(), 4096), 0);
+        } else {
+            // Rewritten in place with other bytes of the same length.
+            struct stat st {};
+            ASSERT_EQ(stat(image.c_str(), &st), 0);
+            const int fd = ::open(image.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string junk(static_cast<size_t>(st.st_size), 'j');
+            ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+            close(fd);
+        }
+        const SInt16 a = ppdGetMainIndex(holding, pstr("A"));
+        ASSERT_EQ(ppdCountUIOptions(holding, a), options);
+        int same = 0;
+        for (int k = 0; k < options; k++) {
+            PPDOptionRecord x{};
+            Str255 alias{};
+            if (ppdGetIndUIOption(holding, a, static_cast<SInt16>(k), &x) &&
+                ppdGetOptionAlias(holding, a, x.optionIndex, alias) &&
+                pascalToString(alias) == translation(k, 't'))
+                same++;
+        }
+        EXPECT_EQ(same, options);
+    }
+}
+
 } // namespace
