@@ -454,6 +454,39 @@ TEST_F(Cache, EveryTranslationIsCheckedWhereverItLiesInThePool) {
     }
 }
 
+// A translation is taken only as well-formed UTF-8: at each edge of the
+// well-formed sequences, the one inside is taken and the one just outside
+// (overlong, surrogate, past U+10FFFF, cut short, a stray byte) refused.
+TEST_F(Cache, ATranslationIsTakenOnlyAsWellFormedUtf8) {
+    const std::string ppd = write("utf8.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *K/Keyword: PickOne\n"
+                                              "*DefaultK: O\n*K O/Option xxxx: \"\"\n"
+                                              "*CloseUI: *K\n");
+    ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).ppd);
+    const std::string good = readFile(ppdlib::cacheFileFor(ppd));
+    const struct {
+        std::string_view ending; // four bytes, in place of "xxxx"
+        bool sound;
+    } endings[] = {
+        {"ab\xC2\x80", true},        {"ab\xC1\xBF", false},      {"\xDF\xBF\xC2\x80", true},
+        {"a\xE0\xA0\x80", true},     {"a\xE0\x9F\xBF", false},   {"a\xED\x9F\xBF", true},
+        {"a\xED\xA0\x80", false},    {"a\xEF\xBF\xBF", true},    {"\xF0\x90\x80\x80", true},
+        {"\xF0\x8F\xBF\xBF", false}, {"\xF4\x8F\xBF\xBF", true}, {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false}, {"ab\xE3\x81", false},      {"abc\x80", false},
+        {"ab\xC3(", false},          {"a\xE3\x81\x82", true},    {"a\xF0\x90\x80", false},
+    };
+    for (const auto& e : endings) {
+        Tampered t{good};
+        const ppdlib::ImageHeader h = t.header();
+        const ppdlib::StrRef r = t.at<ppdlib::OptionRecord>(h.uiOptions, 0)->translation;
+        ASSERT_EQ(t.bytes.substr(h.strings.offset + r.offset, r.length), "Option xxxx");
+        t.bytes.replace(h.strings.offset + r.offset + r.length - 4, 4, e.ending);
+        t.seal();
+        std::string why;
+        auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
+        EXPECT_EQ(image != nullptr, e.sound) << testing::PrintToString(std::string(e.ending));
+    }
+}
+
 TEST_F(Cache, OpensShareOneImageUntilTheLastCloses) {
     expectGoodImage(open());
     const uint64_t compiled = ppdlib::compiledSoFar();
