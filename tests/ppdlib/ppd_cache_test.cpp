@@ -776,8 +776,11 @@ TEST_F(CachedPpd, AnImageCutShortOrRewrittenUnderAnOpenContextReadsAsBefore) {
     for (const char* how : {"truncated", "replaced"}) {
         SCOPED_TRACE(how);
         const std::string ppd = write(std::string("big-") + how + ".ppd", big('t'));
-        ppdCloseCompiledPPDFromTicket(open(ppd), nullptr);
-        open_.clear();
+        // The open that compiles keeps the bytes it compiled; the next reads
+        // the cache file.
+        PPDContextViel* compiling = nullptr;
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(ppd.c_str(), &compiling), noErr);
+        ppdCloseCompiledPPDFromTicket(compiling, nullptr);
         PPDContextViel* holding = open(ppd);
         ASSERT_NE(holding, nullptr);
         std::string image;
