@@ -129,7 +129,7 @@ bool isValidUTF8(std::string_view text) {
     // cached open checks, and decoding each character cost twice as much.
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    auto trail = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    auto trail = [&](size_t i) { return (p[i] & 0xC0) == 0x80; };
     for (size_t pos = 0; pos < n;) {
         // Most text is ASCII: eight bytes at a time while no high bit is set.
         uint64_t word;
@@ -144,17 +144,17 @@ bool isValidUTF8(std::string_view text) {
         if (lead < 0x80) {
             pos += 1;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
-            if (!trail(pos + 1)) return false;
+            if (pos + 2 > n || !trail(pos + 1)) return false;
             pos += 2;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             // E0 takes A0..BF second (no overlong form), ED 80..9F (no surrogate).
-            if (!trail(pos + 1) || !trail(pos + 2) || (lead == 0xE0 && p[pos + 1] < 0xA0) ||
-                (lead == 0xED && p[pos + 1] > 0x9F))
+            if (pos + 3 > n || !trail(pos + 1) || !trail(pos + 2) ||
+                (lead == 0xE0 && p[pos + 1] < 0xA0) || (lead == 0xED && p[pos + 1] > 0x9F))
                 return false;
             pos += 3;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             // F0 takes 90..BF second (no overlong form), F4 80..8F (nothing past U+10FFFF).
-            if (!trail(pos + 1) || !trail(pos + 2) || !trail(pos + 3) ||
+            if (pos + 4 > n || !trail(pos + 1) || !trail(pos + 2) || !trail(pos + 3) ||
                 (lead == 0xF0 && p[pos + 1] < 0x90) || (lead == 0xF4 && p[pos + 1] > 0x8F))
                 return false;
             pos += 4;
