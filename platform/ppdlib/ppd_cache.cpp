@@ -23,6 +23,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -110,10 +111,32 @@ SharedImages& sharedImages() {
 // process's life to spare one allocation would cost more than it saves.
 constexpr size_t kSpareLimit = 1024 * 1024;
 
+// From this size on an image is read into pages of its own, all made
+// present by one call: the heap would hand out as many pages, each faulted
+// in one by one as the read fills it, which in a new process costs a third
+// of the first open.
+constexpr size_t kOwnPagesFrom = 64 * 1024;
+
+ImageBuffer newBuffer(size_t size, size_t& capacity) {
+    if (size >= kOwnPagesFrom) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (size + page - 1) / page * page;
+        void* at = mmap(nullptr, pages, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (at != MAP_FAILED) {
+            capacity = pages;
+            return ImageBuffer(static_cast<uint8_t*>(at), ImageBufferRelease{pages});
+        }
+    }
+    capacity = size;
+    return ImageBuffer(new uint8_t[size]);
+}
+
 class SpareBuffer {
   public:
     // A buffer of at least `size` bytes, uninitialised, and its capacity.
-    std::unique_ptr<uint8_t[]> take(size_t size, size_t& capacity) {
+    // Throws std::bad_alloc when memory runs out.
+    ImageBuffer take(size_t size, size_t& capacity) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (buffer_ && capacity_ >= size) {
@@ -121,11 +144,10 @@ class SpareBuffer {
                 return std::move(buffer_);
             }
         }
-        capacity = size;
-        return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
+        return newBuffer(size, capacity);
     }
     // Keeps the larger of the spare and `buffer`.
-    void give(std::unique_ptr<uint8_t[]> buffer, size_t capacity) noexcept {
+    void give(ImageBuffer buffer, size_t capacity) noexcept {
         if (capacity > kSpareLimit) return;
         std::lock_guard<std::mutex> hold(lock_);
         if (!buffer_ || capacity > capacity_) {
@@ -136,7 +158,7 @@ class SpareBuffer {
 
   private:
     std::mutex lock_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    ImageBuffer buffer_;
     size_t capacity_ = 0;
 };
 
@@ -146,6 +168,13 @@ SpareBuffer& spareBuffer() {
 }
 
 } // namespace
+
+void ImageBufferRelease::operator()(uint8_t* bytes) const noexcept {
+    if (pages)
+        munmap(bytes, pages);
+    else
+        delete[] bytes;
+}
 
 LoadedImage::~LoadedImage() {
     if (read_) spareBuffer().give(std::move(read_), readCapacity_);

@@ -61,6 +61,14 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Frees the memory an image was read into: pages of their own (`pages`
+// bytes of them) or, for a small image, the heap's.
+struct ImageBufferRelease {
+    size_t pages = 0;
+    void operator()(uint8_t* bytes) const noexcept;
+};
+using ImageBuffer = std::unique_ptr<uint8_t[], ImageBufferRelease>;
+
 // One image in memory, compiled here or read from the cache, immutable once
 // validated.
 class PLATFORM_API LoadedImage {
@@ -109,8 +117,8 @@ class PLATFORM_API LoadedImage {
     LoadedImage() = default;
     bool finish(std::string& why, bool checked, bool fresh = false);
 
-    std::vector<uint8_t> owned_;      // compiled here
-    std::unique_ptr<uint8_t[]> read_; // read whole from its cache file
+    std::vector<uint8_t> owned_; // compiled here
+    ImageBuffer read_;           // read whole from its cache file
     size_t readSize_ = 0, readCapacity_ = 0;
     bool fromCacheFile_ = false;
     FileStamp stamp_;
