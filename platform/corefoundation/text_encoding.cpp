@@ -124,19 +124,43 @@ size_t utf8SequenceLength(std::string_view text, size_t pos) {
 }
 
 bool isValidUTF8(std::string_view text) {
-    for (size_t pos = 0; pos < text.size();) {
+    // The well-formed sequences of Unicode's table 3-7, checked byte by byte
+    // rather than decoded: translations in other scripts are most of what a
+    // cached open checks, and decoding each character cost twice as much.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    auto trail = [&](size_t i) { return (p[i] & 0xC0) == 0x80; };
+    for (size_t pos = 0; pos < n;) {
         // Most text is ASCII: eight bytes at a time while no high bit is set.
         uint64_t word;
-        if (pos + sizeof word <= text.size()) {
-            std::memcpy(&word, text.data() + pos, sizeof word);
+        if (pos + sizeof word <= n) {
+            std::memcpy(&word, p + pos, sizeof word);
             if ((word & 0x8080808080808080ull) == 0) {
                 pos += sizeof word;
                 continue;
             }
         }
-        size_t length = utf8SequenceLength(text, pos);
-        if (length == 0) return false;
-        pos += length;
+        const unsigned char lead = p[pos];
+        if (lead < 0x80) {
+            pos += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (pos + 2 > n || !trail(pos + 1)) return false;
+            pos += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // E0 takes A0..BF second (no overlong form), ED 80..9F (no surrogate).
+            if (pos + 3 > n || !trail(pos + 1) || !trail(pos + 2) ||
+                (lead == 0xE0 && p[pos + 1] < 0xA0) || (lead == 0xED && p[pos + 1] > 0x9F))
+                return false;
+            pos += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // F0 takes 90..BF second (no overlong form), F4 80..8F (nothing past U+10FFFF).
+            if (pos + 4 > n || !trail(pos + 1) || !trail(pos + 2) || !trail(pos + 3) ||
+                (lead == 0xF0 && p[pos + 1] < 0x90) || (lead == 0xF4 && p[pos + 1] > 0x8F))
+                return false;
+            pos += 4;
+        } else {
+            return false;
+        }
     }
     return true;
 }

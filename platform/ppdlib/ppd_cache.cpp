@@ -1,4 +1,4 @@
-// The compiled-image cache: where images live, when one is current, mapping
+// The compiled-image cache: where images live, when one is current, reading
 // and writing them, the images this process shares, and keeping the folder
 // tidy.
 #include "ppd_cache.h"
@@ -53,7 +53,7 @@ FileStamp stampOf(const struct stat& st) {
 }
 
 // The cache files this process has validated in full, by stamp, so that
-// mapping one again costs no second check. Bounded: forgetting only costs
+// reading one again costs no second check. Bounded: forgetting only costs
 // a check.
 class CheckedFiles {
   public:
@@ -106,11 +106,37 @@ SharedImages& sharedImages() {
 
 // The buffer of the last small image released, kept for the next one read
 // whole: a fresh allocation of tens of kilobytes in a heap that a parser
-// has just churned costs more than reading the image into it.
+// has just churned costs more than reading the image into it. Buffers of
+// images above kSpareLimit are not kept: holding megabytes for the
+// process's life to spare one allocation would cost more than it saves.
+constexpr size_t kSpareLimit = 1024 * 1024;
+
+// From this size on an image is read into pages of its own, all made
+// present by one call: the heap would hand out as many pages, each faulted
+// in one by one as the read fills it, which in a new process costs a third
+// of the first open.
+constexpr size_t kOwnPagesFrom = 64 * 1024;
+
+ImageBuffer newBuffer(size_t size, size_t& capacity) {
+    if (size >= kOwnPagesFrom) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (size + page - 1) / page * page;
+        void* at = mmap(nullptr, pages, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (at != MAP_FAILED) {
+            capacity = pages;
+            return ImageBuffer(static_cast<uint8_t*>(at), ImageBufferRelease{pages});
+        }
+    }
+    capacity = size;
+    return ImageBuffer(new uint8_t[size]);
+}
+
 class SpareBuffer {
   public:
     // A buffer of at least `size` bytes, uninitialised, and its capacity.
-    std::unique_ptr<uint8_t[]> take(size_t size, size_t& capacity) {
+    // Throws std::bad_alloc when memory runs out.
+    ImageBuffer take(size_t size, size_t& capacity) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (buffer_ && capacity_ >= size) {
@@ -118,11 +144,11 @@ class SpareBuffer {
                 return std::move(buffer_);
             }
         }
-        capacity = size;
-        return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
+        return newBuffer(size, capacity);
     }
     // Keeps the larger of the spare and `buffer`.
-    void give(std::unique_ptr<uint8_t[]> buffer, size_t capacity) noexcept {
+    void give(ImageBuffer buffer, size_t capacity) noexcept {
+        if (capacity > kSpareLimit) return;
         std::lock_guard<std::mutex> hold(lock_);
         if (!buffer_ || capacity > capacity_) {
             buffer_ = std::move(buffer);
@@ -132,7 +158,7 @@ class SpareBuffer {
 
   private:
     std::mutex lock_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    ImageBuffer buffer_;
     size_t capacity_ = 0;
 };
 
@@ -143,8 +169,14 @@ SpareBuffer& spareBuffer() {
 
 } // namespace
 
+void ImageBufferRelease::operator()(uint8_t* bytes) const noexcept {
+    if (pages)
+        munmap(bytes, pages);
+    else
+        delete[] bytes;
+}
+
 LoadedImage::~LoadedImage() {
-    if (map_) munmap(map_, mapSize_);
     if (read_) spareBuffer().give(std::move(read_), readCapacity_);
     if (counted_) alive.fetch_sub(1);
 }
@@ -187,11 +219,6 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
 }
 
 namespace {
-
-// Images up to this size are read rather than mapped: copying them into a
-// buffer at hand costs less than mapping, faulting in and unmapping their
-// pages, and the larger ones are seldom read in full when checked before.
-constexpr size_t kReadWholeLimit = 1024 * 1024;
 
 // Reads exactly size bytes from the start of fd; false on an error or a
 // file shorter than that.
@@ -237,26 +264,21 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
         why = "the cache folder is not the user's alone";
         return nullptr;
     }
+    // Every image is read into memory of its own, never mapped: the cache
+    // file is the user's, and whoever truncates it or writes it in place
+    // (another program, an editor, a copy over it) would otherwise fault
+    // a running dialog with SIGBUS or change the rules under it. The first
+    // open reads every byte to check it in any case; the copy adds one pass
+    // over bytes already at hand.
     const size_t size = static_cast<size_t>(st.st_size);
     std::shared_ptr<LoadedImage> image(new LoadedImage);
-    if (size <= kReadWholeLimit) {
-        image->read_ = spareBuffer().take(size, image->readCapacity_);
-        image->readSize_ = size;
-        const bool whole = readFully(fd, image->read_.get(), size);
-        close(fd);
-        if (!whole) {
-            why = "not a usable image file";
-            return nullptr;
-        }
-    } else {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        close(fd);
-        if (map == MAP_FAILED) {
-            why = std::strerror(errno);
-            return nullptr;
-        }
-        image->map_ = map;
-        image->mapSize_ = size;
+    image->read_ = spareBuffer().take(size, image->readCapacity_);
+    image->readSize_ = size;
+    const bool whole = readFully(fd, image->read_.get(), size);
+    close(fd);
+    if (!whole) {
+        why = "not a usable image file";
+        return nullptr;
     }
     image->fromCacheFile_ = true;
     image->stamp_ = stamp;
@@ -375,7 +397,7 @@ bool stillCached(const LoadedImage& image, const std::string& file) {
 
 // Cache files hold nothing secret, but the folder is the user's own and so
 // are its files: 0600, whatever the umask says. Every open validates the
-// image it maps, so one torn by a crash is rebuilt: no flush to wait for.
+// image it reads, so one torn by a crash is rebuilt: no flush to wait for.
 //
 // A new image is created under its own name (O_EXCL, no link followed): no
 // rename to pay, which is a third of the write, and a reader that opens it
@@ -674,7 +696,7 @@ OpenOutcome openCompiledPpd(const std::string& path) {
         if (held && current == Currency::Refresh) sharedImages().put(canonical, held);
     }
     // The image compiled here is kept in memory for those who opened it;
-    // later opens map its cache file, which the process then shares.
+    // later opens read its cache file, which the process then shares.
     if (held && (held->mapped() || !held->stamp())) {
         out.ppd = std::make_unique<CompiledPpd>(std::move(held));
         return out;
@@ -697,9 +719,8 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     std::vector<uint8_t> bytes;
     if (!compileBytes(path, out, bytes, &canonical)) return out;
-    // The process keeps the bytes it compiled rather than mapping the file
-    // back: a file rewritten in place under a mapping would change the
-    // image under its readers. A folder that others could write gets
+    // The process keeps the bytes it compiled rather than reading the file
+    // back. A folder that others could write gets
     // nothing, as nothing there is believed.
     FileStamp written;
     if (!file.empty() && trustedCacheFolder(px::folderOf(file))) {

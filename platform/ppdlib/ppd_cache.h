@@ -17,9 +17,11 @@
 //
 // Within a process an image is loaded once and shared by every open of its
 // PPD while any of them holds it; it is released with its last user (the
-// buffer of a small one read whole is kept for the next read). A
-// cache file is checked in full the first time the process maps it; a
-// later mapping of the very same file (device, inode, size, times) trusts
+// buffer of a small one is kept for the next read). Images are read into
+// memory, never mapped, so that a cache file truncated or rewritten in place
+// under a running dialog changes nothing it reads. A
+// cache file is checked in full the first time the process reads it; a
+// later read of the very same file (device, inode, size, times) trusts
 // that check.
 #pragma once
 
@@ -59,7 +61,16 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// One image in memory or mapped from the cache, immutable once validated.
+// Frees the memory an image was read into: pages of their own (`pages`
+// bytes of them) or, for a small image, the heap's.
+struct ImageBufferRelease {
+    size_t pages = 0;
+    void operator()(uint8_t* bytes) const noexcept;
+};
+using ImageBuffer = std::unique_ptr<uint8_t[], ImageBufferRelease>;
+
+// One image in memory, compiled here or read from the cache, immutable once
+// validated.
 class PLATFORM_API LoadedImage {
   public:
     LoadedImage(const LoadedImage&) = delete;
@@ -67,14 +78,13 @@ class PLATFORM_API LoadedImage {
     ~LoadedImage();
 
     const ImageView& view() const { return view_; }
-    // Read from its cache file (copied, or mapped when large), not only
-    // compiled in memory.
+    // Read from its cache file (into memory of its own), not only compiled
+    // in memory.
     bool mapped() const { return fromCacheFile_; }
-    // Of the cache file it is mapped from or was written to; nullptr for
+    // Of the cache file it was read from or written to; nullptr for
     // an image that only memory holds.
     const FileStamp* stamp() const { return stamped_ ? &stamp_ : nullptr; }
     std::span<const uint8_t> bytes() const {
-        if (map_) return {static_cast<const uint8_t*>(map_), mapSize_};
         if (read_) return {read_.get(), readSize_};
         return owned_;
     }
@@ -94,9 +104,9 @@ class PLATFORM_API LoadedImage {
                                                         std::string& why,
                                                         const FileStamp* written = nullptr,
                                                         bool fresh = false);
-    // Read whole from `file` into memory (a file above 1 MiB is mapped
-    // read-only instead), validated in full unless this process has already
-    // validated this very file; nullptr unless the file is the user's own
+    // Read whole from `file` into memory of its own, which nothing done to
+    // the file afterwards changes, validated in full unless this process has
+    // already validated this very file; nullptr unless the file is the user's own
     // with mode 0600. `cacheFolder`: the file is in the cache folder, which
     // must then be the user's alone (ppd_cache_trust.h) for a file not
     // validated before.
@@ -107,11 +117,9 @@ class PLATFORM_API LoadedImage {
     LoadedImage() = default;
     bool finish(std::string& why, bool checked, bool fresh = false);
 
-    std::vector<uint8_t> owned_;      // compiled here
-    std::unique_ptr<uint8_t[]> read_; // read whole from a small cache file
+    std::vector<uint8_t> owned_; // compiled here
+    ImageBuffer read_;           // read whole from its cache file
     size_t readSize_ = 0, readCapacity_ = 0;
-    void* map_ = nullptr;
-    size_t mapSize_ = 0;
     bool fromCacheFile_ = false;
     FileStamp stamp_;
     bool stamped_ = false;
@@ -135,7 +143,7 @@ class PLATFORM_API CompiledPpd {
     // An image held in memory, not shared with anyone (validated here as
     // well, which keeps one road into the view).
     static std::unique_ptr<CompiledPpd> fromBytes(std::vector<uint8_t> bytes, std::string& why);
-    // An image mapped read-only from `file`, not shared with anyone.
+    // An image read from `file`, not shared with anyone.
     static std::unique_ptr<CompiledPpd> fromFile(const std::string& file, std::string& why);
 
   private:

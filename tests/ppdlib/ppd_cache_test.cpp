@@ -461,6 +461,39 @@ TEST_F(Cache, EveryTranslationIsCheckedWhereverItLiesInThePool) {
     }
 }
 
+// A translation is taken only as well-formed UTF-8: at each edge of the
+// well-formed sequences, the one inside is taken and the one just outside
+// (overlong, surrogate, past U+10FFFF, cut short, a stray byte) refused.
+TEST_F(Cache, ATranslationIsTakenOnlyAsWellFormedUtf8) {
+    const std::string ppd = write("utf8.ppd", "*PPD-Adobe: \"4.3\"\n*OpenUI *K/Keyword: PickOne\n"
+                                              "*DefaultK: O\n*K O/Option xxxx: \"\"\n"
+                                              "*CloseUI: *K\n");
+    ASSERT_TRUE(ppdlib::openCompiledPpd(ppd).ppd);
+    const std::string good = readFile(ppdlib::cacheFileFor(ppd));
+    const struct {
+        std::string_view ending; // four bytes, in place of "xxxx"
+        bool sound;
+    } endings[] = {
+        {"ab\xC2\x80", true},        {"ab\xC1\xBF", false},      {"\xDF\xBF\xC2\x80", true},
+        {"a\xE0\xA0\x80", true},     {"a\xE0\x9F\xBF", false},   {"a\xED\x9F\xBF", true},
+        {"a\xED\xA0\x80", false},    {"a\xEF\xBF\xBF", true},    {"\xF0\x90\x80\x80", true},
+        {"\xF0\x8F\xBF\xBF", false}, {"\xF4\x8F\xBF\xBF", true}, {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false}, {"ab\xE3\x81", false},      {"abc\x80", false},
+        {"ab\xC3(", false},          {"a\xE3\x81\x82", true},    {"a\xF0\x90\x80", false},
+    };
+    for (const auto& e : endings) {
+        Tampered t{good};
+        const ppdlib::ImageHeader h = t.header();
+        const ppdlib::StrRef r = t.at<ppdlib::OptionRecord>(h.uiOptions, 0)->translation;
+        ASSERT_EQ(t.bytes.substr(h.strings.offset + r.offset, r.length), "Option xxxx");
+        t.bytes.replace(h.strings.offset + r.offset + r.length - 4, 4, e.ending);
+        t.seal();
+        std::string why;
+        auto image = ppdlib::CompiledPpd::fromBytes({t.bytes.begin(), t.bytes.end()}, why);
+        EXPECT_EQ(image != nullptr, e.sound) << testing::PrintToString(std::string(e.ending));
+    }
+}
+
 TEST_F(Cache, OpensShareOneImageUntilTheLastCloses) {
     expectGoodImage(open());
     const uint64_t compiled = ppdlib::compiledSoFar();
@@ -731,6 +764,65 @@ TEST_F(CachedPpd, AnImageInUseIsReplacedNotRewritten) {
     EXPECT_EQ(translation(open(ppd)), "Ez");
     EXPECT_EQ(translation(holding), "Ex")
         << "a context open before the rebuild reads its own image";
+}
+
+// A cache file cut short or rewritten in place under a running dialog: the
+// dialog reads the image it opened (its bytes are its own), never the new
+// file's bytes nor past the file's end. The image is large, as those a
+// mapping would seem to pay for.
+TEST_F(CachedPpd, AnImageCutShortOrRewrittenUnderAnOpenContextReadsAsBefore) {
+    const int options = 6000;
+    // Each its own, so that the image keeps every one.
+    auto translation = [](int k, char fill) { return std::to_string(k) + std::string(230, fill); };
+    auto big = [&](char fill) {
+        std::string out = "*PPD-Adobe: \"4.3\"\n*OpenUI *A: PickOne\n*DefaultA: X0\n";
+        for (int k = 0; k < options; k++)
+            out += "*A X" + std::to_string(k) + "/" + translation(k, fill) + ": \"\"\n";
+        return out + "*CloseUI: *A\n";
+    };
+    for (const char* how : {"truncated", "replaced"}) {
+        SCOPED_TRACE(how);
+        const std::string ppd = write(std::string("big-") + how + ".ppd", big('t'));
+        // The open that compiles keeps the bytes it compiled; the next reads
+        // the cache file.
+        PPDContextViel* compiling = nullptr;
+        ASSERT_EQ(PXPPDOpenCompiledPPDFile(ppd.c_str(), &compiling), noErr);
+        ppdCloseCompiledPPDFromTicket(compiling, nullptr);
+        PPDContextViel* holding = open(ppd);
+        ASSERT_NE(holding, nullptr);
+        std::string image;
+        for (const std::string& f : listDir(cacheDir())) {
+            struct stat st {};
+            if (stat((cacheDir() + "/" + f).c_str(), &st) == 0 && st.st_size > (1 << 20))
+                image = cacheDir() + "/" + f;
+        }
+        ASSERT_FALSE(image.empty()) << "an image of more than 1 MiB";
+
+        if (std::string(how) == "truncated") {
+            ASSERT_EQ(truncate(image.c_str(), 4096), 0);
+        } else {
+            // Rewritten in place with other bytes of the same length.
+            struct stat st {};
+            ASSERT_EQ(stat(image.c_str(), &st), 0);
+            const int fd = ::open(image.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string junk(static_cast<size_t>(st.st_size), 'j');
+            ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+            close(fd);
+        }
+        const SInt16 a = ppdGetMainIndex(holding, pstr("A"));
+        ASSERT_EQ(ppdCountUIOptions(holding, a), options);
+        int same = 0;
+        for (int k = 0; k < options; k++) {
+            PPDOptionRecord x{};
+            Str255 alias{};
+            if (ppdGetIndUIOption(holding, a, static_cast<SInt16>(k), &x) &&
+                ppdGetOptionAlias(holding, a, x.optionIndex, alias) &&
+                pascalToString(alias) == translation(k, 't'))
+                same++;
+        }
+        EXPECT_EQ(same, options);
+    }
 }
 
 } // namespace
