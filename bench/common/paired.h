@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -123,6 +124,25 @@ inline void printFigure(const std::string& figure, const Pair& p, const char* pe
             "{\"figure\": \"%s\", \"ours_us\": %.3f, \"libcups_us\": %.3f, \"ratio\": %.4g}\n",
             figure.c_str(), p.oursUs, p.peerUs, p.ratio());
     std::fflush(stdout);
+}
+
+// The main of a bench over a table of subjects, each with a name and a PPD:
+// the machine's load on stderr, then run(subject) for every subject whose
+// name holds `only` (every one when null) and whose PPD is there. Exit 1
+// when a run failed.
+template <typename Subjects, typename Run>
+int runSubjects(const char* only, const Subjects& subjects, Run run) {
+    std::fprintf(stderr, "load %s\n", machineLoad().c_str());
+    bool all = true;
+    for (const auto& subject : subjects) {
+        if (only && !std::strstr(subject.name, only)) continue;
+        if (!std::ifstream(subject.ppd)) {
+            std::fprintf(stderr, "%s: %s is missing\n", subject.name, subject.ppd.c_str());
+            continue;
+        }
+        all = run(subject) && all;
+    }
+    return all ? 0 : 1;
 }
 
 } // namespace bench

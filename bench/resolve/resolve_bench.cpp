@@ -113,16 +113,5 @@ bool run(const Subject& subject) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* only = argc > 1 ? argv[1] : nullptr;
-    std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
-    bool all = true;
-    for (const Subject& subject : kSubjects) {
-        if (only && !std::strstr(subject.name, only)) continue;
-        if (!std::ifstream(subject.ppd)) {
-            std::fprintf(stderr, "%s: %s is missing\n", subject.name, subject.ppd.c_str());
-            continue;
-        }
-        all = run(subject) && all;
-    }
-    return all ? 0 : 1;
+    return bench::runSubjects(argc > 1 ? argv[1] : nullptr, kSubjects, run);
 }
