@@ -513,6 +513,11 @@ class Parser {
                         mk.uiOptions.push_back(e);
                 mk.otherOptions.clear();
             }
+        } else if (st.hasTranslation && mk.group == (group_.empty() ? "General" : group_)) {
+            // Opened again in its own group, the keyword is one to print
+            // servers, and the later text counts, as it does for an option
+            // given twice. One without a text keeps the earlier.
+            mk.rawTranslation = st.translation;
         }
         openUI_ = index;
     }
