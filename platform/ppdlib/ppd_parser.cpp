@@ -513,6 +513,11 @@ class Parser {
                         mk.uiOptions.push_back(e);
                 mk.otherOptions.clear();
             }
+        } else if (st.hasTranslation && mk.group == (group_.empty() ? "General" : group_)) {
+            // Opened again in its own group, the keyword is one to print
+            // servers, and the later text counts, as it does for an option
+            // given twice. One without a text keeps the earlier.
+            mk.rawTranslation = st.translation;
         }
         openUI_ = index;
     }
@@ -535,17 +540,38 @@ class Parser {
         c.line = at.line;
         c.source = source_;
         c.nonUI = st.keyword == "NonUIConstraints";
-        size_t i = 0;
-        auto keywordAt = [&](std::string_view& key, std::string_view& option) {
-            if (i >= words.size() || words[i][0] != '*' || words[i].size() < 2) return false;
-            key = words[i++].substr(1);
-            if (i < words.size() && words[i][0] != '*') option = words[i++];
-            return true;
-        };
-        if (!keywordAt(c.key1, c.option1) || !keywordAt(c.key2, c.option2) || i != words.size()) {
+        // Print servers read the first four words as K1 [O1] K2 [O2]: an
+        // option is a word without an asterisk, a keyword's asterisk may be
+        // left out where the word can only be a keyword, and words after
+        // the second option are dropped. We read it the same way, with a
+        // word for check. What they make of one keyword alone (or of an
+        // option that starts with an asterisk) names nothing, and is
+        // dropped here.
+        const size_t n = words.size();
+        const auto star = [&](size_t w) { return words[w][0] == '*'; };
+        bool shaped = n >= 2 && (n > 2 || star(1));
+        size_t k2 = 0;
+        if (shaped) {
+            k2 = n == 2 || (n == 3 && star(1)) ? 1 : 2;
+            c.key1 = stripStar(words[0]);
+            c.key2 = stripStar(words[k2]);
+            if (k2 == 2) c.option1 = words[1];
+            if (k2 + 1 < n) c.option2 = words[k2 + 1];
+            shaped = !c.key1.empty() && !c.key2.empty() && (c.option1.empty() || !star(1)) &&
+                     (c.option2.empty() || !star(k2 + 1));
+        }
+        if (!shaped) {
             warn(at, cat("malformed *", st.keyword, " \"", st.value, "\" ignored"));
             return;
         }
+        for (size_t w : {size_t(0), k2})
+            if (!star(w))
+                warn(at, cat("*", st.keyword, " keyword ", words[w],
+                             " is written without its asterisk; read as *", words[w]));
+        if (n > k2 + 2)
+            warn(at, cat("*", st.keyword, " \"", st.value,
+                         "\" has more than two keywords and options; the words after ",
+                         words[k2 + 1], " are ignored"));
         for (std::string_view key : {c.key1, c.key2})
             if (!ruleWordFits(key, "constraint keyword", at)) return;
         for (std::string_view option : {c.option1, c.option2})

@@ -120,4 +120,54 @@ TEST_F(PpdView, AFileThatCannotBeUsedIsAnErrorNamingIt) {
     }
 }
 
+// A pairwise rule is read as print servers read it: K1 [O1] K2 [O2], an
+// asterisk optional where only a keyword can stand, words after O2 dropped.
+// Shapes that name no second keyword, or an option that starts with an
+// asterisk, are dropped as malformed.
+TEST_F(PpdView, RulesAreReadInTheShapesPrintServersRead) {
+    struct Case {
+        const char* rule;
+        std::vector<std::string> read; // key1, option1, key2, option2; empty: dropped
+        const char* warning;           // a word of check's warning, "" for a rule read as written
+    };
+    const Case cases[] = {
+        {"*A X *B Y", {"A", "X", "B", "Y"}, ""},
+        {"*A *B", {"A", "", "B", ""}, ""},
+        {"*A *B Y", {"A", "", "B", "Y"}, ""},
+        {"*A X B", {"A", "X", "B", ""}, "without its asterisk"},
+        {"A X B Y", {"A", "X", "B", "Y"}, "without its asterisk"},
+        {"A *B", {"A", "", "B", ""}, "without its asterisk"},
+        {"*A X *B Y *A Z", {"A", "X", "B", "Y"}, "the words after Y are ignored"},
+        {"*A", {}, "malformed"},
+        {"*A X", {}, "malformed"},
+        {"* X *B Y", {}, "malformed"},
+        {"*A *B Y *A", {}, "malformed"},
+        {"*A X *B *Y", {}, "malformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string file = write("r.ppd", std::string("*PPD-Adobe: \"4.3\"\n"
+                                                            "*OpenUI *A: PickOne\n*DefaultA: X\n"
+                                                            "*A X: \"\"\n*A Z: \"\"\n*CloseUI: *A\n"
+                                                            "*OpenUI *B: PickOne\n*DefaultB: Y\n"
+                                                            "*B Y: \"\"\n*CloseUI: *B\n"
+                                                            "*UIConstraints: ") +
+                                                    c.rule + "\n");
+        ppdlib::PpdViewOutcome out = ppdlib::openPpdView(file);
+        ASSERT_TRUE(out.ppd) << out.error;
+        std::vector<std::string> read;
+        for (const ppdlib::PpdRule& r : out.ppd->constraints)
+            read = {r.key1, r.option1, r.key2, r.option2};
+        EXPECT_EQ(read, c.read);
+        std::string said;
+        for (const ppdlib::PpdProblem& p : ppdlib::checkPpd(file, {}))
+            if (p.line == 11) said += p.message + "\n";
+        if (*c.warning)
+            EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+        else
+            for (const char* word : {"malformed", "asterisk", "ignored"})
+                EXPECT_EQ(said.find(word), std::string::npos) << said;
+    }
+}
+
 } // namespace

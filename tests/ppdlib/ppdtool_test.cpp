@@ -108,7 +108,8 @@ TEST_F(PpdTool, CheckReportsEveryProblemWithFileAndLine) {
          {file + ":6: warning: option Late of *Media outside its *OpenUI",
           file + ":7: warning: main keyword", file + ":9: warning: malformed *UIConstraints",
           file + ":10: warning: text outside a statement",
-          file + ":11: warning: malformed *UIConstraints",
+          file + ":11: warning: *UIConstraints \"*Media Plain *Media Late *Media\" has more "
+                 "than two keywords and options; the words after Late are ignored",
           file + ":12: warning: malformed *cupsUIResolver R",
           file + ":13: warning: malformed *cupsUIConstraints E",
           file + ":3: warning: *DefaultMedia Glossy", file + ":8: warning: constraint names Matte",
