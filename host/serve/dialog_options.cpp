@@ -62,30 +62,26 @@ std::string textOf(const DialogOptionOffer& offer, const std::string& value) {
     return value;
 }
 
-} // namespace
-
-DialogOptions::DialogOptions(const std::string& ppdPath) {
-    ppdlib::PpdViewOutcome opened = ppdlib::openPpdView(ppdPath);
-    if (!opened.ppd) throw HarnessError(Outcome::BadInput, "PPD " + opened.error);
-    const ppdlib::PpdView& ppd = *opened.ppd;
-
+// What the PPD offers, its texts in the language it was opened in.
+std::vector<DialogOptionOffer> offersOf(const ppdlib::PpdView& ppd) {
+    std::vector<DialogOptionOffer> offers;
     if (const ppdlib::PpdKeyword* paper = keywordOf(ppd, "PageSize")) {
-        offers_.push_back({"paper", "Dialog", "Paper", "PageSize", "--paper", choicesOf(*paper),
-                           paper->defaultOption});
+        offers.push_back({"paper", "Dialog", "Paper", "PageSize", "--paper", choicesOf(*paper),
+                          paper->defaultOption});
     }
     const ppdlib::PpdKeyword* duplex = keywordOf(ppd, "Duplex");
     DialogOptionOffer twoSided{"duplex", "Dialog", "Two-sided", "Duplex", "--duplex", {}, ""};
     for (const DuplexMode& mode : kDuplexModes)
         twoSided.choices.push_back({mode.value, translationOf(duplex, mode)});
     if (duplex != nullptr) twoSided.ppdDefault = duplexValueOf(duplex->defaultOption);
-    offers_.push_back(std::move(twoSided));
+    offers.push_back(std::move(twoSided));
     DialogOptionOffer collation{
         "collate", "Dialog", "Collate", "Collate", "--collate", {{"on", "On"}, {"off", "Off"}}, ""};
     if (const ppdlib::PpdKeyword* collate = keywordOf(ppd, "Collate"))
         collation.ppdDefault = collate->defaultOption == "True"    ? "on"
                                : collate->defaultOption == "False" ? "off"
                                                                    : "";
-    offers_.push_back(std::move(collation));
+    offers.push_back(std::move(collation));
     const ppdlib::PpdKeyword* slots = keywordOf(ppd, "InputSlot");
     const ppdlib::PpdKeyword* manual = keywordOf(ppd, "ManualFeed");
     if (slots != nullptr || manual != nullptr) {
@@ -99,19 +95,36 @@ DialogOptions::DialogOptions(const std::string& ppdPath) {
             feed.ppdDefault = "manual";
         else if (slots != nullptr)
             feed.ppdDefault = slots->defaultOption;
-        offers_.push_back(std::move(feed));
+        offers.push_back(std::move(feed));
     }
     for (const ppdlib::PpdKeyword& unit : ppd.keywords)
         if (unit.installable)
-            offers_.push_back({kInstalledPrefix + unit.keyword, "Installed Options",
-                               unit.translation.empty() ? unit.keyword : unit.translation,
-                               unit.keyword, "--installed", choicesOf(unit), unit.defaultOption});
+            offers.push_back({kInstalledPrefix + unit.keyword, "Installed Options",
+                              unit.translation.empty() ? unit.keyword : unit.translation,
+                              unit.keyword, "--installed", choicesOf(unit), unit.defaultOption});
+    return offers;
+}
+
+} // namespace
+
+DialogOptions::DialogOptions(const std::string& ppdPath) : ppdPath_(ppdPath) {
+    offersIn("");
+}
+
+const std::vector<DialogOptionOffer>& DialogOptions::offersIn(const std::string& language) const {
+    auto found = offers_.find(language);
+    if (found != offers_.end()) return found->second;
+    ppdlib::PpdViewOutcome opened = ppdlib::openPpdView(ppdPath_, language);
+    if (!opened.ppd) throw HarnessError(Outcome::BadInput, "PPD " + opened.error);
+    return offers_.emplace(language, offersOf(*opened.ppd)).first->second;
 }
 
 const DialogOptionOffer& DialogOptions::offer(const std::string& id) const {
-    auto found = std::find_if(offers_.begin(), offers_.end(),
+    // Values and keywords are the same in every language.
+    const std::vector<DialogOptionOffer>& offers = offersIn("");
+    auto found = std::find_if(offers.begin(), offers.end(),
                               [&](const DialogOptionOffer& offer) { return offer.id == id; });
-    if (found == offers_.end())
+    if (found == offers.end())
         throw HarnessError(Outcome::BadInput, "the dialog has no option " + id);
     return *found;
 }
@@ -122,7 +135,7 @@ json DialogOptions::json(const DialogSession& session) const {
     const std::vector<DialogSetting> settings = session.dialog->dialogSettings();
     const std::vector<EquipmentUnit> equipment = session.dialog->equipment();
     nlohmann::json list = nlohmann::json::array();
-    for (const DialogOptionOffer& offer : offers_) {
+    for (const DialogOptionOffer& offer : offersIn(session.setup.language.value_or(""))) {
         std::optional<std::string> value;
         std::string source = "unset";
         const std::string givenSource = session.setInPage.count(offer.id) != 0 ? "page" : "given";

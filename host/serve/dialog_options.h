@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ class DialogOptions {
     // the file when it cannot be read.
     explicit DialogOptions(const std::string& ppdPath);
 
-    const std::vector<DialogOptionOffer>& offers() const { return offers_; }
+    // The offers with the PPD's texts in language ("fr"; "" for its own),
+    // read once for each language asked. Throws as the constructor does.
+    const std::vector<DialogOptionOffer>& offersIn(const std::string& language) const;
     // Every option with the value the session's dialog runs with and where
     // that comes from: "page" (changed in the page), "given" (pdehost's
     // options), "saved" (the settings loaded), "default" (the PPD's), or
@@ -55,7 +58,8 @@ class DialogOptions {
   private:
     const DialogOptionOffer& offer(const std::string& id) const;
 
-    std::vector<DialogOptionOffer> offers_;
+    std::string ppdPath_;
+    mutable std::map<std::string, std::vector<DialogOptionOffer>> offers_;
 };
 
 } // namespace pane_harness::serve

@@ -87,15 +87,16 @@ std::unique_ptr<PrintDialog> DialogSessions::makeDialog(const DialogSetup& setup
     return dialog;
 }
 
-std::string DialogSessions::open() {
+std::string DialogSessions::open(const std::string& language) {
     if (sessions_.size() >= maxDialogs_)
         throw TooManyDialogs("too many dialogs are open (" + std::to_string(maxDialogs_) +
                              "); close one, or wait until one has been idle for " +
                              std::to_string(idleTimeout_.count()) + " s");
     std::string name = randomToken();
     DialogSession session;
-    session.dialog = makeDialog(setup_);
     session.setup = setup_;
+    session.setup.language = language;
+    session.dialog = makeDialog(session.setup);
     session.lastUsed = Clock::now();
     const bool added = sessions_.emplace(name, std::move(session)).second;
     R4400_INVARIANT(added, "a new dialog's token names no other dialog");
@@ -157,6 +158,17 @@ void DialogSessions::loadPreset(DialogSession& session, const std::string& path,
 }
 
 void DialogSessions::changeOptions(DialogSession& session, const DialogSetup& next) {
+    replaceDialog(session, next);
+    ++session.revision;
+}
+
+void DialogSessions::changeLanguage(DialogSession& session, const std::string& language) {
+    DialogSetup next = session.setup;
+    next.language = language;
+    replaceDialog(session, next);
+}
+
+void DialogSessions::replaceDialog(DialogSession& session, const DialogSetup& next) {
     PrintDialog& old = *session.dialog;
     old.storeSettings();
     CarriedSettings carried(old.printSettingsTicket());
@@ -185,7 +197,6 @@ void DialogSessions::changeOptions(DialogSession& session, const DialogSetup& ne
         if (!alreadyTold(session.earlierChanges, change)) session.earlierChanges.push_back(change);
     session.dialog = std::move(changed);
     session.setup = next;
-    ++session.revision;
 }
 
 } // namespace pane_harness::serve

@@ -71,10 +71,11 @@ class DialogSessions {
     DialogSessions(const DialogSessions&) = delete;
     DialogSessions& operator=(const DialogSessions&) = delete;
 
-    // Opens a dialog for a new browser session and returns its name. Throws
+    // Opens a dialog for a new browser session, its panes in language (as
+    // DialogSetup::language takes it), and returns its name. Throws
     // TooManyDialogs at the bound, HarnessError as the dialog does (and
     // HarnessError(PaneFailed) when no pane is up).
-    std::string open();
+    std::string open(const std::string& language);
     // The session of that name, marked as used now; null when there is none
     // (never was, or closed).
     DialogSession* find(const std::string& name);
@@ -99,8 +100,16 @@ class DialogSessions {
     // and OptionsRefused when the new options would take a choice away;
     // the session stays as it was either way.
     void changeOptions(DialogSession& session, const DialogSetup& next);
+    // Shows the session's dialog in another language (as DialogSetup::language
+    // takes it): a new dialog with every choice, on the same pane; the job
+    // and the last Print stand. Throws as changeOptions does.
+    void changeLanguage(DialogSession& session, const std::string& language);
 
   private:
+    // The dialog of next in place of the session's, every choice carried
+    // over; throws as changeOptions says.
+    void replaceDialog(DialogSession& session, const DialogSetup& next);
+
     std::unique_ptr<PrintDialog> makeDialog(const DialogSetup& setup) const;
 
     DialogSetup setup_;

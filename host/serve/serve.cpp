@@ -7,10 +7,12 @@
 #include "dialog_sessions.h"
 #include "dialog_thread.h"
 #include "http_front.h"
+#include "page_language.h"
 #include "random_token.h"
 #include "request_guard.h"
 #include "web_assets.h"
 
+#include <pane_harness/dialog_language.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
 
@@ -254,7 +256,8 @@ class DialogServer {
     DialogServer(const ServeOptions& options, const std::string& token)
         : options_(options), guard_(token, options.host), assets_(loadWebAssets(options.webFolder)),
           sessions_(options.setup, options.maxDialogs, options.idleTimeout),
-          dialogOptions_(options.setup.ppdPath) {
+          dialogOptions_(options.setup.ppdPath),
+          languages_(paneLanguages(options.setup.pluginDir)) {
         http_.set_payload_max_length(options.queue != nullptr ? kMaxDocumentBody : kMaxRequestBody);
         http_.set_default_headers(
             {{"Cache-Control", "no-store"},
@@ -386,14 +389,45 @@ class DialogServer {
     }
 
     // The session's state once work has run on its dialog, on the dialog
-    // thread.
+    // thread. The preferred language is the whole process's: each call on a
+    // dialog first makes it that dialog's own.
     template <typename Work> json onDialog(const std::string& name, Work work) {
         return thread_.call([&] {
             DialogSession& session = sessionNamed(name);
+            usePreferredLanguage(session.setup.language.value_or(""));
             work(session);
-            return dialogState(name, session, dialogOptions_, presetsOrNone(), options_.saveTo,
-                               queueName());
+            return stateOf(name, session);
         });
+    }
+
+    json stateOf(const std::string& name, DialogSession& session) const {
+        json state = dialogState(name, session, dialogOptions_, presetsOrNone(), options_.saveTo,
+                                 queueName());
+        const std::string language = session.setup.language.value_or("");
+        state["language"] = language.empty() ? std::string(kPaneEnglish) : language;
+        state["languages"] = languages_;
+        return state;
+    }
+
+    // A language the page chose: one of those the panes speak.
+    std::string chosenLanguage(const json& body) const {
+        const std::string language = textField(body, "language");
+        if (std::find(languages_.begin(), languages_.end(), language) == languages_.end()) {
+            std::string offered;
+            for (const std::string& one : languages_)
+                offered += (offered.empty() ? "" : ", ") + one;
+            throw ApiError(422, "bad-language",
+                           "language \"" + language + "\": the panes speak " + offered);
+        }
+        return language;
+    }
+
+    // The language a new dialog opens in: the page's choice, else the one
+    // pdehost was given (--lang), else the best the browser accepts.
+    std::string openingLanguage(const httplib::Request& req, const json& body) const {
+        if (body.contains("language")) return chosenLanguage(body);
+        if (options_.setup.language) return acceptedLanguage(*options_.setup.language, languages_);
+        return acceptedLanguage(req.get_header_value("Accept-Language"), languages_);
     }
 
     ApiError noSuchDialog() const {
@@ -449,11 +483,10 @@ class DialogServer {
     void addDialogRoutes() {
         http_.Post(api("/dialogs"), [this](const httplib::Request& req, httplib::Response& res) {
             answer(res, 201, [&] {
-                requestBody(req);
+                const std::string language = openingLanguage(req, requestBody(req));
                 return thread_.call([&] {
-                    const std::string name = sessions_.open();
-                    return dialogState(name, *sessions_.find(name), dialogOptions_, presetsOrNone(),
-                                       options_.saveTo, queueName());
+                    const std::string name = sessions_.open(setupLanguage(language));
+                    return stateOf(name, *sessions_.find(name));
                 });
             });
         });
@@ -485,6 +518,16 @@ class DialogServer {
                            return onDialog(req.matches[1], [&](DialogSession& session) {
                                session.dialog->choose(label, item);
                                ++session.revision;
+                           });
+                       });
+                   });
+        // The panes in another language, every choice kept.
+        http_.Post(ofDialog("/language"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const std::string language = chosenLanguage(requestBody(req));
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               sessions_.changeLanguage(session, setupLanguage(language));
                            });
                        });
                    });
@@ -624,6 +667,8 @@ class DialogServer {
     DialogThread thread_;
     DialogSessions sessions_; // on the dialog thread only
     DialogOptions dialogOptions_;
+    // What the panes speak, English first.
+    std::vector<std::string> languages_;
     HttpServer http_;
     HttpFront front_{[this](const std::string& request) { return http_.respond(request); },
                      frontLimits(guard_.prefix(), options_.queue != nullptr)};

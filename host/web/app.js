@@ -8,6 +8,8 @@ import { descriptionId, drawDescriptions, drawPane, drawReasons, hideTooltip } f
 import { closeMenu, popupButton } from "./popup_menu.js";
 
 const kSessionKey = "r4400-dialog";
+// The language chosen in this tab, over the one the browser asks for.
+const kLanguageKey = "r4400-language";
 // Often enough that an open page keeps its dialog from being closed as idle.
 const kHeartbeatMs = 60 * 1000;
 
@@ -44,6 +46,7 @@ function render(next, refused = null) {
   closeMenu();
   hideTooltip();
   renderPaneMenu();
+  renderLanguages();
   renderPresets();
   if (state.pane) drawPane($("pane"), state.pane, choose, point);
   drawDescriptions($("descriptions"), state.pane);
@@ -95,6 +98,31 @@ function renderPaneMenu() {
     onChoose: (index) => act(() => api.showPane(usable[index - 1].name)),
   });
   $("pane-menu").replaceChildren(menu);
+}
+
+// Each language in its own words ("français", "日本語"), as menus of
+// languages name them.
+function languageName(code) {
+  try {
+    return new Intl.DisplayNames([code.replace("_", "-")], { type: "language" }).of(code.replace("_", "-")) || code;
+  } catch {
+    return code;
+  }
+}
+
+function renderLanguages() {
+  const menu = $("language");
+  menu.replaceChildren(
+    ...state.languages.map((code) => {
+      const option = document.createElement("option");
+      option.value = code;
+      option.lang = code.replace("_", "-");
+      option.textContent = languageName(code);
+      return option;
+    }),
+  );
+  menu.value = state.language;
+  document.documentElement.lang = state.language.replace("_", "-");
 }
 
 function renderPresets() {
@@ -230,7 +258,15 @@ async function start(fresh = false) {
     }
   }
   try {
-    const opened = await DialogApi.open();
+    let opened;
+    try {
+      opened = await DialogApi.open(sessionStorage.getItem(kLanguageKey));
+    } catch (error) {
+      // A language the panes no longer speak: the browser's, as at first.
+      if (!(error instanceof ApiError && error.code === "bad-language")) throw error;
+      sessionStorage.removeItem(kLanguageKey);
+      opened = await DialogApi.open();
+    }
     api = opened.api;
     sessionStorage.setItem(kSessionKey, api.name);
     render(opened.state);
@@ -239,6 +275,14 @@ async function start(fresh = false) {
   }
 }
 
+$("language").addEventListener("change", (event) => {
+  const language = event.target.value;
+  act(async () => {
+    const next = await api.setLanguage(language);
+    sessionStorage.setItem(kLanguageKey, language);
+    return next;
+  });
+});
 $("print").addEventListener("click", () => {
   const file = state && state.queue ? $("document").files[0] : undefined;
   if (file) act(() => api.printDocument(file), `Printed ${file.name}.`);

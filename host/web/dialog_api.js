@@ -39,9 +39,10 @@ export class DialogApi {
     this.name = name;
   }
 
-  // A new dialog for this browser session.
-  static async open() {
-    const state = await request("POST", "api/dialogs", {});
+  // A new dialog for this browser session, in the language the page chose
+  // (else pdehost picks one from what the browser accepts).
+  static async open(language = null) {
+    const state = await request("POST", "api/dialogs", language ? { language } : {});
     return { api: new DialogApi(state.dialog), state };
   }
 
@@ -55,6 +56,11 @@ export class DialogApi {
 
   showPane(pane) {
     return request("POST", this.path("/pane"), { pane });
+  }
+
+  // The panes in another of state.languages, every choice kept.
+  setLanguage(language) {
+    return request("POST", this.path("/language"), { language });
   }
 
   // label and item as `pdehost set LABEL=ITEM` takes them.

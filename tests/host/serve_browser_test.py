@@ -42,7 +42,7 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError as error:
     sys.exit("serve_browser_test: python3-selenium is needed (make deps installs it): %s" % error)
 
@@ -429,6 +429,47 @@ class DialogOptionsInThePage(PageTest):
             self.wait(lambda: "stale" in self.browser.find_element(
                 By.ID, "printed").get_attribute("class"), "the print marked out of date")
             self.assertIn("out of date", self.browser.find_element(By.ID, "printed-heading").text)
+            server.stop_cleanly(self)
+
+
+class PageInFrench(PageTest):
+    def pane_title(self):
+        return self.browser.find_element(By.CSS_SELECTOR, '[data-id="pane-menu"] .popup-text').text
+
+    def test_the_language_chosen_shows_the_panes_and_the_ppd_in_it_for_the_tab(self):
+        with DialogServer(options.pdehost, "--collate", "on") as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            self.assertEqual(self.pane_title(), "Finishing")
+            Select(self.browser.find_element(By.ID, "language")).select_by_value("fr")
+            self.wait(lambda: self.pane_title() == "Finition", "the pane in French")
+            self.assertEqual(self.browser.find_element(By.TAG_NAME, "html").get_attribute("lang"),
+                             "fr")
+            label = self.browser.find_element(By.CSS_SELECTOR, '#pane [data-label-for="qzfn:314"]')
+            self.assertIn("Agrafage", label.text)
+
+            # An item in the PPD's French is chosen as its option.
+            self.control("qzfn:314").click()
+            menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="qzfn:314"]')
+            menu.find_element(By.XPATH, './li[text()="2 agrafes (\u00e0 gauche)"]').click()
+            self.wait(lambda: self.popup_text("qzfn:314") == "2 agrafes (\u00e0 gauche)",
+                      "the staple chosen")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            staple = next(c for c in server.state(dialog)["pane"]["controls"]
+                          if c["keyword"] == "Staple")
+            self.assertEqual(staple["items"][staple["value"] - 1]["option"], "DualLeft")
+
+            # The tab keeps its language: over a reload, and for a dialog
+            # opened anew in it.
+            self.browser.refresh()
+            self.wait(lambda: self.current() == "finishing" and self.pane_title() == "Finition",
+                      "the pane in French after a reload")
+            self.browser.execute_script("sessionStorage.removeItem('r4400-dialog')")
+            self.browser.refresh()
+            self.wait(lambda: self.current() == "finishing" and self.pane_title() == "Finition",
+                      "a new dialog in French")
+            self.assertNotEqual(
+                self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')"), dialog)
             server.stop_cleanly(self)
 
 

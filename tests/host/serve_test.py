@@ -436,5 +436,64 @@ class Presets(unittest.TestCase):
             server.stop_cleanly(self)
 
 
+class PageLanguage(unittest.TestCase):
+    """Each dialog in its own language: the page's choice, else the
+    browser's Accept-Language; keywords and options the same in all."""
+
+    def open_in(self, server, accept=None, body=None, expect=201):
+        headers = {"Accept-Language": accept} if accept is not None else {}
+        answer = server.api("POST", "/dialogs", body if body is not None else {}, headers=headers)
+        self.assertEqual(answer.status, expect, answer.body)
+        return answer.json()
+
+    def test_accept_language_picks_the_best_language_the_panes_speak(self):
+        with DialogServer(PDEHOST) as server:
+            for accept, language in [("de-CH, fr;q=0.8", "de"), ("fr-CA", "fr"),
+                                     ("it, ja;q=0.5", "ja"), ("de;q=0, fr;q=0.1", "fr"),
+                                     ("en-GB, de", "en"), ("*", "en"), ("it", "en"),
+                                     ("", "en"), (None, "en")]:
+                with self.subTest(accept=accept):
+                    state = self.open_in(server, accept)
+                    self.assertEqual(state["language"], language)
+                    self.assertEqual(state["languages"], ["en", "de", "fr", "ja"])
+                    server.api("DELETE", "/dialogs/" + state["dialog"])
+            server.stop_cleanly(self)
+
+    def test_each_dialog_keeps_its_language_and_the_page_choice_overrides(self):
+        with DialogServer(PDEHOST, "--collate", "on") as server:
+            german = self.open_in(server, "de")["dialog"]
+            english = self.open_in(server)["dialog"]
+            french = self.open_in(server, "de", {"language": "fr"})["dialog"]
+            # Calls on one dialog leave the others in their own language.
+            for _ in range(2):
+                for name, title, label, none in [(german, "Endverarbeitung", "Heften", "Aus"),
+                                                 (english, "Finishing", "Staple", "Off"),
+                                                 (french, "Finition", "Agrafage", "Désactivé")]:
+                    state = server.on_dialog(name, "pane", {"pane": "finishing"})
+                    self.assertEqual(state["pane"]["title"], title)
+                    staple = control(state, label)
+                    self.assertEqual(staple["keyword"], "Staple")
+                    self.assertEqual(item(staple, none)["option"], "None")
+            finisher = next(o for o in server.state(french)["options"]
+                            if o["id"] == "installed:Finisher")
+            self.assertEqual(finisher["label"], "Finisseur")
+
+            # A choice made in French stands in German, and the print stays current.
+            server.on_dialog(french, "choose", {"label": "Agrafage", "item": "DualLeft"})
+            printed = server.on_dialog(french, "print", {})
+            state = server.on_dialog(french, "language", {"language": "de"})
+            self.assertEqual((state["language"], state["pane"]["title"]), ("de", "Endverarbeitung"))
+            self.assertEqual(control(state, "Heften")["value"],
+                             control(printed, "Agrafage")["value"])
+            self.assertTrue(state["printed"]["current"])
+
+            refused = server.api("POST", "/dialogs/%s/language" % french, {"language": "it"})
+            self.assertEqual(refused.status, 422, refused.body)
+            self.assertEqual(refused.json()["code"], "bad-language")
+            self.assertEqual(server.state(french)["language"], "de")
+            self.open_in(server, None, {"language": "xx"}, expect=422)
+            server.stop_cleanly(self)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
