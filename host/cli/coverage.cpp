@@ -18,10 +18,12 @@ Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes)
     if (!out.ppd) throw HarnessError(Outcome::BadInput, "PPD " + out.error);
     std::map<std::string, CoveredKeyword> ui;
     std::vector<std::string> fileOrder;
+    std::set<std::string> installable;
     for (const ppdlib::PpdKeyword& k : out.ppd->keywords) {
         const std::string name = out.ppd->utf8(k.keyword);
         ui[name] = {name, k.translation, out.ppd->utf8(k.group)};
         fileOrder.push_back(name);
+        if (k.installable) installable.insert(name);
     }
     Coverage coverage;
     std::set<std::string> shown;
@@ -38,8 +40,13 @@ Coverage coverageOf(const std::string& path, const std::vector<PaneInfo>& panes)
         rowsOf(pane.name, coverage.panes.back().keywords);
     }
     rowsOf("dialog", coverage.dialog);
-    for (const std::string& name : fileOrder)
-        if (!shown.count(name)) coverage.none.push_back(ui[name]);
+    for (const std::string& name : fileOrder) {
+        if (shown.count(name)) continue;
+        coverage.none.push_back(ui[name]);
+        // The installed equipment is set with --installed, and PageRegion
+        // follows the paper the dialog sets: the Printer Features offer neither.
+        if (!installable.count(name) && name != "PageRegion") coverage.features.push_back(ui[name]);
+    }
     return coverage;
 }
 
@@ -102,11 +109,17 @@ std::string coverageText(const Coverage& coverage) {
         measure(pane.keywords);
     measure(coverage.dialog);
     measure(coverage.none);
+    std::vector<CoveredKeyword> rest;
+    for (const auto& k : coverage.none)
+        if (std::none_of(coverage.features.begin(), coverage.features.end(),
+                         [&](const CoveredKeyword& f) { return f.keyword == k.keyword; }))
+            rest.push_back(k);
     std::string text;
     for (const auto& pane : coverage.panes)
         text += block(pane.pane + " pane", pane.keywords, keywordWidth, translationWidth);
     text += block("The dialog itself", coverage.dialog, keywordWidth, translationWidth);
-    text += block("No pane", coverage.none, keywordWidth, translationWidth);
+    text += block("Printer Features", coverage.features, keywordWidth, translationWidth);
+    text += block("No pane", rest, keywordWidth, translationWidth);
     return text;
 }
 
@@ -116,7 +129,8 @@ std::string coverageJson(const Coverage& coverage) {
         panes.push_back({{"pane", pane.pane}, {"keywords", keywordsJson(pane.keywords)}});
     nlohmann::ordered_json out{{"panes", std::move(panes)},
                                {"dialog", keywordsJson(coverage.dialog)},
-                               {"none", keywordsJson(coverage.none)}};
+                               {"none", keywordsJson(coverage.none)},
+                               {"features", keywordsJson(coverage.features)}};
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -18,7 +18,7 @@ workers=${3:-1}
 [ $# -ge 3 ] && shift 3 || shift $#
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd)
-targets=${*:-ppd_parser_fuzzer ppd_image_fuzzer ppd_source_identity_fuzzer property_list_fuzzer pdehost_fuzzer serve_request_fuzzer}
+targets=${*:-ppd_parser_fuzzer ppd_image_fuzzer ppd_source_identity_fuzzer property_list_fuzzer pdehost_fuzzer serve_request_fuzzer lp_words_fuzzer}
 
 # What each target is fed: its dictionary, the largest input, and a time
 # limit per input (the dialog loads three panes per run).
@@ -30,6 +30,7 @@ options() {
     property_list_fuzzer) echo "-dict=$here/dict/plist.dict -max_len=32768 -timeout=20" ;;
     pdehost_fuzzer) echo "-dict=$here/dict/pdehost.dict -max_len=1024 -timeout=60" ;;
     serve_request_fuzzer) echo "-dict=$here/dict/serve.dict -max_len=8192 -timeout=60" ;;
+    lp_words_fuzzer) echo "-dict=$here/dict/lp_words.dict -max_len=1024 -timeout=20" ;;
     esac
 }
 

@@ -248,10 +248,13 @@ TEST(PdehostJob, CoverageSaysWhatEachPaneShowsAndWhatNoPaneDoes) {
     EXPECT_EQ(keywords(coverage["dialog"]), std::vector<std::string>{"Duplex/Two-Sided/General"});
     EXPECT_EQ(keywords(coverage["none"]),
               std::vector<std::string>{"EcoMode/Toner Saving/Finishing"});
+    EXPECT_EQ(keywords(coverage["features"]),
+              std::vector<std::string>{"EcoMode/Toner Saving/Finishing"});
 
     run = pdehost({"--ppd", ppd, "coverage"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("No pane: 1 keyword\n  EcoMode     Toner Saving   Finishing\n"),
+    EXPECT_NE(run.out.find("Printer Features: 1 keyword\n  EcoMode     Toner Saving   Finishing\n"
+                           "No pane: 0 keywords\n"),
               std::string::npos)
         << run.out;
 
@@ -275,6 +278,60 @@ TEST(PdehostJob, CoverageSaysWhatEachPaneShowsAndWhatNoPaneDoes) {
                                         "Pun\u00e9ch/Lochung/Qualit\u00e9"}));
     run = pdehost({"--ppd", latin1, "coverage"});
     EXPECT_NE(run.out.find("  Pun\u00e9ch "), std::string::npos) << run.out;
+}
+
+// The keywords no pane shows split as the dialog offers them: the Printer
+// Features view has its own block, and what is left of no pane's (the
+// installed equipment, PageRegion that follows the paper) its block; the
+// JSON's "none" still holds them all.
+TEST(PdehostJob, CoverageNamesThePrinterFeaturesAsTheirViewOffersThem) {
+    TempDir dir;
+    const std::string ppd = dir.write(
+        "features.ppd", host_test::asPressPPD(std::string(kRelabelled) +
+                                              "*OpenGroup: InstallableOptions/Installed Options\n"
+                                              "*OpenUI *OptionFolder/Folder: Boolean\n"
+                                              "*DefaultOptionFolder: False\n"
+                                              "*OptionFolder False/Not Installed: \"\"\n"
+                                              "*OptionFolder True/Installed: \"\"\n"
+                                              "*CloseUI: *OptionFolder\n"
+                                              "*CloseGroup: InstallableOptions\n"
+                                              "*OpenUI *PageRegion/Region: PickOne\n"
+                                              "*DefaultPageRegion: A4\n"
+                                              "*PageRegion A4/A4: \"\"\n"
+                                              "*CloseUI: *PageRegion\n"
+                                              "*OpenUI *JCLJobHold/Job Hold: PickOne\n"
+                                              "*DefaultJCLJobHold: Off\n"
+                                              "*JCLJobHold Off/Print Now: \"\"\n"
+                                              "*JCLJobHold Hold/Hold in Queue: \"\"\n"
+                                              "*CloseUI: *JCLJobHold\n"));
+    auto names = [](const json& list) {
+        std::vector<std::string> out;
+        for (const auto& k : list)
+            out.push_back(k["keyword"].get<std::string>());
+        return out;
+    };
+    RunResult run = pdehost({"--ppd", ppd, "--json", "coverage"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json coverage = json::parse(run.out);
+    EXPECT_EQ(names(coverage["none"]),
+              (std::vector<std::string>{"EcoMode", "OptionFolder", "PageRegion", "JCLJobHold"}));
+    EXPECT_EQ(names(coverage["features"]), (std::vector<std::string>{"EcoMode", "JCLJobHold"}));
+
+    // The same keywords as the view itself shows, in its order.
+    RunResult view = pdehost({"--ppd", ppd, "--json", "pane", "Printer Features", "show"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(names(json::parse(view.out)["controls"]), names(coverage["features"])) << view.out;
+
+    run = pdehost({"--ppd", ppd, "coverage"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t features = run.out.find("Printer Features: 2 keywords\n  EcoMode ");
+    const size_t rest = run.out.find("No pane: 2 keywords\n  OptionFolder ");
+    ASSERT_NE(features, std::string::npos) << run.out;
+    ASSERT_NE(rest, std::string::npos) << run.out;
+    EXPECT_LT(features, rest) << run.out;
+    EXPECT_NE(run.out.find("\n  JCLJobHold ", features), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("\n  JCLJobHold ", features), rest) << run.out;
+    EXPECT_GT(run.out.find("\n  PageRegion ", features), rest) << run.out;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "wording.h"
 
 #include <optional>
+#include <utility>
 
 namespace pane_harness {
 namespace {
@@ -68,8 +69,13 @@ bool takeLpWord(DialogSetup& setup, const std::string& name, const std::string& 
                 throw HarnessError(Outcome::BadInput,
                                    "-o " + word + ": expected a paper and at most a feed");
         }
-        setText(setup.paper, paper, word, "the paper");
-        if (!slot.empty()) setText(setup.feed, slot, word, "the paper feed");
+        // Both are checked before either is set: a word refused for its feed
+        // leaves the paper as it was.
+        std::optional<std::string> takenPaper = setup.paper, takenFeed = setup.feed;
+        setText(takenPaper, paper, word, "the paper");
+        if (!slot.empty()) setText(takenFeed, slot, word, "the paper feed");
+        setup.paper = std::move(takenPaper);
+        setup.feed = std::move(takenFeed);
         return true;
     }
     if (key == "sides" || key == "duplex") {

@@ -16,7 +16,7 @@ namespace pane_harness {
 // says whether it was. A media list ("A4,Tray1") names the paper first and
 // may name the feed after it. Throws HarnessError(BadInput) for a value the
 // word does not take, or one that contradicts what the setup already holds
-// (--paper A3 with media=A4).
+// (--paper A3 with media=A4), and then leaves the setup as it was.
 bool takeLpWord(DialogSetup& setup, const std::string& name, const std::string& value);
 
 } // namespace pane_harness
