@@ -84,13 +84,13 @@ Localizer::Localizer(const ImageView& image, std::string_view locale)
 }
 
 std::optional<std::string_view> Localizer::text(std::string_view keyword,
-                                                std::string_view spec) const {
+                                                std::string_view entry) const {
     const std::string wanted = lowered(keyword);
     for (const auto* list : {&ofLocale_, &ofLanguage_})
         for (const auto& [name, main] : *list) {
             if (name != wanted) continue;
             for (const OptionRecord& o : image_.otherOptions(image_.main(main)))
-                if (o.option && sameButCase(image_.optionKeyword(o.option), spec))
+                if (o.option && sameButCase(image_.optionKeyword(o.option), entry))
                     return image_.str(o.translation);
         }
     return std::nullopt;

@@ -51,9 +51,9 @@ class Localizer {
   public:
     // locale "" translates nothing.
     Localizer(const ImageView& image, std::string_view locale);
-    // The text of `spec` under *<locale>.<keyword>, else *<ll>.<keyword>;
+    // The text of `entry` under *<locale>.<keyword>, else *<ll>.<keyword>;
     // nothing when the PPD translates neither.
-    std::optional<std::string_view> text(std::string_view keyword, std::string_view spec) const;
+    std::optional<std::string_view> text(std::string_view keyword, std::string_view entry) const;
     const std::string& locale() const { return locale_; }
 
   private:

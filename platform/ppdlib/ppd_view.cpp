@@ -18,8 +18,8 @@ std::string PpdView::utf8(std::string_view text) const {
 
 PpdView viewOf(const ImageView& image, const std::string& locale) {
     const Localizer localizer(image, locale);
-    auto localized = [&](std::string_view keyword, std::string_view spec, std::string own) {
-        std::optional<std::string_view> text = localizer.text(keyword, spec);
+    auto localized = [&](std::string_view keyword, std::string_view entry, std::string own) {
+        std::optional<std::string_view> text = localizer.text(keyword, entry);
         return text ? std::string(*text) : own;
     };
     auto str = [&](const StrRef& r) { return std::string(image.str(r)); };
