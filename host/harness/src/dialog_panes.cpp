@@ -122,16 +122,18 @@ void PrintDialog::openPane(int index) {
     current_ = index;
     OSStatus status = plugIn.open();
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title +
-                            " pane failed to open: " + describeStatus(status));
+        failures_.push_back(
+            hostWords("status.pane-failed-open",
+                      {{"pane", plugIn.info().title}, {"status", describeStatus(status)}}));
 }
 
 void PrintDialog::leavePane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
     OSStatus status = plugIn.sync(session_, SyncDirection::PaneToTicket);
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title +
-                            " pane failed to store its settings: " + describeStatus(status));
+        failures_.push_back(
+            hostWords("status.pane-failed-store",
+                      {{"pane", plugIn.info().title}, {"status", describeStatus(status)}}));
     plugIn.close();
     SetControlVisibility(plugIn.userPane(), false, false);
 }
@@ -159,9 +161,11 @@ void PrintDialog::switchTo(const std::string& name) {
     }
     const PaneInfo& info = pane(static_cast<size_t>(index)).info();
     if (!info.initialized)
-        throw HarnessError(Outcome::PaneFailed,
-                           "pane " + quoted(name) + ": the " + info.title +
-                               " pane cannot be used: " + describeStatus(info.initStatus));
+        throw HarnessError(
+            Outcome::PaneFailed,
+            hostWords("status.pane-unusable", {{"name", quoted(name)},
+                                               {"pane", info.title},
+                                               {"status", describeStatus(info.initStatus)}}));
     if (index == current_) return;
     if (current_ >= 0) leavePane(current_);
     openPane(index);
