@@ -13,6 +13,7 @@
 #include "web_assets.h"
 
 #include <pane_harness/dialog_language.h>
+#include <pane_harness/host_words.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
 
@@ -406,6 +407,9 @@ class DialogServer {
         const std::string language = session.setup.language.value_or("");
         state["language"] = language.empty() ? std::string(kPaneEnglish) : language;
         state["languages"] = languages_;
+        // The page's own words, in the language the call on the dialog made
+        // the process's.
+        state["words"] = hostWordsStartingWith("page.");
         return state;
     }
 
