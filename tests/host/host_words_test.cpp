@@ -3,6 +3,7 @@
 // language chosen while keywords, options and rules stay as the PPD writes
 // them.
 #include "support/host_test_support.h"
+#include "temp_dir.h"
 
 #include <pane_harness/host_words.h>
 
@@ -143,6 +144,23 @@ INSTANTIATE_TEST_SUITE_P(Languages, HostWordsRunTest, ::testing::ValuesIn(kRuns)
                          [](const ::testing::TestParamInfo<LanguageRun>& info) {
                              return std::string(info.param.name);
                          });
+
+// A saved choice the equipment rules out is warned of in the language, the
+// keyword and both options as the settings hold them.
+TEST(HostWordsWarning, ASavedChoiceNotKeptIsToldInTheLanguage) {
+    test_support::TempDir dir;
+    const std::string settings = dir.file("job.plist");
+    ASSERT_EQ(host_test::runPdehost({"--installed", "HolePunchUnit=2_3Hole", "--settings", settings,
+                                     "--save", "-o", "Punch=3Hole", "print"})
+                  .status,
+              0);
+    const host_test::RunResult loaded =
+        host_test::runPdehostCheckingLeaks({"--lang", "de", "--settings", settings, "show"});
+    EXPECT_EQ(loaded.status, 0);
+    EXPECT_EQ(host_test::errorLines(loaded),
+              std::vector<std::string>{"pdehost: Endverarbeitung: Punch 3Hole -> None: "
+                                       "HolePunchUnit=2_4Hole schließt es aus (R4400.ppd:1799)"});
+}
 
 // The JSON's labels and texts in French, its keywords, options, rules and
 // sources as a script reads them in every language.
