@@ -16,6 +16,23 @@ const kSourceWords = {
   unset: "page.source-unset",
 };
 const kGroupWords = { Dialog: "page.print-options", "Installed Options": "page.installed-options" };
+// The dialog's own options by id, and the collation's two values: the
+// server names them in English, the PPD's texts are its own.
+const kOptionWords = {
+  paper: "page.option-paper",
+  duplex: "page.option-duplex",
+  collate: "page.option-collate",
+  feed: "page.option-feed",
+};
+const kCollationWords = { on: "page.on", off: "page.off" };
+
+function labelOf(option) {
+  return kOptionWords[option.id] ? word(kOptionWords[option.id]) : option.label;
+}
+
+function choiceText(option, choice) {
+  return option.id === "collate" && kCollationWords[choice.value] ? word(kCollationWords[choice.value]) : choice.text;
+}
 
 // The key of an option's control, as the reasons panel and the focus know it.
 export function optionKey(option) {
@@ -42,14 +59,14 @@ export function drawOptions(container, options, onChoose, onPoint) {
     const label = document.createElement("span");
     label.className = "option-label";
     label.id = `label-${key}`;
-    label.textContent = option.label;
+    label.textContent = labelOf(option);
     const chosen = option.choices.findIndex((choice) => choice.value === option.value) + 1;
     const slot = document.createElement("span");
     slot.className = "option-slot";
     const button = popupButton({
       id: key,
-      label: option.label,
-      items: option.choices.map((choice) => ({ text: choice.text, enabled: true })),
+      label: labelOf(option),
+      items: option.choices.map((choice) => ({ text: choiceText(option, choice), enabled: true })),
       chosen,
       placeholder: word("page.not-set"),
       enabled: true,

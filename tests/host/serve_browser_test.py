@@ -468,6 +468,9 @@ class PageInFrench(PageTest):
             self.assertEqual(self.browser.find_element(By.ID, "preset-save").text,
                              "Enregistrer comme pr\u00e9r\u00e9glage")
             self.assertIn("Options d'impression", text("options"))
+            self.assertIn("Alimentation papier", text("options"))
+            self.assertEqual(self.browser.find_element(
+                By.CSS_SELECTOR, '[data-id="option:collate"] .popup-text').text, "Activ\u00e9")
             ActionChains(self.browser).move_to_element(self.control("qzfn:314")).perform()
             panel = self.wait(lambda: "origine :" in text("why-list") and text("why-list"),
                               "the staple's reasons in French")
