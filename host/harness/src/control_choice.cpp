@@ -32,7 +32,12 @@ constexpr ControlMatch kControlMatches[] = {
 std::string offered(const ControlView& control) {
     std::vector<std::string> texts;
     if (control.kind == ControlKind::Checkbox) {
-        texts = {"on", "off", "true", "false", "yes", "no", "1", "0"};
+        // The states in the language in force first, where they are not
+        // the English ones.
+        const std::string on = hostWords("checkbox.on"), off = hostWords("checkbox.off");
+        if (lowered(on) != "on" || lowered(off) != "off") texts = {on, off};
+        for (const char* state : {"on", "off", "true", "false", "yes", "no", "1", "0"})
+            texts.push_back(state);
     } else {
         for (const MenuItemView& item : control.items)
             texts.push_back(item.text);
