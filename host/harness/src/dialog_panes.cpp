@@ -21,12 +21,14 @@ namespace {
 std::string refusedPrinter(const PPDOffer& ppd, OSStatus status) {
     if (ppd.maker() == pane_facts::kPressMaker && ppd.model() == pane_facts::kPressModel)
         return describeStatus(status);
-    auto named = [](const std::optional<std::string>& value, const std::string& what) {
-        return value ? "the " + what + " " + quoted(*value) : "no " + what;
+    auto named = [](const std::optional<std::string>& value, const char* some, const char* none) {
+        return value ? hostWords(some, {{"name", quoted(*value)}}) : hostWords(none);
     };
-    return std::string("the printer is not a ") + pane_facts::kPressModel + ": its PPD names " +
-           named(ppd.maker(), "maker") + " and " + named(ppd.model(), "model") + " (" +
-           std::to_string(status) + ")";
+    return hostWords("status.other-printer",
+                     {{"model", pane_facts::kPressModel},
+                      {"maker", named(ppd.maker(), "status.the-maker", "status.no-maker")},
+                      {"named", named(ppd.model(), "status.the-model", "status.no-model")},
+                      {"number", std::to_string(status)}});
 }
 
 } // namespace
@@ -63,10 +65,11 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message =
-                "the " + plugIn->info().title + " pane cannot be used: " +
-                (status == pane_facts::kPaneErrNotSupported ? refusedPrinter(*ppd_, status)
-                                                            : describeStatus(status));
+            std::string message = hostWords("status.pane-cannot-be-used",
+                                            {{"pane", plugIn->info().title},
+                                             {"status", status == pane_facts::kPaneErrNotSupported
+                                                            ? refusedPrinter(*ppd_, status)
+                                                            : describeStatus(status)}});
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
