@@ -95,7 +95,7 @@ class Run {
             if (invocation_.strict) refuseMissingPanes(status);
             reportChanges(status);
             if (!dialog_->hasPanes())
-                throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+                throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
             for (const Action& action : invocation_.actions) {
                 runAction(action);
                 reportFailures(status);
