@@ -315,7 +315,8 @@ Parsed parseCommandLine(int argc, char** argv) {
                    "the system version the panes see, as 10.4.11 (default 10.4.9)")
         ->type_name("VERSION");
     app.add_option("--lang", language,
-                   "the panes' language, over the environment's (fr, de_CH, ja; C: English)")
+                   "the language of the panes and of pdehost's sentences, over the environment's "
+                   "(fr, de_CH, ja; C: English)")
         ->type_name("LL[_CC]");
     app.add_flag("--json", run.json, "write each view as one line of JSON");
     app.add_flag("--check-leaks", run.checkLeaks, "after closing, report any object left alive");

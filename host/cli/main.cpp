@@ -8,6 +8,7 @@
 
 #include <job_resolve/dialog_job.h>
 #include <pane_harness/ascii_words.h>
+#include <pane_harness/host_words.h>
 #include <pane_harness/job_code.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/run_files.h>
@@ -40,6 +41,12 @@ struct StagedFileDisposer {
     void operator()(PXStagedFileRef staged) const { PXStagedFileDispose(staged); }
 };
 using StagedFile = std::unique_ptr<PXStagedFile, StagedFileDisposer>;
+
+// The line that says a preset was saved, "" when none was.
+std::string presetLine(const std::optional<std::string>& preset) {
+    return preset ? hostWords("view.saved-as-preset", {{"name", "\"" + *preset + "\""}}) + "\n"
+                  : "";
+}
 
 // The platform's reason for a failed write of the printer code, released here.
 std::string codeFailure(CFStringRef error, const std::string& target, OSStatus status) {
@@ -88,7 +95,7 @@ class Run {
             if (invocation_.strict) refuseMissingPanes(status);
             reportChanges(status);
             if (!dialog_->hasPanes())
-                throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+                throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
             for (const Action& action : invocation_.actions) {
                 runAction(action);
                 reportFailures(status);
@@ -355,15 +362,14 @@ class Run {
                 std::cout << printJson(*printed_, printedSettings_, saved, preset, job) + "\n";
             else if (jobId)
                 std::cout << requestLine(*queue_, *jobId, invocation_.submit.size())
-                          << (saved ? "Print settings saved to " + *saved + "\n" : "")
-                          << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
+                          << (saved ? hostWords("view.saved-to", {{"path", *saved}}) + "\n" : "")
+                          << presetLine(preset);
             else if (invocation_.lpChanged)
                 std::cout << lpText(printed_->lpChanged);
             else if (invocation_.lp)
                 std::cout << lpText(printed_->lp);
             else
-                std::cout << printText(*printed_, saved)
-                          << (preset ? "Print settings saved as preset \"" + *preset + "\"\n" : "");
+                std::cout << printText(*printed_, saved) << presetLine(preset);
         }
         std::string lost;
         if (!out_.written(lost) && status == 0)
@@ -383,7 +389,8 @@ class Run {
                 status = fail(e.outcome(), e.what());
             }
         }
-        if (status != 0 && saving_) std::cerr << "pdehost: nothing saved\n";
+        if (status != 0 && saving_)
+            std::cerr << "pdehost: " << hostWords("view.nothing-saved") << "\n";
         staged_.reset();
         preset_.reset();
         // After the settings: a run whose settings cannot be saved writes no code.

@@ -13,6 +13,7 @@
 #include "web_assets.h"
 
 #include <pane_harness/dialog_language.h>
+#include <pane_harness/host_words.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
 
@@ -153,6 +154,19 @@ json refusalReasons(const OptionsRefused& refused) {
         reasons.push_back(changeJson(change));
     return reasons;
 }
+
+// A refusal of new options with its reasons put in words on the dialog's
+// thread, in that dialog's language: the thread that answers the request
+// speaks whichever language the last dialog asked for.
+class WordedRefusal : public HarnessError {
+  public:
+    explicit WordedRefusal(const OptionsRefused& refused)
+        : HarnessError(refused.outcome(), refused.what()), reasons_(refusalReasons(refused)) {}
+    const json& reasons() const { return reasons_; }
+
+  private:
+    json reasons_;
+};
 
 // The body of a request that changes something: a JSON object, sent as
 // JSON (a form of another site cannot send that without asking first).
@@ -377,6 +391,8 @@ class DialogServer {
             sendJson(res, status, work());
         } catch (const ApiError& e) {
             sendError(res, e.status(), e.code(), e.what());
+        } catch (const WordedRefusal& e) {
+            sendError(res, statusFor(e), codeFor(e), e.what(), e.reasons());
         } catch (const OptionsRefused& e) {
             sendError(res, statusFor(e), codeFor(e), e.what(), refusalReasons(e));
         } catch (const HarnessError& e) {
@@ -395,7 +411,11 @@ class DialogServer {
         return thread_.call([&] {
             DialogSession& session = sessionNamed(name);
             usePreferredLanguage(session.setup.language.value_or(""));
-            work(session);
+            try {
+                work(session);
+            } catch (const OptionsRefused& refused) {
+                throw WordedRefusal(refused);
+            }
             return stateOf(name, session);
         });
     }
@@ -406,6 +426,9 @@ class DialogServer {
         const std::string language = session.setup.language.value_or("");
         state["language"] = language.empty() ? std::string(kPaneEnglish) : language;
         state["languages"] = languages_;
+        // The page's own words, in the language the call on the dialog made
+        // the process's.
+        state["words"] = hostWordsStartingWith("page.");
         return state;
     }
 

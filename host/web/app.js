@@ -6,6 +6,7 @@ import { ApiError, DialogApi } from "./dialog_api.js";
 import { drawOptions, optionKey } from "./options_view.js";
 import { descriptionId, drawDescriptions, drawPane, drawReasons, hideTooltip } from "./pane_view.js";
 import { closeMenu, popupButton } from "./popup_menu.js";
+import { useWords, word, wordPage } from "./page_words.js";
 
 const kSessionKey = "r4400-dialog";
 // The language chosen in this tab, over the one the browser asks for.
@@ -43,6 +44,8 @@ function render(next, refused = null) {
   const hadFocus = controlKey(document.activeElement);
   state = next;
   refusal = refused;
+  useWords(state.words);
+  wordPage(document);
   closeMenu();
   hideTooltip();
   renderPaneMenu();
@@ -91,7 +94,7 @@ function renderPaneMenu() {
   const chosen = usable.findIndex((pane) => pane.name === state.current) + 1;
   const menu = popupButton({
     id: "pane-menu",
-    label: "Pane",
+    label: word("page.pane"),
     items: usable.map((pane) => ({ text: pane.title, enabled: pane.usable })),
     chosen,
     enabled: true,
@@ -127,17 +130,17 @@ function renderLanguages() {
 
 function renderPresets() {
   const names = state.presets;
-  const items = [{ text: "Standard", enabled: false }, ...names.map((name) => ({ text: name, enabled: true }))];
+  const items = [{ text: word("page.standard"), enabled: false }, ...names.map((name) => ({ text: name, enabled: true }))];
   const chosen = state.preset && names.includes(state.preset) ? names.indexOf(state.preset) + 2 : 1;
   const menu = popupButton({
     id: "preset-menu",
-    label: "Presets",
+    label: word("page.presets"),
     items,
     chosen,
     enabled: names.length > 0,
     onChoose: (index) => {
       const name = names[index - 2];
-      act(() => api.loadPreset(name), `Preset "${name}" loaded.`);
+      act(() => api.loadPreset(name), word("page.done-preset-loaded", { name }));
     },
   });
   $("preset-menu").replaceChildren(menu);
@@ -147,17 +150,15 @@ function renderPresets() {
 function renderOptions() {
   drawOptions($("options"), state.options, (option, value) => setOption(option, value), point);
   const facts = [];
-  if (state.scaleToPaper) facts.push(`Pages scaled to ${state.scaleToPaper}.`);
-  facts.push(
-    state.saveTo ? `Print saves to ${state.saveTo}.` : "Print saves nowhere (no --settings FILE --save).",
-  );
+  if (state.scaleToPaper) facts.push(word("page.scaled", { paper: state.scaleToPaper }));
+  facts.push(state.saveTo ? word("page.saves-to", { path: state.saveTo }) : word("page.saves-nowhere"));
   $("options-facts").textContent = facts.join(" ");
   // A refused option says why to whoever reaches it, as a disabled control does.
   if (refusal && refusal.key.startsWith("option:")) {
     const button = document.querySelector(`[data-id="${CSS.escape(refusal.key)}"]`);
     const words = document.createElement("span");
     words.id = descriptionId(refusal.key);
-    words.textContent = `Refused: ${refusal.message}`;
+    words.textContent = word("page.refused", { message: refusal.message });
     $("descriptions").append(words);
     if (button) button.setAttribute("aria-describedby", `${words.id} ${button.getAttribute("aria-describedby")}`);
   }
@@ -203,19 +204,17 @@ function renderPrinted() {
   if (!printed) return;
   // What was printed stays to be read, marked as no longer the dialog's job.
   $("printed").classList.toggle("stale", !printed.current);
-  $("printed-heading").textContent = printed.current
-    ? "Printed"
-    : "Printed before the last change: out of date (press Print again)";
+  $("printed-heading").textContent = word(printed.current ? "page.printed" : "page.printed-stale");
   $("printed-ppd").textContent = Object.entries(printed.ppd)
     .map(([keyword, option]) => `${keyword}=${option}`)
     .join("\n");
   $("printed-lp").textContent = printed.lp.join(" ");
   $("printed-saved").textContent = printed.saved
-    ? `Print settings saved to ${printed.saved}`
-    : "Print settings not saved (pdehost was started without --settings FILE --save).";
+    ? word("page.saved-to", { path: printed.saved })
+    : word("page.not-saved");
   $("download").href = api.settingsAddress();
   $("printed-job").hidden = !printed.job;
-  $("printed-job").textContent = printed.job ? `Sent to ${state.queue} as job ${printed.job}.` : "";
+  $("printed-job").textContent = printed.job ? word("page.sent", { queue: state.queue, job: printed.job }) : "";
 }
 
 // Runs one request; a refusal is said, its reasons shown for the control
@@ -227,7 +226,7 @@ async function act(request, done = "", key = null) {
     say(done);
   } catch (error) {
     if (error instanceof ApiError && error.code === "no-such-dialog") {
-      say("This dialog was closed after a time without use; a new one was opened.", true);
+      say(word("page.reopened"), true);
       await start(true);
       return;
     }
@@ -285,16 +284,16 @@ $("language").addEventListener("change", (event) => {
 });
 $("print").addEventListener("click", () => {
   const file = state && state.queue ? $("document").files[0] : undefined;
-  if (file) act(() => api.printDocument(file), `Printed ${file.name}.`);
-  else act(() => api.print(), "Printed.");
+  if (file) act(() => api.printDocument(file), word("page.done-printed-file", { file: file.name }));
+  else act(() => api.print(), word("page.done-printed"));
 });
 $("preset-save").addEventListener("click", () => {
   const name = $("preset-name").value.trim();
-  act(() => api.savePreset(name), `Saved as preset "${name}".`);
+  act(() => api.savePreset(name), word("page.done-preset-saved", { name }));
 });
 $("preset-delete").addEventListener("click", () => {
   const name = state && state.preset;
-  if (name) act(() => api.deletePreset(name), `Preset "${name}" deleted.`);
+  if (name) act(() => api.deletePreset(name), word("page.done-preset-deleted", { name }));
 });
 // Whichever moved last, the focus or the pointer, is what the panel explains.
 document.addEventListener("focusin", (event) => {

@@ -4,14 +4,35 @@
 // an option the server adds shows without a change here.
 
 import { popupButton } from "./popup_menu.js";
+import { word } from "./page_words.js";
 
+// Where an option's value comes from, and the server's groups, in the
+// page's words.
 const kSourceWords = {
-  page: "chosen here",
-  given: "given to pdehost",
-  saved: "from the saved settings",
-  default: "the PPD's default",
-  unset: "not set: the print server assumes the PPD's default",
+  page: "page.source-page",
+  given: "page.source-given",
+  saved: "page.source-saved",
+  default: "page.source-default",
+  unset: "page.source-unset",
 };
+const kGroupWords = { Dialog: "page.print-options", "Installed Options": "page.installed-options" };
+// The dialog's own options by id, and the collation's two values: the
+// server names them in English, the PPD's texts are its own.
+const kOptionWords = {
+  paper: "page.option-paper",
+  duplex: "page.option-duplex",
+  collate: "page.option-collate",
+  feed: "page.option-feed",
+};
+const kCollationWords = { on: "page.on", off: "page.off" };
+
+function labelOf(option) {
+  return kOptionWords[option.id] ? word(kOptionWords[option.id]) : option.label;
+}
+
+function choiceText(option, choice) {
+  return option.id === "collate" && kCollationWords[choice.value] ? word(kCollationWords[choice.value]) : choice.text;
+}
 
 // The key of an option's control, as the reasons panel and the focus know it.
 export function optionKey(option) {
@@ -29,7 +50,7 @@ export function drawOptions(container, options, onChoose, onPoint) {
     if (option.group !== group) {
       group = option.group;
       const heading = document.createElement("h3");
-      heading.textContent = group === "Dialog" ? "Print options" : group;
+      heading.textContent = kGroupWords[group] ? word(kGroupWords[group]) : group;
       list = document.createElement("div");
       list.className = "options";
       container.append(heading, list);
@@ -38,16 +59,16 @@ export function drawOptions(container, options, onChoose, onPoint) {
     const label = document.createElement("span");
     label.className = "option-label";
     label.id = `label-${key}`;
-    label.textContent = option.label;
+    label.textContent = labelOf(option);
     const chosen = option.choices.findIndex((choice) => choice.value === option.value) + 1;
     const slot = document.createElement("span");
     slot.className = "option-slot";
     const button = popupButton({
       id: key,
-      label: option.label,
-      items: option.choices.map((choice) => ({ text: choice.text, enabled: true })),
+      label: labelOf(option),
+      items: option.choices.map((choice) => ({ text: choiceText(option, choice), enabled: true })),
       chosen,
-      placeholder: "Not set",
+      placeholder: word("page.not-set"),
       enabled: true,
       onChoose: (index) => onChoose(option, option.choices[index - 1].value),
     });
@@ -59,8 +80,10 @@ export function drawOptions(container, options, onChoose, onPoint) {
     source.id = `source-${key}`;
     source.textContent =
       option.source === "unset" && option.defaultText
-        ? `not set: the print server assumes ${option.defaultText}, the PPD's default`
-        : kSourceWords[option.source] ?? option.source;
+        ? word("page.source-unset-default", { default: option.defaultText })
+        : kSourceWords[option.source]
+          ? word(kSourceWords[option.source])
+          : option.source;
     button.setAttribute("aria-describedby", source.id);
     slot.append(button, source);
     list.append(label, slot);

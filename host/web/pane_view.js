@@ -5,6 +5,7 @@
 // each disabled control's description for whoever cannot see it greyed.
 
 import { popupButton } from "./popup_menu.js";
+import { word } from "./page_words.js";
 
 // Bounds are [top, left, bottom, right] in the pane's coordinates.
 function place(element, bounds) {
@@ -51,7 +52,7 @@ function firstReasonText(reasons, control) {
 function tooltipText(reasons, control) {
   const more = reasons.length - 1;
   const text = firstReasonText(reasons, control);
-  return more > 0 ? `${text} (and ${more} more in the panel)` : text;
+  return more > 0 ? word("page.more-in-panel", { text, count: more }) : text;
 }
 
 function showTooltip(anchor, reasons, control = null) {
@@ -171,8 +172,8 @@ export function drawDescriptions(container, pane) {
     const words = document.createElement("span");
     words.id = descriptionId(control.id);
     words.textContent = control.reasons.length
-      ? `Disabled: ${firstReasonText(control.reasons, control)}`
-      : "Disabled: the pane gave no reason";
+      ? word("page.disabled", { reason: firstReasonText(control.reasons, control) })
+      : word("page.no-reason");
     container.append(words);
   }
 }
@@ -186,19 +187,19 @@ function reasonBlock(reason) {
   if (reason.rule) {
     const rule = document.createElement("div");
     rule.className = "why-rule";
-    rule.textContent = `rule: ${reason.rule}`;
+    rule.textContent = `${word("page.rule")} ${reason.rule}`;
     block.append(rule);
   }
   if (reason.from) {
     const from = document.createElement("div");
     from.className = "why-from";
-    from.textContent = `from: ${reason.from}`;
+    from.textContent = `${word("page.from")} ${reason.from}`;
     block.append(from);
   }
   if (reason.fix) {
     const fix = document.createElement("div");
     fix.className = "why-fix";
-    fix.textContent = `fix: ${reason.fix}`;
+    fix.textContent = `${word("page.fix")} ${reason.fix}`;
     block.append(fix);
   }
   return block;
@@ -212,7 +213,7 @@ function entry(key, what, reasons) {
   title.className = "why-what";
   title.textContent = what;
   item.append(title);
-  if (reasons.length === 0) item.append(reasonBlock({ text: "the pane gave no reason" }));
+  if (reasons.length === 0) item.append(reasonBlock({ text: word("page.no-reason-given") }));
   for (const reason of reasons) item.append(reasonBlock(reason));
   return item;
 }
@@ -229,7 +230,7 @@ export function drawReasons(list, pane, key, refusal) {
     refused.dataset.key = id;
     const title = document.createElement("div");
     title.className = "why-what";
-    title.textContent = `Refused: ${refusal.message}`;
+    title.textContent = word("page.refused", { message: refusal.message });
     refused.append(title);
     for (const change of refusal.reasons)
       if (change.reason) refused.append(reasonBlock(change.reason));
@@ -250,8 +251,8 @@ export function drawReasons(list, pane, key, refusal) {
   none.className = "why-entry none";
   const disabled = pane ? pane.controls.filter((c) => !c.enabled).length : 0;
   none.textContent = control
-    ? `${control.label}: nothing of it is disabled.`
-    : `Point at a control, or move the focus to it, to see why it or its items are disabled (${disabled} disabled in this pane).`;
+    ? word("page.nothing-disabled", { label: control.label })
+    : word("page.point-at", { count: disabled });
   list.append(none);
   return false;
 }

@@ -459,11 +459,32 @@ class PageInFrench(PageTest):
                           if c["keyword"] == "Staple")
             self.assertEqual(staple["items"][staple["value"] - 1]["option"], "DualLeft")
 
+            # The page's own words are French too, and so are the reasons
+            # of the side panel, their keywords and rules as the PPD has them.
+            text = lambda element_id: self.browser.find_element(By.ID, element_id).text
+            self.assertEqual(text("print"), "Imprimer")
+            self.assertEqual(text("why-heading"), "Pourquoi est-ce d\u00e9sactiv\u00e9 ?")
+            self.assertEqual(text("options-heading"), "Le dialogue")
+            self.assertEqual(self.browser.find_element(By.ID, "preset-save").text,
+                             "Enregistrer comme pr\u00e9r\u00e9glage")
+            self.assertIn("Options d'impression", text("options"))
+            self.assertIn("Alimentation papier", text("options"))
+            self.assertEqual(self.browser.find_element(
+                By.CSS_SELECTOR, '[data-id="option:collate"] .popup-text').text, "Activ\u00e9")
+            ActionChains(self.browser).move_to_element(self.control("qzfn:314")).perform()
+            panel = self.wait(lambda: "origine :" in text("why-list") and text("why-list"),
+                              "the staple's reasons in French")
+            self.assertIn("Binding=LeftBinding l'exclut", panel)
+            self.assertIn("r\u00e8gle : *UIConstraints: *Binding LeftBinding *Staple TopRight", panel)
+            self.assertIn("origine : Reliure est Gauche dans le panneau Finition", panel)
+            self.assertIn("solution : choisissez pour Reliure autre chose que Gauche dans Finition", panel)
+
             # The tab keeps its language: over a reload, and for a dialog
             # opened anew in it.
             self.browser.refresh()
-            self.wait(lambda: self.current() == "finishing" and self.pane_title() == "Finition",
-                      "the pane in French after a reload")
+            self.wait(lambda: self.current() == "finishing" and self.pane_title() == "Finition"
+                      and self.browser.find_element(By.ID, "print").text == "Imprimer",
+                      "the pane and the page in French after a reload")
             self.browser.execute_script("sessionStorage.removeItem('r4400-dialog')")
             self.browser.refresh()
             self.wait(lambda: self.current() == "finishing" and self.pane_title() == "Finition",

@@ -32,15 +32,22 @@ constexpr ControlMatch kControlMatches[] = {
 std::string offered(const ControlView& control) {
     std::vector<std::string> texts;
     if (control.kind == ControlKind::Checkbox) {
-        texts = {"on", "off", "true", "false", "yes", "no", "1", "0"};
+        // The states in the language in force first, where they are not
+        // the English ones.
+        const std::string on = hostWords("checkbox.on"), off = hostWords("checkbox.off");
+        if (lowered(on) != "on" || lowered(off) != "off") texts = {on, off};
+        for (const char* state : {"on", "off", "true", "false", "yes", "no", "1", "0"})
+            texts.push_back(state);
     } else {
         for (const MenuItemView& item : control.items)
             texts.push_back(item.text);
     }
     std::string text = joined(texts);
     if (!control.options.empty())
-        text += "; " + (control.keyword.empty() ? std::string("it") : control.keyword) +
-                " offers " + joined(control.options);
+        text += "; " + (control.keyword.empty()
+                            ? hostWords("choice.it-offers", {{"options", joined(control.options)}})
+                            : hostWords("choice.offers", {{"keyword", control.keyword},
+                                                          {"options", joined(control.options)}}));
     return text;
 }
 
@@ -48,10 +55,16 @@ SInt16 checkboxValue(const ControlView& control, const std::string& item, const 
     const std::string state = lowered(item);
     if (state == "on" || state == "true" || state == "yes" || state == "1") return 1;
     if (state == "off" || state == "false" || state == "no" || state == "0") return 0;
+    // The states as the dialog writes them in the language in force, so
+    // that a fix it gives can be typed back.
+    if (state == lowered(hostWords("checkbox.on"))) return 1;
+    if (state == lowered(hostWords("checkbox.off"))) return 0;
     for (size_t k = 0; k < control.options.size() && k < 2; ++k)
         if (lowered(control.options[k]) == state) return static_cast<SInt16>(k);
-    throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + " is not a checkbox state (" +
-                                             offered(control) + ")");
+    throw HarnessError(
+        Outcome::Refused,
+        hostWords("choice.not-a-state",
+                  {{"what", what}, {"item", quoted(item)}, {"offered", offered(control)}}));
 }
 
 // An item number as a person types it: a few digits, and nothing else, so
@@ -97,17 +110,19 @@ const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
         std::vector<std::string> labels;
         for (const PlacedControl& c : controls)
             labels.push_back(c.view.label);
-        throw HarnessError(Outcome::Refused, "set " + quoted(label) + ": " + where +
-                                                 " has no such control (" + joined(labels) + ")");
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("choice.no-control",
+                      {{"label", quoted(label)}, {"where", where}, {"labels", joined(labels)}}));
     }
     if (matches.size() > 1) {
         std::vector<std::string> ids;
         for (const PlacedControl* c : matches)
             ids.push_back(c->view.id);
-        throw HarnessError(Outcome::Refused,
-                           "set " + quoted(label) + ": " + where +
-                               " has several controls of that label; name one by id (" +
-                               joined(ids) + ")");
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("choice.several-controls",
+                      {{"label", quoted(label)}, {"where", where}, {"ids", joined(ids)}}));
     }
     return *matches.front();
 }
@@ -116,8 +131,10 @@ SInt16 choiceValue(const ControlView& control, const std::string& item, const st
     if (control.kind == ControlKind::Checkbox) return checkboxValue(control, item, what);
     const size_t chosen = popupItem(control.items, item);
     if (chosen == 0)
-        throw HarnessError(Outcome::Refused,
-                           what + ": no item " + quoted(item) + " (" + offered(control) + ")");
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("choice.no-item",
+                      {{"what", what}, {"item", quoted(item)}, {"offered", offered(control)}}));
     return static_cast<SInt16>(chosen);
 }
 

@@ -23,7 +23,8 @@ const PlacedControl& findControl(const std::vector<PlacedControl>& controls,
                                  const std::string& label, const std::string& where);
 
 // The control value that item names. A checkbox takes on/off, true/false,
-// yes/no, 1/0 (any case) or one of its option keywords; a popup the text of
+// yes/no, 1/0, its states in the language in force (any case) or one of its
+// option keywords; a popup the text of
 // an item, its option keyword, its 1-based number, or its text or keyword in
 // any case. Throws HarnessError(Refused), naming `what` and listing the
 // items and options there are, for none.

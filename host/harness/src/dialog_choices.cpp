@@ -42,9 +42,9 @@ std::string firstReason(const ControlView& control, const MenuItemView* item,
 } // namespace
 
 void PrintDialog::choose(const std::string& label, const std::string& item) {
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     const PanePlugIn& shown = pane(static_cast<size_t>(current_));
-    const std::string where = "the " + shown.info().title + " pane";
+    const std::string where = hostWords("choice.where", {{"pane", shown.info().title}});
     const std::vector<PlacedControl> controls =
         flattened(paneLines(static_cast<size_t>(current_), true));
 
@@ -53,14 +53,16 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
         for (size_t i = 0; i < panes_.size(); ++i) {
             if (static_cast<int>(i) == current_ || !panes_[i]->initialized()) continue;
             if (!matchControls(flattened(paneLines(i, false)), label).empty())
-                throw HarnessError(Outcome::Refused,
-                                   "set " + quoted(label) + ": " + where +
-                                       " has no such control; the " + panes_[i]->info().title +
-                                       " pane has it (pane " + panes_[i]->info().name + ")");
+                throw HarnessError(Outcome::Refused, hostWords("choice.other-pane",
+                                                               {{"label", quoted(label)},
+                                                                {"where", where},
+                                                                {"pane", panes_[i]->info().title},
+                                                                {"name", panes_[i]->info().name}}));
         }
     }
     const PlacedControl& target = findControl(controls, label, where);
-    const std::string what = "set " + quoted(target.view.label) + " in " + where;
+    const std::string what =
+        hostWords("choice.set", {{"label", quoted(target.view.label)}, {"where", where}});
     if (!target.view.enabled) {
         const MenuItemView* wanted = nullptr;
         try {
@@ -74,7 +76,7 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
         if (wanted != nullptr)
             reasons.insert(reasons.end(), wanted->reasons.begin(), wanted->reasons.end());
         throw HarnessError(Outcome::Refused,
-                           what + ": the control is disabled" +
+                           hostWords("choice.control-disabled", {{"what", what}}) +
                                firstReason(target.view, nullptr, wanted),
                            std::move(reasons));
     }
@@ -91,14 +93,15 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
     if (target.view.kind == ControlKind::Popup) {
         const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
         if (!found.enabled)
-            throw HarnessError(Outcome::Refused,
-                               what + ": the item " + quoted(found.text) + " is disabled" +
-                                   firstReason(target.view, &found),
-                               found.reasons);
+            throw HarnessError(
+                Outcome::Refused,
+                hostWords("choice.item-disabled", {{"what", what}, {"item", quoted(found.text)}}) +
+                    firstReason(target.view, &found),
+                found.reasons);
     }
     OSStatus status = PXSimulateControlHit(target.control, value);
     if (status == paramErr)
-        throw HarnessError(Outcome::Refused, what + ": the dialog refused the choice");
+        throw HarnessError(Outcome::Refused, hostWords("choice.refused", {{"what", what}}));
     if (status != noErr && status != eventNotHandledErr)
         throw HarnessError(Outcome::PaneFailed, what + ": " + describeStatus(status));
     // The user's choice replaces the saved one.
@@ -108,7 +111,7 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
 
 void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& option) {
     const std::string what = "-o " + keyword + "=" + option;
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     const std::string known = ppd_->findKeyword(keyword);
     if (std::find(features_.begin(), features_.end(), known) != features_.end())
         return chooseFeature(keyword, option);
@@ -137,15 +140,19 @@ std::pair<size_t, std::string> PrintDialog::keywordControl(const std::string& ke
     if (found.size() == 1) return {found.front().pane, found.front().id};
     const std::string known = ppd_->findKeyword(keyword);
     if (const char* dialogOption = dialogOptionFor(known))
-        throw HarnessError(Outcome::Refused,
-                           what + ": the dialog sets " + known + ": use " + dialogOption);
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("choice.dialog-sets",
+                      {{"what", what}, {"keyword", known}, {"option", dialogOption}}));
     if (known.empty())
-        throw HarnessError(Outcome::Refused, what + ": the PPD has no keyword " + keyword);
-    throw HarnessError(Outcome::Refused, what + ": no pane shows " + known);
+        throw HarnessError(Outcome::Refused,
+                           hostWords("choice.no-keyword", {{"what", what}, {"keyword", keyword}}));
+    throw HarnessError(Outcome::Refused,
+                       hostWords("choice.no-pane-shows", {{"what", what}, {"keyword", known}}));
 }
 
 WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::string>& item) const {
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     // The current pane first, then the others in folder order.
     std::vector<size_t> order{static_cast<size_t>(current_)};
     for (size_t i = 0; i < panes_.size(); ++i)
@@ -153,27 +160,30 @@ WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::st
     for (size_t i : order) {
         const std::vector<PlacedControl> controls = flattened(paneLines(i, true));
         if (matchControls(controls, label).empty()) continue;
-        const std::string where = "the " + panes_[i]->info().title + " pane";
+        const std::string where = hostWords("choice.where", {{"pane", panes_[i]->info().title}});
         const PlacedControl& target = findControl(controls, label, where);
         WhyAnswer answer{panes_[i]->info().title, target.view, std::nullopt, std::nullopt};
         if (item && target.view.kind == ControlKind::Popup) {
-            answer.item =
-                static_cast<size_t>(choiceValue(
-                    target.view, *item, "why " + quoted(target.view.label) + " in " + where)) -
-                1;
+            answer.item = static_cast<size_t>(choiceValue(
+                              target.view, *item,
+                              hostWords("choice.why", {{"label", quoted(target.view.label)},
+                                                       {"where", where}}))) -
+                          1;
             answer.option = answer.item;
         } else if (item) {
             // A checkbox's value is the position of its option: 0 off, 1 on.
-            answer.option = static_cast<size_t>(
-                choiceValue(target.view, *item, "why " + quoted(target.view.label)));
+            answer.option = static_cast<size_t>(choiceValue(
+                target.view, *item,
+                hostWords("choice.why-control", {{"label", quoted(target.view.label)}})));
         }
         return answer;
     }
     std::vector<std::string> labels;
     for (const PlacedControl& c : flattened(paneLines(static_cast<size_t>(current_), false)))
         labels.push_back(c.view.label);
-    throw HarnessError(Outcome::Refused, "why " + quoted(label) + ": no pane has such a control (" +
-                                             joined(labels) + ")");
+    throw HarnessError(
+        Outcome::Refused,
+        hostWords("choice.why-no-control", {{"label", quoted(label)}, {"labels", joined(labels)}}));
 }
 
 } // namespace pane_harness

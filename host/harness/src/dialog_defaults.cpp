@@ -177,8 +177,7 @@ std::vector<DialogSetting> completeDialogSettings(PMTicketRef printSettings, PMT
     if (!manualKnown && !slotKnown) {
         if (feed && !feed->empty())
             changes.push_back({"Dialog", "PMPrimaryPaperFeed", quoted(*feed), "",
-                               "the PPD offers no such input slot (" + offer.list("InputSlot") +
-                                   "; the PPD's default stands)",
+                               hostWords("change.no-slot", {{"slots", offer.list("InputSlot")}}),
                                std::nullopt});
         feedSource = SettingSource::PPDDefault;
         manual = offer.has("ManualFeed") && offer.defaultOf("ManualFeed") == "True";

@@ -21,12 +21,14 @@ namespace {
 std::string refusedPrinter(const PPDOffer& ppd, OSStatus status) {
     if (ppd.maker() == pane_facts::kPressMaker && ppd.model() == pane_facts::kPressModel)
         return describeStatus(status);
-    auto named = [](const std::optional<std::string>& value, const std::string& what) {
-        return value ? "the " + what + " " + quoted(*value) : "no " + what;
+    auto named = [](const std::optional<std::string>& value, const char* some, const char* none) {
+        return value ? hostWords(some, {{"name", quoted(*value)}}) : hostWords(none);
     };
-    return std::string("the printer is not a ") + pane_facts::kPressModel + ": its PPD names " +
-           named(ppd.maker(), "maker") + " and " + named(ppd.model(), "model") + " (" +
-           std::to_string(status) + ")";
+    return hostWords("status.other-printer",
+                     {{"model", pane_facts::kPressModel},
+                      {"maker", named(ppd.maker(), "status.the-maker", "status.no-maker")},
+                      {"named", named(ppd.model(), "status.the-model", "status.no-model")},
+                      {"number", std::to_string(status)}});
 }
 
 } // namespace
@@ -63,10 +65,11 @@ void PrintDialog::loadPanes(const std::string& pluginDir) {
         }
         OSStatus status = plugIn->initialize(window_, session_);
         if (status != noErr) {
-            std::string message =
-                "the " + plugIn->info().title + " pane cannot be used: " +
-                (status == pane_facts::kPaneErrNotSupported ? refusedPrinter(*ppd_, status)
-                                                            : describeStatus(status));
+            std::string message = hostWords("status.pane-cannot-be-used",
+                                            {{"pane", plugIn->info().title},
+                                             {"status", status == pane_facts::kPaneErrNotSupported
+                                                            ? refusedPrinter(*ppd_, status)
+                                                            : describeStatus(status)}});
             // A nib that does not load says itself what is wrong with it.
             const bool nibFailed = status == kIBCarbonRuntimeCantFindNibFile ||
                                    status == kIBCarbonRuntimeObjectNotOfRequestedType ||
@@ -122,16 +125,18 @@ void PrintDialog::openPane(int index) {
     current_ = index;
     OSStatus status = plugIn.open();
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title +
-                            " pane failed to open: " + describeStatus(status));
+        failures_.push_back(
+            hostWords("status.pane-failed-open",
+                      {{"pane", plugIn.info().title}, {"status", describeStatus(status)}}));
 }
 
 void PrintDialog::leavePane(int index) {
     PanePlugIn& plugIn = pane(static_cast<size_t>(index));
     OSStatus status = plugIn.sync(session_, SyncDirection::PaneToTicket);
     if (status != noErr)
-        failures_.push_back("the " + plugIn.info().title +
-                            " pane failed to store its settings: " + describeStatus(status));
+        failures_.push_back(
+            hostWords("status.pane-failed-store",
+                      {{"pane", plugIn.info().title}, {"status", describeStatus(status)}}));
     plugIn.close();
     SetControlVisibility(plugIn.userPane(), false, false);
 }
@@ -159,9 +164,11 @@ void PrintDialog::switchTo(const std::string& name) {
     }
     const PaneInfo& info = pane(static_cast<size_t>(index)).info();
     if (!info.initialized)
-        throw HarnessError(Outcome::PaneFailed,
-                           "pane " + quoted(name) + ": the " + info.title +
-                               " pane cannot be used: " + describeStatus(info.initStatus));
+        throw HarnessError(
+            Outcome::PaneFailed,
+            hostWords("status.pane-unusable", {{"name", quoted(name)},
+                                               {"pane", info.title},
+                                               {"status", describeStatus(info.initStatus)}}));
     if (index == current_) return;
     if (current_ >= 0) leavePane(current_);
     openPane(index);

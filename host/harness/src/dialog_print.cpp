@@ -13,7 +13,7 @@ namespace pane_harness {
 
 PrintResult PrintDialog::print() {
     if (current_ < 0)
-        throw HarnessError(Outcome::PaneFailed, "print: no pane could be initialised");
+        throw HarnessError(Outcome::PaneFailed, "print: " + hostWords("choice.no-pane"));
     if (!printLocked_.empty())
         throw HarnessError(Outcome::PaneFailed,
                            "print: the " + printLocked_ +
@@ -52,14 +52,15 @@ PrintResult PrintDialog::print() {
 }
 
 void PrintDialog::storeSettings() {
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     std::vector<std::string> failed;
     for (const auto& plugIn : panes_) {
         if (!plugIn->initialized()) continue;
         OSStatus synced = plugIn->sync(session_, SyncDirection::PaneToTicket);
         if (synced != noErr)
-            failed.push_back("the " + plugIn->info().title +
-                             " pane failed to store its settings: " + describeStatus(synced));
+            failed.push_back(
+                hostWords("status.pane-failed-store",
+                          {{"pane", plugIn->info().title}, {"status", describeStatus(synced)}}));
     }
     if (!failed.empty()) throw HarnessError(Outcome::PaneFailed, joined(failed));
     checkSavedChoices();

@@ -6,6 +6,7 @@
 // chooses every option whose control and item allow it now, until all are
 // chosen or a pass changes nothing; what is left is refused, each with all
 // that blocks it.
+#include <pane_harness/host_words.h>
 #include <pane_harness/print_dialog.h>
 
 #include "control_choice.h"
@@ -37,7 +38,7 @@ std::string listed(const std::vector<std::string>& parts) {
 } // namespace
 
 void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::string>>& choices) {
-    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, "no pane could be initialised");
+    if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     std::vector<Pending> pending;
     for (const auto& [keyword, option] : choices) {
         Pending next{keyword, option, 0, {}};
@@ -45,9 +46,10 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
         if (std::find(features_.begin(), features_.end(), known) != features_.end()) {
             const std::string found = ppd_->findOption(known, option);
             if (found.empty())
-                throw HarnessError(Outcome::Refused, next.what() + ": " + known +
-                                                         " offers no such option (" +
-                                                         ppd_->list(known) + ")");
+                throw HarnessError(Outcome::Refused,
+                                   hostWords("choice.no-option", {{"what", next.what()},
+                                                                  {"keyword", known},
+                                                                  {"options", ppd_->list(known)}}));
             next.keyword = known;
             next.option = found;
         } else {
@@ -120,7 +122,7 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
             const std::string fix = rule ? describeFix(rule->fix) : "";
             refusals.push_back(blocked.what() + ": " +
                                (rule ? describeReason(*rule) + (fix.empty() ? "" : " (" + fix + ")")
-                                     : std::string("the rules moved it off again")));
+                                     : hostWords("choice.rules-moved-it")));
             if (rule) reasons.push_back(*rule);
             continue;
         }
@@ -137,14 +139,13 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
             const std::string fix = describeFix(reason.fix);
             said.push_back(describeReason(reason) + (fix.empty() ? "" : " (" + fix + ")"));
         }
-        if (said.empty()) said.push_back("the panes moved it off again");
+        if (said.empty()) said.push_back(hostWords("choice.panes-moved-it"));
         refusals.push_back(blocked.what() + ": " + listed(said));
         reasons.insert(reasons.end(), own.begin(), own.end());
     }
     throw HarnessError(Outcome::Refused,
-                       "the rules allow no job with " +
-                           std::string(pending.size() == 1 ? "this choice: " : "these choices: ") +
-                           listed(refusals),
+                       hostWords(pending.size() == 1 ? "choice.no-job-one" : "choice.no-job-many",
+                                 {{"refusals", listed(refusals)}}),
                        std::move(reasons));
 }
 

@@ -41,7 +41,7 @@ void PrintDialog::checkSavedChoices() {
                 panes_[i]->info().title, control.keyword, saved->second, now, "", std::nullopt};
             auto at = std::find(control.options.begin(), control.options.end(), saved->second);
             if (at == control.options.end()) {
-                change.why = "the PPD offers no such option (" + joined(control.options) + ")";
+                change.why = hostWords("change.no-option", {{"options", joined(control.options)}});
             } else {
                 const size_t position = static_cast<size_t>(at - control.options.begin());
                 const std::vector<Reason>& reasons =
@@ -57,7 +57,7 @@ void PrintDialog::checkSavedChoices() {
                     change.why = describeReason(*reason);
                     change.reason = *reason;
                 } else {
-                    change.why = "the pane changed it";
+                    change.why = hostWords("change.pane-changed");
                 }
             }
             saved->second = now;

@@ -176,8 +176,7 @@ std::optional<SettingChange> restoreSavedPaper(PMTicketRef printSettings, const 
                          "PMPaperName",
                          quoted(saved),
                          standing.empty() ? "ignored" : standing,
-                         "the PPD offers no such paper (" + offer.list("PageSize") +
-                             "; kept in the settings)",
+                         hostWords("change.no-paper", {{"papers", offer.list("PageSize")}}),
                          std::nullopt};
 }
 
@@ -188,11 +187,11 @@ namespace {
 
 std::string typeName(CFTypeRef value) {
     const CFTypeID type = CFGetTypeID(value);
-    if (type == CFStringGetTypeID()) return "a string";
-    if (type == CFNumberGetTypeID()) return "a number";
-    if (type == CFBooleanGetTypeID()) return "a Boolean";
-    if (type == CFArrayGetTypeID()) return "an array";
-    return "a value of another kind";
+    if (type == CFStringGetTypeID()) return hostWords("type.string");
+    if (type == CFNumberGetTypeID()) return hostWords("type.number");
+    if (type == CFBooleanGetTypeID()) return hostWords("type.boolean");
+    if (type == CFArrayGetTypeID()) return hostWords("type.array");
+    return hostWords("type.other");
 }
 
 std::string valueText(CFTypeRef value) {
@@ -221,15 +220,15 @@ std::vector<SettingChange> unreadableDialogKeys(PMTicketRef printSettings) {
     struct Expected {
         CFStringRef key;
         CFTypeID type;
-        const char* kind;
+        const char* kind; // the sentence that names the type
     };
     const Expected expected[] = {
-        {kPMCopyCollateKey, CFBooleanGetTypeID(), "a Boolean"},
-        {kPMDuplexingKey, CFNumberGetTypeID(), "a number"},
-        {kPMPrimaryPaperFeedKey, CFArrayGetTypeID(), "an array"},
-        {kPMPageToPaperMappingTypeKey, CFNumberGetTypeID(), "a number"},
-        {kPMPageToPaperMappingMediaNameKey, CFStringGetTypeID(), "a string"},
-        {savedPaperKey(), CFStringGetTypeID(), "a string"},
+        {kPMCopyCollateKey, CFBooleanGetTypeID(), "type.boolean"},
+        {kPMDuplexingKey, CFNumberGetTypeID(), "type.number"},
+        {kPMPrimaryPaperFeedKey, CFArrayGetTypeID(), "type.array"},
+        {kPMPageToPaperMappingTypeKey, CFNumberGetTypeID(), "type.number"},
+        {kPMPageToPaperMappingMediaNameKey, CFStringGetTypeID(), "type.string"},
+        {savedPaperKey(), CFStringGetTypeID(), "type.string"},
     };
     std::vector<SettingChange> found;
     for (const Expected& e : expected) {
@@ -238,18 +237,19 @@ std::vector<SettingChange> unreadableDialogKeys(PMTicketRef printSettings) {
             continue;
         SettingChange change{"Dialog", shortKey(e.key), valueText(value), "ignored", "", {}};
         if (CFGetTypeID(value) != e.type) {
-            change.why = typeName(value) + " where " + e.kind + " belongs (kept in the settings)";
+            change.why = hostWords("change.wrong-type",
+                                   {{"found", typeName(value)}, {"expected", hostWords(e.kind)}});
         } else if (CFEqual(e.key, kPMDuplexingKey)) {
             SInt32 mode = 0;
             CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &mode);
             if (mode >= kPMDuplexNone && mode <= kPMSimplexTumble) continue;
-            change.why = "no duplex mode (1 to 4; kept in the settings)";
+            change.why = hostWords("change.no-duplex-mode");
         } else if (CFEqual(e.key, kPMPrimaryPaperFeedKey)) {
             auto feed = static_cast<CFArrayRef>(value);
             if (CFArrayGetCount(feed) >= 2 &&
                 CFGetTypeID(CFArrayGetValueAtIndex(feed, 1)) == CFStringGetTypeID())
                 continue;
-            change.why = "no slot after the kind of feed (kept in the settings)";
+            change.why = hostWords("change.no-feed-slot");
         } else {
             continue;
         }

@@ -4,6 +4,8 @@
 // names the rules that do.
 #include "equipment_rules.h"
 
+#include <pane_harness/host_words.h>
+
 #include "ppd_offer.h"
 #include "session_ppd.h"
 
@@ -140,19 +142,22 @@ void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
         auto found = setup.installed.find(unit);
         const bool given = found != setup.installed.end();
         const std::string option = given ? found->second : offer.defaultOf(unit);
-        held[unit] = {option,
-                      "installed " + unit + "=" + option + (given ? "" : " (the PPD's default)"),
+        const std::string words =
+            hostWords("choice.installed", {{"keyword", unit}, {"option", option}});
+        held[unit] = {option, given ? words : hostWords("choice.the-default", {{"what", words}}),
                       given, false};
     }
     for (const DialogSetting& setting : settings) {
         if (setting.keyword.empty() || setting.option.empty()) continue;
         const bool given = setting.source == SettingSource::Given;
-        const std::string source = setting.source == SettingSource::Saved ? " (saved)"
-                                   : setting.source == SettingSource::PPDDefault
-                                       ? " (the PPD's default)"
-                                       : "";
-        held[setting.keyword] = {setting.option, setting.name + " " + setting.value + source, given,
-                                 true};
+        std::string words =
+            hostWords("choice.setting", {{"setting", hostWords("setting." + setting.name)},
+                                         {"value", setting.value}});
+        if (setting.source == SettingSource::Saved)
+            words = hostWords("choice.saved", {{"what", words}});
+        else if (setting.source == SettingSource::PPDDefault)
+            words = hostWords("choice.the-default", {{"what", words}});
+        held[setting.keyword] = {setting.option, words, given, true};
     }
     OpenPPD ppd(printerInfo);
     Handle handle = ppd.get() != nullptr ? getUIConstraintListH(ppd.get()) : nullptr;
@@ -176,8 +181,10 @@ void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
         // The one the user gave is named first: it is what is refused.
         const Held* refused = second->given && !first->given ? second : first;
         const Held* other = refused == first ? second : first;
-        throw HarnessError(Outcome::Refused, refused->words + " with " + other->words + ": " +
-                                                 ruleText(ppd, rule, numbers) + " rules it out");
+        throw HarnessError(Outcome::Refused,
+                           hostWords("choice.together", {{"refused", refused->words},
+                                                         {"other", other->words},
+                                                         {"rule", ruleText(ppd, rule, numbers)}}));
     }
 }
 

@@ -1,6 +1,8 @@
 // What lifts a reason, and where its state is shown.
 #include "reason_fixes.h"
 
+#include <pane_harness/host_words.h>
+
 #include "equipment_probe.h"
 #include "ppd_offer.h"
 
@@ -16,12 +18,17 @@ ReasonSource sourceOf(const std::string& name) {
     return ReasonSource::Choices;
 }
 
+// A checkbox's state in the language in force, as `set` also takes it.
+std::string checkboxState(bool on) {
+    return hostWords(on ? "checkbox.on" : "checkbox.off");
+}
+
 // A control's words for one of its options: a popup's item text, a
 // checkbox's on or off; "" when it does not offer the option.
 std::string shownAs(const ControlView& control, const std::string& option) {
     for (size_t k = 0; k < control.options.size(); ++k) {
         if (control.options[k] != option) continue;
-        if (control.kind == ControlKind::Checkbox) return k == 1 ? "on" : "off";
+        if (control.kind == ControlKind::Checkbox) return checkboxState(k == 1);
         return k < control.items.size() ? control.items[k].text : option;
     }
     return {};
@@ -49,7 +56,7 @@ Fix chooseFix(const PaneReason& given, const ShownKeyword& where) {
         if (given.ruleOption.empty() && !given.defaultOption.empty())
             fix.item = shownAs(control, given.defaultOption);
         else
-            fix.item = offIsAvoided ? "on" : "off";
+            fix.item = checkboxState(offIsAvoided);
         return fix;
     }
     // The default, unless the control cannot take it now.

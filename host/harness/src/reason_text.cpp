@@ -1,6 +1,8 @@
 // The words pdehost uses for a reason, its source and its fix.
 #include <pane_harness/reasons.h>
 
+#include <pane_harness/host_words.h>
+
 #include "wording.h"
 
 namespace pane_harness {
@@ -13,14 +15,14 @@ std::string fileName(const std::string& path) {
 // The dialog's own settings in words.
 std::string dialogSetting(const Reason& reason) {
     const std::string shown = reason.optionText.empty() ? reason.option : reason.optionText;
-    if (reason.keyword == "PageSize") return "the paper is " + shown;
-    if (reason.keyword == "Collate") return "collation is " + lowered(shown);
-    if (reason.keyword == "Duplex") return "two-sided printing is " + shown;
-    if (reason.keyword == "InputSlot") return "the paper feed is " + shown;
+    if (reason.keyword == "PageSize") return hostWords("source.paper", {{"option", shown}});
+    if (reason.keyword == "Collate")
+        return hostWords("source.collate", {{"option", lowered(shown)}});
+    if (reason.keyword == "Duplex") return hostWords("source.duplex", {{"option", shown}});
+    if (reason.keyword == "InputSlot") return hostWords("source.feed", {{"option", shown}});
     if (reason.keyword == "ManualFeed")
-        return reason.option == "True" ? "the paper is fed by hand"
-                                       : "the paper is not fed by hand";
-    return "the dialog's " + reason.keyword + " is " + shown;
+        return hostWords(reason.option == "True" ? "source.manual-feed" : "source.no-manual-feed");
+    return hostWords("source.dialog", {{"keyword", reason.keyword}, {"option", shown}});
 }
 
 } // namespace
@@ -44,12 +46,14 @@ std::string sourceName(ReasonSource source) {
 }
 
 std::string describeReason(const Reason& reason) {
-    if (reason.source == ReasonSource::Choices) return "fewer than two choices are left";
-    if (reason.keyword.empty()) return "the installed equipment rules it out";
-    std::string text = reason.keyword + "=" + reason.option + " rules it out";
-    if (!reason.file.empty())
-        text += " (" + fileName(reason.file) + ":" + std::to_string(reason.line) + ")";
-    return text;
+    if (reason.source == ReasonSource::Choices) return hostWords("reason.few-choices");
+    if (reason.keyword.empty()) return hostWords("reason.equipment");
+    if (reason.file.empty())
+        return hostWords("reason.rule", {{"keyword", reason.keyword}, {"option", reason.option}});
+    return hostWords("reason.rule-at", {{"keyword", reason.keyword},
+                                        {"option", reason.option},
+                                        {"file", fileName(reason.file)},
+                                        {"line", std::to_string(reason.line)}});
 }
 
 std::string describeSource(const Reason& reason) {
@@ -57,37 +61,46 @@ std::string describeSource(const Reason& reason) {
     switch (reason.source) {
     case ReasonSource::Pane:
     case ReasonSource::OtherPane:
-        if (reason.pane.empty()) return reason.keyword + " is " + reason.option;
-        return reason.label + " is " + shown + " in the " + reason.pane + " pane";
-    case ReasonSource::Assumed:
-        return "the " + (reason.pane.empty() ? std::string("other") : reason.pane) +
-               " pane has stored nothing yet, so its " +
-               (reason.label.empty() ? reason.keyword : reason.label) + " is taken to be " + shown +
-               (reason.assumedDefault ? " (its default)" : " (the last option available)");
+        if (reason.pane.empty())
+            return hostWords("source.keyword",
+                             {{"keyword", reason.keyword}, {"option", reason.option}});
+        return hostWords("source.pane",
+                         {{"label", reason.label}, {"option", shown}, {"pane", reason.pane}});
+    case ReasonSource::Assumed: {
+        const char* key =
+            reason.pane.empty()
+                ? (reason.assumedDefault ? "source.assumed-default-no-pane"
+                                         : "source.assumed-last-no-pane")
+                : (reason.assumedDefault ? "source.assumed-default" : "source.assumed-last");
+        return hostWords(key, {{"pane", reason.pane},
+                               {"label", reason.label.empty() ? reason.keyword : reason.label},
+                               {"option", shown}});
+    }
     case ReasonSource::Dialog:
         return dialogSetting(reason);
     case ReasonSource::Equipment:
-        if (reason.keyword.empty()) return "the installed equipment";
-        return "the installed equipment has " + reason.keyword + "=" + reason.option;
+        if (reason.keyword.empty()) return hostWords("source.equipment");
+        return hostWords("source.equipment-has",
+                         {{"keyword", reason.keyword}, {"option", reason.option}});
     case ReasonSource::Choices:
         break;
     }
-    return "its other items are disabled";
+    return hostWords("source.choices");
 }
 
 std::string describeFix(const Fix& fix) {
     switch (fix.kind) {
     case Fix::Kind::Choose:
-        if (!fix.item.empty()) return "choose " + fix.label + " " + fix.item + " in " + fix.pane;
-        return "choose " + fix.label + " other than " + fix.avoid + " in " + fix.pane;
-    case Fix::Kind::Install: {
-        std::string units;
-        for (size_t i = 0; i < fix.equipment.size(); ++i)
-            units += (i == 0 ? "" : " or ") + fix.equipment[i];
-        return "with " + units + " installed";
-    }
+        if (!fix.item.empty())
+            return hostWords("fix.choose",
+                             {{"label", fix.label}, {"item", fix.item}, {"pane", fix.pane}});
+        return hostWords("fix.choose-other",
+                         {{"label", fix.label}, {"avoid", fix.avoid}, {"pane", fix.pane}});
+    case Fix::Kind::Install:
+        return hostWords("fix.install", {{"units", alternatives(fix.equipment)}});
     case Fix::Kind::DialogOption:
-        return fix.avoid.empty() ? fix.option : fix.option + " other than " + fix.avoid;
+        if (fix.avoid.empty()) return fix.option;
+        return hostWords("fix.dialog-other", {{"option", fix.option}, {"avoid", fix.avoid}});
     case Fix::Kind::None:
         break;
     }

@@ -1,6 +1,8 @@
 // Statuses in words, and the panes' short names.
 #include <pane_harness/print_dialog.h>
 
+#include <pane_harness/host_words.h>
+
 #include <pane_facts/press.h>
 #include <platform/ppd_library.h>
 
@@ -19,86 +21,85 @@ constexpr OSStatus kPaneNoPaper = -9589;
 } // namespace
 
 std::string describeStatus(OSStatus status) {
-    const char* words = nullptr;
+    const char* key = nullptr; // its sentence
     switch (status) {
     case noErr:
-        words = "no error";
+        key = "status.no-error";
         break;
-    case pane_facts::kPaneErrNotSupported: {
-        static const std::string notThePress = std::string("the printer is not a ") +
-                                               pane_facts::kPressModel +
-                                               ", or the print session lacks a ticket";
-        words = notThePress.c_str();
+    case pane_facts::kPaneErrNotSupported:
+        key = "status.not-the-press";
         break;
-    }
     case kPaneNoContext:
-        words = "the pane has no context or print session, or its PPD has no constraint list";
+        key = "status.no-context";
         break;
     case memFullErr:
-        words = "out of memory";
+        key = "status.memory";
         break;
     case paramErr:
-        words = "a parameter was refused";
+        key = "status.parameter";
         break;
     case kPaneNoPaper:
-        words = "no paper is named by the tickets";
+        key = "status.no-paper";
         break;
     case eventNotHandledErr:
-        words = "the event was not handled";
+        key = "status.not-handled";
         break;
     case errUnknownControl:
-        words = "a control the pane needs is missing";
+        key = "status.no-control";
         break;
     case kIBCarbonRuntimeCantFindNibFile:
-        words = "the pane's nib file cannot be found";
+        key = "status.no-nib";
         break;
     case kIBCarbonRuntimeObjectNotOfRequestedType:
-        words = "the nib holds no window of that kind";
+        key = "status.nib-kind";
         break;
     case kIBCarbonRuntimeCantFindObject:
-        words = "the nib lacks the pane's window";
+        key = "status.no-window";
         break;
     case kPPDLibNoPPDErr:
-        words = "the printer names no PPD file";
+        key = "status.no-ppd";
         break;
     case kPPDLibOpenErr:
-        words = "the PPD file cannot be read";
+        key = "status.ppd-unreadable";
         break;
     case kPPDLibSyntaxErr:
-        words = "the PPD file is malformed";
+        key = "status.ppd-malformed";
         break;
     case kPPDLibTooLargeErr:
-        words = "the PPD has more keywords or options than the library can number";
+        key = "status.ppd-too-large";
         break;
     case kPMInvalidTicket:
-        words = "a ticket is no longer valid";
+        key = "status.invalid-ticket";
         break;
     case kPMInvalidKey:
-        words = "a ticket key was refused";
+        key = "status.invalid-key";
         break;
     case kPMInvalidValue:
-        words = "a ticket value has the wrong type";
+        key = "status.invalid-value";
         break;
     case kPMGeneralError:
-        words = "the print system failed";
+        key = "status.print-system";
         break;
     case kPMInvalidPMPrintSession:
-        words = "the print session is not valid";
+        key = "status.invalid-session";
         break;
     case kPMWrongTicketType:
-        words = "a ticket is of the wrong type";
+        key = "status.wrong-ticket";
         break;
     case fnfErr:
-        words = "a file was not found";
+        key = "status.no-file";
         break;
     case ioErr:
-        words = "input or output failed";
+        key = "status.io";
         break;
     default:
         break;
     }
-    std::string number = "(" + std::to_string(status) + ")";
-    return words ? std::string(words) + " " + number : "error " + number;
+    const std::string number = std::to_string(status);
+    if (key == nullptr) return hostWords("status.unknown", {{"number", number}});
+    return hostWords(
+        "status.numbered",
+        {{"words", hostWords(key, {{"model", pane_facts::kPressModel}})}, {"number", number}});
 }
 
 std::string shortPaneName(const std::string& bundleId) {

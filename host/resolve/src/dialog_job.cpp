@@ -5,6 +5,7 @@
 // the dialog offers could change it.
 #include <job_resolve/dialog_job.h>
 
+#include <pane_harness/host_words.h>
 #include <pane_harness/job_code.h>
 #include <platform/ascii_text.h>
 #include <platform/print_session.h>
@@ -292,18 +293,22 @@ std::string resolutionJson(const DialogResolution& d) {
 std::string whyChangesText(const DialogResolution& d, const std::string& item) {
     const Problem& p = d.problem;
     const Resolution& r = d.resolution;
-    if (!r.possible) return "  no change the dialog can make allows " + item + "\n";
-    std::string out = "  to choose " + item + ":";
-    for (size_t i = 0; i < r.changes.size(); ++i) {
-        const Change& c = r.changes[i];
-        out += (i == 0 ? " " : ", ") + changeWords(p, c.keyword, c.to);
-    }
-    out += "\n";
+    if (!r.possible)
+        return "  " + pane_harness::hostWords("why.no-change", {{"item", item}}) + "\n";
+    std::string changes;
+    for (const Change& c : r.changes)
+        changes += (changes.empty() ? "" : ", ") + changeWords(p, c.keyword, c.to);
+    std::string out =
+        "  " + pane_harness::hostWords("why.to-choose", {{"item", item}, {"changes", changes}}) +
+        "\n";
     for (const Change& c : r.changes)
         for (const auto& [k, o] : c.rulesOut)
-            out += "    then " + p.keywords[static_cast<size_t>(k)].name + " " +
-                   optionName(p, k, o) + " is ruled out too (by " +
-                   changeWords(p, c.keyword, c.to) + ")\n";
+            out += "    " +
+                   pane_harness::hostWords("why.ruled-out-too",
+                                           {{"keyword", p.keywords[static_cast<size_t>(k)].name},
+                                            {"option", optionName(p, k, o)},
+                                            {"change", changeWords(p, c.keyword, c.to)}}) +
+                   "\n";
     return out;
 }
 
