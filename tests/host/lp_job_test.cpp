@@ -467,6 +467,20 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
           std::string("    from: JCLJobHold is Proof in the Printer Features pane\n"),
           std::string("  to choose 2 Staples (Left): -o JCLJobHold=Off\n")})
         EXPECT_NE(why.out.find(line), std::string::npos) << line << "\n" << why.out;
+    // The other way, a feature's why names the pane's choice and the change
+    // that allows it.
+    why = host_test::runPdehostCheckingLeaks({"--ppd", kFeatureRules, "pane", "finishing", "set",
+                                              "Staple=DualLeft", "pane", features, "why",
+                                              "JCLJobHold=Proof"});
+    ASSERT_EQ(why.status, 0) << why.err;
+    EXPECT_EQ(why.out, "JCLJobHold=Print One Proof Copy: disabled\n"
+                       "  Staple=DualLeft rules it out " +
+                           pair +
+                           "\n"
+                           "    rule: *UIConstraints: *JCLJobHold Proof *Staple DualLeft\n"
+                           "    from: Staple is 2 Staples (Left) in the Finishing pane\n"
+                           "    fix:  choose Staple other than 2 Staples (Left) in Finishing\n"
+                           "  to choose Print One Proof Copy: -o Staple=None\n");
 }
 
 // All -o of a command are one request: a pane's choice that a feature of
