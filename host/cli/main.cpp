@@ -137,7 +137,9 @@ class Run {
             break;
         case ActionKind::Set:
             if (inFeatures_)
-                dialog_->chooseFeature(action.name, action.value);
+                dialog_->chooseFeature(action.name, action.value,
+                                       "set " + action.name + "=" + action.value + " in " +
+                                           kPrinterFeatures);
             else
                 dialog_->choose(action.name, action.value);
             break;

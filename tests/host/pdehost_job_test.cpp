@@ -327,6 +327,16 @@ TEST(PdehostJob, CoverageNamesThePrinterFeaturesAsTheirViewOffersThem) {
         {"name": "General", "text": "General", "keywords": ["JCLJobHold"]},
         {"name": "Finishing", "text": "Finishing", "keywords": ["EcoMode"]}])"))
         << view.out;
+    // A subgroup's keyword is in its group, after the group's own, and the
+    // group's text is in the panes' language where the PPD translates it.
+    view = pdehost({"--ppd", std::string(R4400_FIXTURES_DIR) + "/host/feature_rules.ppd", "--lang",
+                    "fr", "--json", "pane", "Printer Features", "show"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(json::parse(view.out)["groups"], json::parse(R"([
+        {"name": "General", "text": "General", "keywords": ["Watermark"]},
+        {"name": "JobInformation", "text": "Informations du travail",
+         "keywords": ["JCLJobHold", "EcoMode"]}])"))
+        << view.out;
 
     run = pdehost({"--ppd", ppd, "coverage"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -225,8 +225,9 @@ void PrintDialog::limitByFeatures(std::vector<std::vector<PlacedControl>>& lines
         }
 }
 
-void PrintDialog::chooseFeature(const std::string& written, const std::string& option) {
-    const std::string what = "-o " + written + "=" + option;
+void PrintDialog::chooseFeature(const std::string& written, const std::string& option,
+                                const std::string& asked) {
+    const std::string what = asked.empty() ? "-o " + written + "=" + option : asked;
     const std::string keyword = ppd_->findKeyword(written);
     if (keyword.empty() || !isFeature(keyword))
         throw HarnessError(Outcome::Refused, what + ": no " + std::string(kFeaturesTitle) +

@@ -315,8 +315,10 @@ class PrintDialog {
     // rules with the whole job as a print server holds it. Throws
     // HarnessError(Refused) for a keyword that is none of them, an option
     // it lacks, or one a rule rules out (with the reason); the choice is
-    // stored in the print settings with the panes' own.
-    void chooseFeature(const std::string& keyword, const std::string& option);
+    // stored in the print settings with the panes' own. asked: how a
+    // refusal names the choice ("-o KEYWORD=OPTION" when empty).
+    void chooseFeature(const std::string& keyword, const std::string& option,
+                       const std::string& asked = "");
     // Chooses every keyword's option as one request, as lp applies its
     // options: in any order, each once its control allows it, until nothing
     // changes; a later choice of the same keyword replaces an earlier one.
