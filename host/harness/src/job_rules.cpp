@@ -6,7 +6,6 @@
 #include <pane_harness/ascii_words.h>
 #include <ppdlib/ppd_view.h>
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -64,13 +63,13 @@ JobRules::JobRules(const ppdlib::PpdView& view) {
         rule.line = multi.line;
         rules_.push_back(std::move(rule));
     }
+    for (const JobRule& rule : rules_)
+        for (const RuleTerm& term : rule.terms)
+            mentioned_.insert(term.keyword);
 }
 
 bool JobRules::mentions(const std::string& keyword) const {
-    return std::any_of(rules_.begin(), rules_.end(), [&](const JobRule& rule) {
-        return std::any_of(rule.terms.begin(), rule.terms.end(),
-                           [&](const RuleTerm& term) { return term.keyword == keyword; });
-    });
+    return mentioned_.count(keyword) != 0;
 }
 
 std::optional<JobRuleHit>

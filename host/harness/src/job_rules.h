@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ class JobRules {
 
   private:
     std::vector<JobRule> rules_;
+    std::set<std::string> mentioned_; // every keyword a term of a rule names
 };
 
 // Whether option (the one a job holds, "" for none) makes term hold, as a
