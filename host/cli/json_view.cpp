@@ -20,12 +20,14 @@ std::string paneJson(const PaneView& pane, const std::vector<DialogSetting>& dia
     json controls = json::array();
     for (const auto& control : pane.controls())
         controls.push_back(view_json::controlJson(control, Reader::Script));
-    return line(json{{"pane", pane.title},
-                     {"bundle", pane.bundleId},
-                     {"width", pane.width},
-                     {"height", pane.height},
-                     {"dialog", view_json::dialogSettingsJson(dialog)},
-                     {"controls", std::move(controls)}});
+    json view{{"pane", pane.title},
+              {"bundle", pane.bundleId},
+              {"width", pane.width},
+              {"height", pane.height},
+              {"dialog", view_json::dialogSettingsJson(dialog)},
+              {"controls", std::move(controls)}};
+    if (!pane.groups.empty()) view["groups"] = view_json::groupsJson(pane);
+    return line(view);
 }
 
 std::string summaryJson(const std::vector<PaneSummary>& panes) {

@@ -144,7 +144,9 @@ class Run {
             break;
         case ActionKind::Set:
             if (inFeatures_)
-                dialog_->chooseFeature(action.name, action.value);
+                dialog_->chooseFeature(action.name, action.value,
+                                       "set " + action.name + "=" + action.value + " in " +
+                                           kPrinterFeatures);
             else
                 dialog_->choose(action.name, action.value);
             break;
@@ -212,12 +214,8 @@ class Run {
     void why(const Action& action) {
         const std::optional<std::string> item =
             action.hasValue ? std::optional<std::string>(action.value) : std::nullopt;
-        if (inFeatures_) {
-            WhyAnswer answer = dialog_->whyFeature(action.name, item);
-            std::cout << (invocation_.json ? whyJson(answer) + "\n" : whyText(answer));
-            return;
-        }
-        WhyAnswer answer = dialog_->why(action.name, item);
+        WhyAnswer answer =
+            inFeatures_ ? dialog_->whyFeature(action.name, item) : dialog_->why(action.name, item);
         std::string changes;
         nlohmann::ordered_json resolution;
         const ControlView& control = answer.control;

@@ -85,24 +85,30 @@ std::string paneText(const PaneView& pane, bool listItems, bool why) {
     // The host's own view has no bundle to name.
     std::string text =
         pane.title + (pane.bundleId.empty() ? std::string() : " (" + pane.bundleId + ")") + "\n";
-    for (const auto& line : pane.lines) {
+    // A grouped view writes each group's text over its lines, which it
+    // indents under it.
+    const std::string in = pane.groups.empty() ? "" : "  ";
+    for (size_t at = 0; at < pane.lines.size(); ++at) {
+        for (const ViewGroup& group : pane.groups)
+            if (group.first == at && group.count != 0) text += "  " + group.text + "\n";
+        const auto& line = pane.lines[at];
         std::string row;
         for (const ControlView& control : line)
             row += (row.empty() ? "" : "   ") + controlText(control);
-        text += "  " + row + "\n";
+        text += in + "  " + row + "\n";
         for (const ControlView& control : line) {
             if (why && !control.enabled)
-                text += "    " + control.label + ": " + firstOf(control.reasons) + "\n";
+                text += in + "    " + control.label + ": " + firstOf(control.reasons) + "\n";
             for (size_t i = 0; i < control.items.size(); ++i) {
                 const MenuItemView& item = control.items[i];
                 const std::string reason = why && !item.enabled ? ": " + firstOf(item.reasons) : "";
                 if (listItems) {
                     const bool chosen = static_cast<size_t>(control.value) == i + 1;
-                    text += std::string("    ") + (chosen ? "* " : "  ") + item.text +
+                    text += in + "    " + (chosen ? "* " : "  ") + item.text +
                             (item.enabled ? "" : " " + hostWords("view.control-disabled")) +
                             reason + "\n";
                 } else if (!reason.empty()) {
-                    text += "    " + control.label + "=" + item.text + reason + "\n";
+                    text += in + "    " + control.label + "=" + item.text + reason + "\n";
                 }
             }
         }

@@ -73,6 +73,19 @@ json controlJson(const ControlView& control, Reader reader) {
     return entry;
 }
 
+json groupsJson(const PaneView& view) {
+    json groups = json::array();
+    for (const ViewGroup& group : view.groups) {
+        json keywords = json::array();
+        for (size_t i = group.first; i < group.first + group.count && i < view.lines.size(); ++i)
+            for (const ControlView& control : view.lines[i])
+                keywords.push_back(control.keyword);
+        groups.push_back(
+            {{"name", group.name}, {"text", group.text}, {"keywords", std::move(keywords)}});
+    }
+    return groups;
+}
+
 json summaryJson(const std::vector<PaneSummary>& panes) {
     json list = json::array();
     for (const PaneSummary& pane : panes) {

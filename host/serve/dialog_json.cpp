@@ -37,6 +37,21 @@ json paneJson(const PaneView& pane) {
         {"height", pane.height}, {"controls", std::move(controls)}, {"lines", std::move(lines)}};
 }
 
+json featuresJson(const PaneView& features) {
+    if (features.lines.empty()) return nullptr;
+    json groups = json::array();
+    for (const ViewGroup& group : features.groups) {
+        json controls = json::array();
+        for (size_t i = group.first; i < group.first + group.count && i < features.lines.size();
+             ++i)
+            for (const ControlView& control : features.lines[i])
+                controls.push_back(view_json::controlJson(control, Reader::Page));
+        groups.push_back(
+            {{"name", group.name}, {"text", group.text}, {"controls", std::move(controls)}});
+    }
+    return json{{"title", features.title}, {"groups", std::move(groups)}};
+}
+
 json changeJson(const SettingChange& change) {
     return json{{"pane", change.pane},
                 {"keyword", change.keyword},
@@ -66,6 +81,7 @@ json dialogState(const std::string& name, DialogSession& session, const DialogOp
                                 ? json(dialog.panes().at(static_cast<size_t>(current)).name)
                                 : json(nullptr)},
                 {"pane", current >= 0 ? paneJson(dialog.show()) : json(nullptr)},
+                {"features", featuresJson(dialog.featuresView())},
                 {"scaleToPaper", orNull(dialog.dialogSetup().scaleToPaper)},
                 {"options", options.json(session)},
                 {"summary", view_json::summaryJson(dialog.summary())},

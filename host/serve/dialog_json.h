@@ -16,7 +16,7 @@
 namespace pane_harness::serve {
 
 // The current pane with every control, its items and the reasons of each
-// disabled one; the panes of the dialog; its own options, each with its
+// disabled one; the panes of the dialog; the Printer Features; its own options, each with its
 // choices; the summary; the warnings of saved choices changed; the
 // presets; and the last Print, marked out of date once anything changed
 // since. saveTo is where Print writes the settings, when anywhere; queue the
@@ -31,6 +31,10 @@ nlohmann::json changeJson(const SettingChange& change);
 
 // One pane as the page draws it.
 nlohmann::json paneJson(const PaneView& pane);
+
+// The Printer Features as the page draws them: {"title", "groups": [{"name",
+// "text", "controls": [each keyword's popup]}]}; null when there are none.
+nlohmann::json featuresJson(const PaneView& features);
 
 } // namespace pane_harness::serve
 

@@ -16,6 +16,7 @@
 #include <pane_harness/host_words.h>
 #include <pane_harness/presets.h>
 #include <pane_harness/staged_settings.h>
+#include <view_json/view_json.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -167,6 +168,14 @@ class WordedRefusal : public HarnessError {
   private:
     json reasons_;
 };
+
+// The reasons of a refused choice, each as the page reads a refusal's.
+json refusalReasons(const HarnessError& refused) {
+    json reasons = json::array();
+    for (const Reason& reason : refused.reasons())
+        reasons.push_back({{"reason", view_json::reasonJson(reason, view_json::Reader::Page)}});
+    return reasons;
+}
 
 // The body of a request that changes something: a JSON object, sent as
 // JSON (a form of another site cannot send that without asking first).
@@ -396,7 +405,7 @@ class DialogServer {
         } catch (const OptionsRefused& e) {
             sendError(res, statusFor(e), codeFor(e), e.what(), refusalReasons(e));
         } catch (const HarnessError& e) {
-            sendError(res, statusFor(e), codeFor(e), e.what());
+            sendError(res, statusFor(e), codeFor(e), e.what(), refusalReasons(e));
         } catch (const TooManyDialogs& e) {
             sendError(res, 503, "too-many-dialogs", e.what());
         } catch (const std::exception& e) {
@@ -540,6 +549,19 @@ class DialogServer {
                            const std::string item = textField(body, "item");
                            return onDialog(req.matches[1], [&](DialogSession& session) {
                                session.dialog->choose(label, item);
+                               ++session.revision;
+                           });
+                       });
+                   });
+        // A Printer Features keyword's option, as pdehost's -o chooses it.
+        http_.Post(ofDialog("/feature"),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, 200, [&] {
+                           const json body = requestBody(req);
+                           const std::string keyword = textField(body, "keyword");
+                           const std::string option = textField(body, "option");
+                           return onDialog(req.matches[1], [&](DialogSession& session) {
+                               session.dialog->chooseFeature(keyword, option);
                                ++session.revision;
                            });
                        });

@@ -3,6 +3,7 @@
 // and draws the dialog again from each answer.
 
 import { ApiError, DialogApi } from "./dialog_api.js";
+import { drawFeatures, featureControls, featureKey } from "./features_view.js";
 import { drawOptions, optionKey } from "./options_view.js";
 import { descriptionId, drawDescriptions, drawPane, drawReasons, hideTooltip } from "./pane_view.js";
 import { closeMenu, popupButton } from "./popup_menu.js";
@@ -54,6 +55,7 @@ function render(next, refused = null) {
   if (state.pane) drawPane($("pane"), state.pane, choose, point);
   drawDescriptions($("descriptions"), state.pane);
   renderOptions();
+  renderFeatures();
   renderWarnings();
   renderSummary();
   renderPrinted();
@@ -73,7 +75,14 @@ function renderReasons() {
   if (!state) return;
   const key = pointed ?? focused;
   $("why-panel").dataset.key = key ?? "";
-  drawReasons($("why-list"), state.pane, key, refusal);
+  drawReasons($("why-list"), reasonsView(key), key, refusal);
+}
+
+// What the reasons panel looks in: the Printer Features for one of them,
+// else the pane.
+function reasonsView(key) {
+  if (!key || !key.startsWith("feature:") || !state.features) return state.pane;
+  return { title: state.features.title, controls: featureControls(state.features) };
 }
 
 // Where the pointer was last, and where it was when the focus last moved.
@@ -164,6 +173,20 @@ function renderOptions() {
   }
 }
 
+function renderFeatures() {
+  $("features-panel").hidden = !state.features;
+  drawFeatures($("features"), $("descriptions"), state.features, chooseFeature, point);
+  // A refused feature says why to whoever reaches it, as a refused option does.
+  if (refusal && refusal.key.startsWith("feature:")) {
+    const button = document.querySelector(`[data-id="${CSS.escape(refusal.key)}"]`);
+    const words = document.createElement("span");
+    words.id = descriptionId(refusal.key);
+    words.textContent = `Refused: ${refusal.message}`;
+    $("descriptions").append(words);
+    if (button) button.setAttribute("aria-describedby", words.id);
+  }
+}
+
 function renderWarnings() {
   const changes = state.changes;
   const failures = state.failures;
@@ -239,6 +262,10 @@ async function act(request, done = "", key = null) {
 
 function choose(control, item) {
   act(() => api.choose(control.id, item), "", control.id);
+}
+
+function chooseFeature(control, item) {
+  act(() => api.chooseFeature(control.keyword, item.option), "", featureKey(control.keyword));
 }
 
 function setOption(option, value) {

@@ -68,6 +68,11 @@ export class DialogApi {
     return request("POST", this.path("/choose"), { label, item });
   }
 
+  // A Printer Features keyword's option, as `pdehost -o KEYWORD=OPTION`.
+  chooseFeature(keyword, option) {
+    return request("POST", this.path("/feature"), { keyword, option });
+  }
+
   // One of the dialog's own options, by the id the state lists it with,
   // as pdehost's --paper, --duplex, --collate, --feed or --installed.
   setOption(option, value) {

@@ -35,8 +35,9 @@ window.addEventListener("resize", closeMenu);
 // when none is). onChoose(index) gets the 1-based item picked, the focus
 // back on the button; onPoint(index or null, entry, "pointer" or
 // "keyboard") hears which item the pointer or the arrow keys are on, so
-// that its reasons can be shown.
-export function popupButton({ id, label, items, chosen, placeholder = "", enabled, onChoose, onPoint }) {
+// that its reasons can be shown; describe(index), when given, names the
+// element that describes an item (its aria-describedby), or null.
+export function popupButton({ id, label, items, chosen, placeholder = "", enabled, onChoose, onPoint, describe }) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "popup" + (enabled ? "" : " disabled");
@@ -71,6 +72,8 @@ export function popupButton({ id, label, items, chosen, placeholder = "", enable
       entry.dataset.index = String(index);
       entry.id = `menu-${id}-${index}`;
       entry.textContent = item.text;
+      const description = describe ? describe(index) : null;
+      if (description) entry.setAttribute("aria-describedby", description);
       entry.addEventListener("click", () => {
         if (!item.enabled) return;
         closeMenu();

@@ -295,7 +295,7 @@ TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
          "-o JCLJobHold=Proof: Staple=DualLeft rules it out (proof.ppd:"},
         {"the feature first",
          {"-o", "JCLJobHold=Proof", "pane", "finishing", "set", "Staple=2 Staples (Left)"},
-         "\"2 Staples (Left)\": JCLJobHold=Proof rules it out (proof.ppd:"},
+         "\"2 Staples (Left)\" is disabled: JCLJobHold=Proof rules it out (proof.ppd:"},
         {"one request", {"-o", "Staple=DualLeft", "-o", "JCLJobHold=Proof"}, "rules it out"},
     };
     for (const auto& c : cases) {
@@ -318,12 +318,238 @@ TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
          "summary"});
     ASSERT_EQ(view.status, 0) << view.err;
     for (const char* line :
-         {"Printer Features\n  JCLJobHold: Print Now\n",
-          "    JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
+         {"Printer Features\n  Job Information\n    JCLJobHold: Print Now\n",
+          "      JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
           "JCLJobHold=Print One Proof Copy: disabled\n",
           "    from: Staple is 2 Staples (Left) in the Finishing pane\n",
           "  Printer Features\n    JCLJobHold: Hold in Queue\n"})
         EXPECT_NE(view.out.find(line), std::string::npos) << line << "\n" << view.out;
+}
+
+const std::string kFeatureRules = std::string(R4400_FIXTURES_DIR) + "/host/feature_rules.ppd";
+
+// "(feature_rules.ppd:N)" for the line of the fixture that writes `rule`.
+std::string placeOf(const std::string& rule) {
+    const std::string text = test_support::readFile(kFeatureRules);
+    const size_t at = text.find(rule);
+    EXPECT_NE(at, std::string::npos) << rule;
+    return "(feature_rules.ppd:" +
+           std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) + ")";
+}
+
+// The conflicts libcups finds once the lp words, then `over`, are marked
+// on the PPD's defaults.
+int cupsConflicts(const std::string& lp, const std::vector<std::string>& over = {}) {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    for (const std::string& value : optionWords(lp))
+        count = cupsParseOptions(value.c_str(), count, &options);
+    for (const std::string& value : over)
+        count = cupsParseOptions(value.c_str(), count, &options);
+    ppd_file_t* ppd = ppdOpenFile(kFeatureRules.c_str());
+    EXPECT_NE(ppd, nullptr);
+    int conflicts = -1;
+    if (ppd != nullptr) {
+        ppdMarkDefaults(ppd);
+        cupsMarkOptions(ppd, count, options);
+        conflicts = ppdConflicts(ppd);
+        ppdClose(ppd);
+    }
+    cupsFreeOptions(count, options);
+    return conflicts;
+}
+
+// The last choice of a job, in a pane or among the Printer Features, is
+// taken exactly when libcups finds the job it makes free of conflicts; a
+// refusal names the term of the rule that rules it out, the feature for a
+// pane's choice. The fixture's rules run both ways between a pane's
+// keyword and a feature, pairwise and with several terms, one without an
+// option.
+TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
+    const std::string pair = placeOf("*UIConstraints: *JCLJobHold Proof *Staple DualLeft");
+    const std::string draft = placeOf("*UIConstraints: *Watermark Draft *JCLJobHold Hold");
+    const std::string anyStaple = placeOf("*cupsUIConstraints staple:");
+    const std::string held = placeOf("*cupsUIConstraints held:");
+    const std::string features = "Printer Features";
+    const struct {
+        const char* what;
+        std::vector<std::string> before; // the job so far
+        std::string pane;                // where the last choice is made
+        std::string choice;              // KEYWORD=OPTION
+        std::string refusedBy;           // "" when it is taken
+    } cases[] = {
+        {"a feature after the pane",
+         {"pane", "finishing", "set", "Staple=DualLeft"},
+         features,
+         "JCLJobHold=Proof",
+         "Staple=DualLeft rules it out " + pair},
+        {"the pane after the feature",
+         {"pane", features, "set", "JCLJobHold=Proof"},
+         "finishing",
+         "Staple=DualLeft",
+         "JCLJobHold=Proof rules it out " + pair},
+        {"another option of either",
+         {"pane", features, "set", "JCLJobHold=Proof"},
+         "finishing",
+         "Staple=TopLeft",
+         ""},
+        {"a term without option, the pane last",
+         {"pane", features, "set", "EcoMode=True"},
+         "finishing",
+         "Staple=TopLeft",
+         "EcoMode=True rules it out " + anyStaple},
+        {"a term without option, the feature last",
+         {"pane", "finishing", "set", "Staple=TopLeft"},
+         features,
+         "EcoMode=True",
+         "Staple=TopLeft rules it out " + anyStaple},
+        {"a term without option at None",
+         {"pane", features, "set", "EcoMode=True"},
+         "finishing",
+         "Staple=None",
+         ""},
+        {"three terms, the pane's last",
+         {"pane", features, "set", "EcoMode=True", "set", "JCLJobHold=Hold"},
+         "setup",
+         "Prepunched=True",
+         "EcoMode=True rules it out " + held},
+        {"three terms, a feature's last",
+         {"pane", "setup", "set", "Prepunched=True", "pane", features, "set", "EcoMode=True"},
+         features,
+         "JCLJobHold=Hold",
+         "EcoMode=True rules it out " + held},
+        {"two terms of three",
+         {"pane", features, "set", "EcoMode=True"},
+         "setup",
+         "Prepunched=True",
+         ""},
+        {"two features",
+         {"pane", features, "set", "Watermark=Draft"},
+         features,
+         "JCLJobHold=Hold",
+         "Watermark=Draft rules it out " + draft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--ppd", kFeatureRules};
+        args.insert(args.end(), c.before.begin(), c.before.end());
+        RunResult before = host_test::runPdehostCheckingLeaks([&] {
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"print", "--lp"});
+            return all;
+        }());
+        ASSERT_EQ(before.status, 0) << before.err;
+        const int conflicts = cupsConflicts(before.out, {c.choice});
+
+        args.insert(args.end(), {"pane", c.pane, "set", c.choice, "print", "--lp"});
+        RunResult run = host_test::runPdehostCheckingLeaks(args);
+        if (c.refusedBy.empty()) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("-o " + c.choice + " "), std::string::npos) << run.out;
+            EXPECT_EQ(conflicts, 0);
+        } else {
+            EXPECT_EQ(run.status, 3) << run.out;
+            EXPECT_NE(run.err.find(c.refusedBy), std::string::npos) << run.err;
+            EXPECT_GT(conflicts, 0);
+        }
+    }
+
+    // The pane's own view shows the item a feature rules out as disabled,
+    // with the feature's reason, though the pane itself does not know it.
+    RunResult why = host_test::runPdehostCheckingLeaks(
+        {"--ppd", kFeatureRules, "--why", "pane", features, "set", "JCLJobHold=Proof", "pane",
+         "finishing", "show", "why", "Staple=DualLeft"});
+    ASSERT_EQ(why.status, 0) << why.err;
+    for (const std::string& line :
+         {"    Staple=2 Staples (Left): JCLJobHold=Proof rules it out " + pair +
+              "; choose JCLJobHold other than Proof in Printer Features\n",
+          std::string("Staple=2 Staples (Left): disabled\n"),
+          std::string("    from: JCLJobHold is Proof in the Printer Features pane\n"),
+          std::string("  to choose 2 Staples (Left): -o JCLJobHold=Off\n")})
+        EXPECT_NE(why.out.find(line), std::string::npos) << line << "\n" << why.out;
+    // The other way, a feature's why names the pane's choice and the change
+    // that allows it.
+    why = host_test::runPdehostCheckingLeaks({"--ppd", kFeatureRules, "pane", "finishing", "set",
+                                              "Staple=DualLeft", "pane", features, "why",
+                                              "JCLJobHold=Proof"});
+    ASSERT_EQ(why.status, 0) << why.err;
+    EXPECT_EQ(why.out, "JCLJobHold=Print One Proof Copy: disabled\n"
+                       "  Staple=DualLeft rules it out " +
+                           pair +
+                           "\n"
+                           "    rule: *UIConstraints: *JCLJobHold Proof *Staple DualLeft\n"
+                           "    from: Staple is 2 Staples (Left) in the Finishing pane\n"
+                           "    fix:  choose Staple other than 2 Staples (Left) in Finishing\n"
+                           "  to choose Print One Proof Copy: -o Staple=None\n");
+}
+
+// All -o of a command are one request: a pane's choice that a feature of
+// the job rules out waits for the request to change the feature, and the
+// other way round, in either order, as lp hands them over together.
+TEST(PrinterFeatures, ARequestChangesPanesAndFeaturesInAnyOrder) {
+    const std::string features = "Printer Features";
+    const struct {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> request; // KEYWORD=OPTION, each an -o
+    } cases[] = {
+        {"the pane waits for the feature",
+         {"pane", features, "set", "JCLJobHold=Proof"},
+         {"Staple=DualLeft", "JCLJobHold=Off"}},
+        {"the feature waits for the pane",
+         {"pane", "finishing", "set", "Staple=DualLeft"},
+         {"JCLJobHold=Proof", "Staple=None"}},
+        {"three terms",
+         {"pane", features, "set", "EcoMode=True", "set", "JCLJobHold=Hold"},
+         {"Prepunched=True", "EcoMode=False"}},
+        {"a term without option",
+         {"pane", features, "set", "EcoMode=True"},
+         {"Staple=TopLeft", "EcoMode=False", "JCLJobHold=Proof"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first;
+        for (bool reversed : {false, true}) {
+            std::vector<std::string> args{"--ppd", kFeatureRules};
+            args.insert(args.end(), c.before.begin(), c.before.end());
+            std::vector<std::string> request = c.request;
+            if (reversed) std::reverse(request.begin(), request.end());
+            for (const std::string& choice : request)
+                args.insert(args.end(), {"-o", choice});
+            args.insert(args.end(), {"print", "--lp"});
+            RunResult run = host_test::runPdehostCheckingLeaks(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            for (const std::string& choice : c.request)
+                EXPECT_NE(run.out.find("-o " + choice + " "), std::string::npos) << run.out;
+            EXPECT_EQ(cupsConflicts(run.out), 0) << run.out;
+            if (reversed) {
+                EXPECT_EQ(run.out, first);
+            }
+            first = run.out;
+        }
+    }
+    // What no order allows is refused with the rule's reason; resolve
+    // finds the nearest job that libcups takes, a feature changed if need be.
+    RunResult refused = host_test::runPdehostCheckingLeaks(
+        {"--ppd", kFeatureRules, "-o", "Staple=DualLeft", "-o", "JCLJobHold=Proof", "print"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.err.find("rules it out (feature_rules.ppd:"), std::string::npos)
+        << refused.err;
+    test_support::TempDir dir;
+    std::string text = test_support::readFile(kFeatureRules);
+    const std::string from = "*DefaultJCLJobHold: Off";
+    text.replace(text.find(from), from.size(), "*DefaultJCLJobHold: Proof");
+    const std::string proofs = dir.write("proofs.ppd", text);
+    RunResult resolved = host_test::runPdehostCheckingLeaks(
+        {"--ppd", proofs, "-o", "Staple=DualLeft", "resolve", "print", "--lp"});
+    ASSERT_EQ(resolved.status, 0) << resolved.err;
+    EXPECT_NE(resolved.out.find("  -o JCLJobHold=Off instead of -o JCLJobHold=Proof\n"),
+              std::string::npos)
+        << resolved.out;
+    const size_t job = resolved.out.rfind("-o media=");
+    ASSERT_NE(job, std::string::npos) << resolved.out;
+    EXPECT_NE(resolved.out.find("-o Staple=DualLeft ", job), std::string::npos) << resolved.out;
+    EXPECT_EQ(cupsConflicts(resolved.out.substr(job)), 0) << resolved.out;
 }
 
 } // namespace

@@ -317,10 +317,26 @@ TEST(PdehostJob, CoverageNamesThePrinterFeaturesAsTheirViewOffersThem) {
               (std::vector<std::string>{"EcoMode", "OptionFolder", "PageRegion", "JCLJobHold"}));
     EXPECT_EQ(names(coverage["features"]), (std::vector<std::string>{"EcoMode", "JCLJobHold"}));
 
-    // The same keywords as the view itself shows, in its order.
+    // The same keywords as the view itself shows, grouped as the PPD groups
+    // them: the job hold, outside any group, in General, which comes first.
     RunResult view = pdehost({"--ppd", ppd, "--json", "pane", "Printer Features", "show"});
     ASSERT_EQ(view.status, 0) << view.err;
-    EXPECT_EQ(names(json::parse(view.out)["controls"]), names(coverage["features"])) << view.out;
+    const json shown = json::parse(view.out);
+    EXPECT_EQ(names(shown["controls"]), (std::vector<std::string>{"JCLJobHold", "EcoMode"}));
+    EXPECT_EQ(shown["groups"], json::parse(R"([
+        {"name": "General", "text": "General", "keywords": ["JCLJobHold"]},
+        {"name": "Finishing", "text": "Finishing", "keywords": ["EcoMode"]}])"))
+        << view.out;
+    // A subgroup's keyword is in its group, after the group's own, and the
+    // group's text is in the panes' language where the PPD translates it.
+    view = pdehost({"--ppd", std::string(R4400_FIXTURES_DIR) + "/host/feature_rules.ppd", "--lang",
+                    "fr", "--json", "pane", "Printer Features", "show"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(json::parse(view.out)["groups"], json::parse(R"([
+        {"name": "General", "text": "General", "keywords": ["Watermark"]},
+        {"name": "JobInformation", "text": "Informations du travail",
+         "keywords": ["JCLJobHold", "EcoMode"]}])"))
+        << view.out;
 
     run = pdehost({"--ppd", ppd, "coverage"});
     ASSERT_EQ(run.status, 0) << run.err;

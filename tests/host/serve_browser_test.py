@@ -11,6 +11,12 @@ command line gives for the same options; a change that would take a
 choice away is refused with its reason, which the keyboard reaches; and
 the page fits a small screen and a narrow window.
 
+Then the Printer Features beside the panes, on a PPD with rules between
+them and a pane: grouped as the PPD groups them, a job hold chosen with
+the keyboard, the pane's staple it rules out greyed with its reason, and
+a feature the pane's staple rules out greyed and refused, its reason read
+out.
+
 Exits 77 (skipped) only when Chromium cannot be started."""
 
 import argparse
@@ -491,6 +497,99 @@ class PageInFrench(PageTest):
                       "a new dialog in French")
             self.assertNotEqual(
                 self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')"), dialog)
+            server.stop_cleanly(self)
+
+
+FEATURE_RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
+                             "host", "feature_rules.ppd")
+
+
+class PrinterFeaturesInThePage(PageTest):
+    def feature(self, server, dialog, keyword):
+        for group in server.state(dialog)["features"]["groups"]:
+            for control in group["controls"]:
+                if control["keyword"] == keyword:
+                    return control["items"][control["value"] - 1]["option"]
+        self.fail("the Printer Features have no " + keyword)
+
+    def focused_id(self):
+        return self.browser.switch_to.active_element.get_attribute("data-id")
+
+    def pointed_item(self, control_id, steps):
+        """Opens the popup with the arrow key and moves `steps` items down:
+        the entry the keyboard is on."""
+        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
+        button.send_keys(Keys.ARROW_DOWN)
+        ActionChains(self.browser).send_keys(*([Keys.ARROW_DOWN] * steps)).perform()
+        active = button.get_attribute("aria-activedescendant")
+        return self.browser.find_element(By.ID, active)
+
+    def test_features_are_chosen_and_held_against_the_panes_both_ways(self):
+        with DialogServer(options.pdehost, "--ppd", FEATURE_RULES) as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            self.assertEqual(
+                [h.text for h in self.browser.find_elements(By.CSS_SELECTOR, "#features h3")],
+                ["General", "Job Information"])
+
+            # The proof copy with the keyboard; the focus stays on its popup.
+            self.pointed_item("feature:JCLJobHold", 2)
+            ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+            self.wait(lambda: self.feature(server, dialog, "JCLJobHold") == "Proof",
+                      "the job hold at Proof")
+            self.wait(lambda: self.focused_id() == "feature:JCLJobHold",
+                      "the focus on the job hold")
+
+            # Two staples are greyed in the pane for the proof, with the
+            # feature's reason in the panel.
+            entry = self.pointed_item("qzfn:314", 2)
+            self.assertEqual(entry.text, "2 Staples (Left)")
+            self.assertEqual(entry.get_attribute("aria-disabled"), "true")
+            pointed = self.wait(lambda: self.browser.find_elements(
+                By.CSS_SELECTOR, "#why-list .why-entry.pointed"), "the staple's reasons")[0]
+            self.assertIn("JCLJobHold=Proof rules it out", pointed.text)
+            self.assertIn("from: JCLJobHold is Proof in the Printer Features pane", pointed.text)
+            ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
+            self.assertEqual(self.browser.find_element(
+                By.CSS_SELECTOR, '#pane [data-id="qzfn:314"] .popup-text').text, "Off")
+
+            # One staple is taken; toner saving, which staples nothing, is
+            # then greyed, its reason read out, and Enter chooses nothing.
+            self.pointed_item("qzfn:314", 1)
+            ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+            self.wait(lambda: self.browser.find_element(
+                By.CSS_SELECTOR, '#pane [data-id="qzfn:314"] .popup-text').text ==
+                "1 Staple (Top Left)", "one staple")
+            entry = self.pointed_item("feature:EcoMode", 1)
+            self.assertEqual(entry.text, "On")
+            self.assertEqual(entry.get_attribute("aria-disabled"), "true")
+            self.assertIn("Staple=TopLeft rules it out",
+                          self.browser.execute_script(DESCRIPTION, entry))
+            self.wait(lambda: "Staple=TopLeft rules it out" in self.browser.find_element(
+                By.ID, "why-list").text, "toner saving's reason in the panel")
+            ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
+            self.assertEqual(self.feature(server, dialog, "EcoMode"), "False")
+
+            # Asked all the same, the dialog refuses it with the rule.
+            refused = server.on_dialog(dialog, "feature", {"keyword": "EcoMode", "option": "True"},
+                                       expect=422)
+            self.assertIn("Staple=TopLeft rules it out", refused["error"])
+            self.assertEqual([r["reason"]["keyword"] for r in refused["reasons"]], ["Staple"])
+
+            # Print gives the job the command line gives for the same choices.
+            self.browser.find_element(By.ID, "print").click()
+            self.wait(lambda: self.browser.find_element(By.ID, "printed").is_displayed(),
+                      "what was printed")
+            line = server.run_pdehost(
+                "--ppd", FEATURE_RULES, "-o", "JCLJobHold=Proof", "-o", "Staple=TopLeft",
+                "print", "--lp")
+            self.assertEqual(line.returncode, 0, line.stderr)
+            self.assertEqual(self.browser.find_element(By.ID, "printed-lp").text,
+                             line.stdout.strip())
+            os.makedirs(options.screenshots, exist_ok=True)
+            self.assertTrue(self.browser.save_screenshot(
+                os.path.join(options.screenshots, "printer-features.png")))
             server.stop_cleanly(self)
 
 

@@ -45,8 +45,11 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     const PanePlugIn& shown = pane(static_cast<size_t>(current_));
     const std::string where = hostWords("choice.where", {{"pane", shown.info().title}});
-    const std::vector<PlacedControl> controls =
-        flattened(paneLines(static_cast<size_t>(current_), true));
+    std::vector<std::vector<PlacedControl>> lines = paneLines(static_cast<size_t>(current_), true);
+    // The panes know nothing of the Printer Features: the rules a feature
+    // takes part in are held here, as a server holds them against the job.
+    limitByFeatures(lines, true);
+    const std::vector<PlacedControl> controls = flattened(lines);
 
     if (matchControls(controls, label).empty()) {
         // A person who names a control of another pane is told where it is.
@@ -81,15 +84,6 @@ void PrintDialog::choose(const std::string& label, const std::string& item) {
                            std::move(reasons));
     }
     const SInt16 value = choiceValue(target.view, item, what);
-    // The panes know nothing of the Printer Features: their rules are held
-    // here, as a server holds them against the whole job.
-    const size_t position =
-        static_cast<size_t>(target.view.kind == ControlKind::Popup ? value - 1 : value);
-    if (position < target.view.options.size())
-        if (std::optional<Reason> rule =
-                ruleReason(target.view.keyword, target.view.options[position], true))
-            throw HarnessError(Outcome::Refused, what + ": " + quoted(item) + ": " + withFix(*rule),
-                               {*rule});
     if (target.view.kind == ControlKind::Popup) {
         const MenuItemView& found = target.view.items[static_cast<size_t>(value) - 1];
         if (!found.enabled)
@@ -158,7 +152,9 @@ WhyAnswer PrintDialog::why(const std::string& label, const std::optional<std::st
     for (size_t i = 0; i < panes_.size(); ++i)
         if (static_cast<int>(i) != current_ && panes_[i]->initialized()) order.push_back(i);
     for (size_t i : order) {
-        const std::vector<PlacedControl> controls = flattened(paneLines(i, true));
+        std::vector<std::vector<PlacedControl>> lines = paneLines(i, true);
+        limitByFeatures(lines, true);
+        const std::vector<PlacedControl> controls = flattened(lines);
         if (matchControls(controls, label).empty()) continue;
         const std::string where = hostWords("choice.where", {{"pane", panes_[i]->info().title}});
         const PlacedControl& target = findControl(controls, label, where);

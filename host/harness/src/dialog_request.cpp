@@ -84,7 +84,11 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
                 }
                 continue;
             }
-            const std::vector<PlacedControl> controls = flattened(paneLines(it->pane, false));
+            // A choice that a feature rules out waits, as one the panes
+            // disable does, for a feature of the request to change.
+            std::vector<std::vector<PlacedControl>> lines = paneLines(it->pane, false);
+            limitByFeatures(lines, false);
+            const std::vector<PlacedControl> controls = flattened(lines);
             const ControlView& control = findControl(controls, it->id, "").view;
             const SInt16 value = choiceValue(control, it->option, it->what());
             const bool itemEnabled = control.kind != ControlKind::Popup ||
@@ -126,7 +130,9 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
             if (rule) reasons.push_back(*rule);
             continue;
         }
-        const std::vector<PlacedControl> controls = flattened(paneLines(blocked.pane, true));
+        std::vector<std::vector<PlacedControl>> lines = paneLines(blocked.pane, true);
+        limitByFeatures(lines, true);
+        const std::vector<PlacedControl> controls = flattened(lines);
         const ControlView& control = findControl(controls, blocked.id, "").view;
         const SInt16 value = choiceValue(control, blocked.option, blocked.what());
         std::vector<Reason> own = control.reasons;

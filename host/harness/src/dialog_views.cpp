@@ -102,7 +102,9 @@ PaneView PrintDialog::view(size_t paneIndex, bool withReasons) const {
     view.bundleId = plugIn.info().bundleId;
     view.width = plugIn.width();
     view.height = plugIn.height();
-    for (const auto& line : paneLines(paneIndex, withReasons)) {
+    std::vector<std::vector<PlacedControl>> lines = paneLines(paneIndex, withReasons);
+    limitByFeatures(lines, withReasons);
+    for (const auto& line : lines) {
         view.lines.emplace_back();
         for (const PlacedControl& placed : line)
             view.lines.back().push_back(placed.view);

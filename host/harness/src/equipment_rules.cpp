@@ -188,44 +188,4 @@ void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
     }
 }
 
-std::optional<RuleHit> ruleAgainst(PMTicketRef printerInfo,
-                                   const std::map<std::string, std::string>& job,
-                                   const std::string& keyword, const std::string& option,
-                                   const std::function<bool(const std::string&)>& other) {
-    OpenPPD ppd(printerInfo);
-    Handle handle = ppd.get() != nullptr ? getUIConstraintListH(ppd.get()) : nullptr;
-    if (handle == nullptr) return std::nullopt;
-    const auto* rules = reinterpret_cast<const UIConstraintList*>(*handle);
-    auto holds = [](const std::string& has, const std::string& wanted) {
-        if (has.empty()) return false;
-        if (!wanted.empty()) return has == wanted;
-        return has != "None" && has != "False" && has != "Off";
-    };
-    for (SInt32 rule = 0; rule < rules->count; ++rule) {
-        const SInt16* numbers = &rules->rules[4 * rule];
-        for (int side = 0; side < 2; ++side) {
-            const std::string mine = ppd.mainKeyword(numbers[2 * side]);
-            const std::string theirs = ppd.mainKeyword(numbers[2 - 2 * side]);
-            if (mine != keyword || theirs == keyword || !other(theirs)) continue;
-            if (!holds(option, ppd.optionKeyword(numbers[2 * side + 1]))) continue;
-            auto held = job.find(theirs);
-            if (held == job.end() || !holds(held->second, ppd.optionKeyword(numbers[3 - 2 * side])))
-                continue;
-            RuleHit hit{theirs, held->second, ruleText(ppd, rule, numbers), {}, 0};
-            // The text without its place, which the reason gives apart.
-            if (const size_t at = hit.text.find(" ("); at != std::string::npos) hit.text.resize(at);
-            const char* file = nullptr;
-            SInt32 line = 0;
-            Boolean nonUI = false;
-            if (PXPPDGetConstraintSource(ppd.get(), rule, &file, &line, &nonUI) &&
-                file != nullptr) {
-                hit.file = file;
-                hit.line = line;
-            }
-            return hit;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace pane_harness

@@ -6,7 +6,6 @@
 
 #include <pane_harness/print_dialog.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,23 +30,6 @@ void checkEquipmentRules(PMTicketRef printerInfo, const DialogSetup& setup, cons
 // side holds for any option but None, False and Off, as print servers read it.
 void checkDialogRules(PMTicketRef printerInfo, const DialogSetup& setup,
                       const std::vector<DialogSetting>& settings, const PPDOffer& offer);
-
-// A rule of the PPD that holds against a choice.
-struct RuleHit {
-    std::string keyword, option; // the rule's other side, as the job holds it
-    std::string text;            // "*UIConstraints: *JCLJobHold Proof *Staple"
-    std::string file;            // the file and line that write it
-    int line = 0;
-};
-// The first rule by which the job (keyword -> option; a keyword it lacks
-// holds nothing) rules out keyword=option, among the rules whose other side
-// `other` accepts; read as print servers read a rule (a side without an
-// option holds for any option but None, False and Off). None when the PPD
-// does not open or no rule holds.
-std::optional<RuleHit> ruleAgainst(PMTicketRef printerInfo,
-                                   const std::map<std::string, std::string>& job,
-                                   const std::string& keyword, const std::string& option,
-                                   const std::function<bool(const std::string&)>& other);
 
 } // namespace pane_harness
 

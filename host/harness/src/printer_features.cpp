@@ -1,18 +1,20 @@
 // The Printer Features: the UI keywords of the PPD that no pane shows and
 // the dialog does not set itself. A print server marks every one of them
 // for the job, at its default unless the job names another, and holds the
-// whole job against the PPD's rules; so the dialog offers them, applies
-// the rules between them and the rest of the job both ways, and stores
-// them with the panes' choices so that print, lp and the printer code
-// carry them.
+// whole job against the PPD's rules; so the dialog offers them, grouped as
+// the PPD groups them, applies every rule a feature takes part in against
+// the whole job, both ways, and stores them with the panes' choices so
+// that print, lp and the printer code carry them.
 #include <pane_harness/print_dialog.h>
 
 #include "cf_text.h"
 #include "dialog_parts.h"
-#include "equipment_rules.h"
+#include "job_rules.h"
 #include "pane_plugin.h"
 #include "ppd_offer.h"
 #include "wording.h"
+
+#include <ppdlib/ppd_view.h>
 
 #include <algorithm>
 
@@ -26,23 +28,61 @@ bool isDialogKeyword(const std::string& keyword) {
     return dialogOptionFor(keyword) != nullptr || keyword == "PageRegion";
 }
 
+// The language the group texts are read in: the first the user prefers,
+// as the PPD library reads the option texts.
+std::string preferredLanguage() {
+    px::CFHolder<CFArrayRef> languages(CFLocaleCopyPreferredLanguages());
+    if (!languages || CFArrayGetCount(languages.get()) == 0) return {};
+    return toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages.get(), 0)));
+}
+
 } // namespace
+
+bool PrintDialog::isFeature(const std::string& keyword) const {
+    return std::find(features_.begin(), features_.end(), keyword) != features_.end();
+}
 
 void PrintDialog::findFeatures() {
     features_.clear();
+    featureGroups_.clear();
     std::vector<std::string> shown;
     for (size_t i = 0; i < panes_.size(); ++i) {
         if (!panes_[i]->initialized()) continue;
         for (const PlacedControl& placed : flattened(paneLines(i, false)))
             shown.push_back(placed.view.keyword);
     }
-    for (const std::string& keyword : ppd_->keywords()) {
-        if (isDialogKeyword(keyword) ||
-            std::find(ppd_->installable().begin(), ppd_->installable().end(), keyword) !=
-                ppd_->installable().end() ||
-            std::find(shown.begin(), shown.end(), keyword) != shown.end())
-            continue;
-        features_.push_back(keyword);
+    auto offered = [&](const std::string& keyword) {
+        return ppd_->has(keyword) && !isDialogKeyword(keyword) &&
+               std::find(ppd_->installable().begin(), ppd_->installable().end(), keyword) ==
+                   ppd_->installable().end() &&
+               std::find(shown.begin(), shown.end(), keyword) == shown.end();
+    };
+    // The library's view has the groups and the rules of any number of
+    // terms that the panes' calls do not; the dialog's own open has already
+    // reported a PPD that cannot be read.
+    const ppdlib::PpdViewOutcome opened = ppdlib::openPpdView(setup_.ppdPath, preferredLanguage());
+    if (!opened.ppd) {
+        rules_ = std::make_shared<const JobRules>();
+        for (const std::string& keyword : ppd_->keywords())
+            if (offered(keyword)) features_.push_back(keyword);
+        if (!features_.empty())
+            featureGroups_.push_back({"General", "General", 0, features_.size()});
+        return;
+    }
+    const ppdlib::PpdView& ppd = *opened.ppd;
+    rules_ = std::make_shared<const JobRules>(ppd);
+    // Groups in order of first appearance, each keyword in file order
+    // within its group; a keyword outside any group is in General, as
+    // print servers place it.
+    for (const ppdlib::PpdGroup& group : ppd.groups) {
+        ViewGroup next{group.name, group.translation.empty() ? group.name : group.translation,
+                       features_.size(), 0};
+        for (const ppdlib::PpdKeyword& keyword : ppd.keywords)
+            if (keyword.group == group.name && offered(keyword.keyword) &&
+                !isFeature(keyword.keyword))
+                features_.push_back(keyword.keyword);
+        next.count = features_.size() - next.first;
+        if (next.count != 0) featureGroups_.push_back(std::move(next));
     }
 }
 
@@ -67,6 +107,10 @@ std::map<std::string, std::string> PrintDialog::jobState() const {
     // The manual feed takes the place of the slot, as on a server.
     for (const DialogSetting& setting : dialogSettings_)
         if (setting.keyword == "ManualFeed" && setting.option == "True") job.erase("InputSlot");
+    // A server holds a rule on the page region against the paper of the
+    // job, whichever of the two the feed sends.
+    if (job.count("PageRegion") != 0 && job.count("PageSize") != 0)
+        job["PageRegion"] = job["PageSize"];
     return job;
 }
 
@@ -74,44 +118,55 @@ std::vector<PrinterFeature> PrintDialog::printerFeatures() const {
     std::vector<PrinterFeature> list;
     if (!ppd_) return list;
     const std::map<std::string, std::string> job = jobState();
-    for (const std::string& keyword : features_) {
-        PrinterFeature feature{keyword, job.count(keyword) ? job.at(keyword) : "", {}};
-        for (const PPDOption& option : ppd_->options(keyword))
-            feature.options.push_back(option.keyword);
-        list.push_back(std::move(feature));
-    }
+    for (const ViewGroup& group : featureGroups_)
+        for (size_t i = group.first; i < group.first + group.count; ++i) {
+            const std::string& keyword = features_[i];
+            PrinterFeature feature{
+                keyword, job.count(keyword) ? job.at(keyword) : "", {}, group.name, group.text};
+            for (const PPDOption& option : ppd_->options(keyword))
+                feature.options.push_back(option.keyword);
+            list.push_back(std::move(feature));
+        }
     return list;
 }
 
 std::optional<Reason> PrintDialog::ruleReason(const std::string& keyword, const std::string& option,
-                                              bool featuresOnly) const {
-    auto isFeature = [&](const std::string& k) {
-        return std::find(features_.begin(), features_.end(), k) != features_.end();
+                                              bool paneChoice, JobChoicesRef given) const {
+    if (!rules_ || features_.empty()) return std::nullopt;
+    const std::map<std::string, std::string> own = given != nullptr ? JobChoices{} : jobState();
+    const std::map<std::string, std::string>& job = given != nullptr ? *given : own;
+    // The panes hold their own rules among themselves; the host holds
+    // every rule a feature takes part in.
+    auto counts = [&](const JobRule& rule) {
+        return std::any_of(rule.terms.begin(), rule.terms.end(),
+                           [&](const RuleTerm& term) { return isFeature(term.keyword); });
     };
-    const std::optional<RuleHit> hit =
-        ruleAgainst(printerInfo_, jobState(), keyword, option,
-                    [&](const std::string& other) { return !featuresOnly || isFeature(other); });
+    // A pane's choice is told the feature that rules it out, which its
+    // pane does not show.
+    auto prefer = [&](const std::string& other) { return paneChoice && isFeature(other); };
+    const std::optional<JobRuleHit> hit = rules_->against(job, keyword, option, counts, prefer);
     if (!hit) return std::nullopt;
     Reason reason;
-    reason.ruleText = hit->text;
-    reason.file = hit->file;
-    reason.line = hit->line;
-    reason.keyword = hit->keyword;
-    reason.option = hit->option;
-    reason.optionText = hit->option;
+    reason.ruleText = hit->rule->text;
+    reason.file = hit->rule->file;
+    reason.line = hit->rule->line;
+    reason.keyword = hit->by.keyword;
+    reason.option = hit->by.option;
+    reason.optionText = hit->by.option;
     reason.ruledOut = option;
-    if (isFeature(hit->keyword)) {
+    if (isFeature(hit->by.keyword)) {
         reason.source = ReasonSource::OtherPane;
         reason.pane = kFeaturesTitle;
-        reason.label = hit->keyword;
-        reason.fix = {Fix::Kind::Choose, kFeaturesTitle, hit->keyword, "", hit->option, {}, ""};
-    } else if (const char* setting = dialogOptionFor(hit->keyword)) {
+        reason.label = hit->by.keyword;
+        reason.fix = {
+            Fix::Kind::Choose, kFeaturesTitle, hit->by.keyword, "", hit->by.option, {}, ""};
+    } else if (const char* setting = dialogOptionFor(hit->by.keyword)) {
         reason.source = ReasonSource::Dialog;
         reason.label = setting;
         reason.fix.kind = Fix::Kind::DialogOption;
         reason.fix.option = setting;
-        reason.fix.avoid = hit->option;
-    } else if (std::find(ppd_->installable().begin(), ppd_->installable().end(), hit->keyword) !=
+        reason.fix.avoid = hit->by.option;
+    } else if (std::find(ppd_->installable().begin(), ppd_->installable().end(), hit->by.keyword) !=
                ppd_->installable().end()) {
         reason.source = ReasonSource::Equipment;
         reason.label = "--installed";
@@ -120,11 +175,11 @@ std::optional<Reason> PrintDialog::ruleReason(const std::string& keyword, const 
         for (size_t i = 0; i < panes_.size() && reason.pane.empty(); ++i) {
             if (!panes_[i]->initialized()) continue;
             for (const PlacedControl& placed : flattened(paneLines(i, false)))
-                if (placed.view.keyword == hit->keyword) {
+                if (placed.view.keyword == hit->by.keyword) {
                     reason.pane = panes_[i]->info().title;
                     reason.label = placed.view.label;
-                    reason.optionText =
-                        placed.view.chosenText().empty() ? hit->option : placed.view.chosenText();
+                    reason.optionText = placed.view.chosenText().empty() ? hit->by.option
+                                                                         : placed.view.chosenText();
                     reason.fix = {Fix::Kind::Choose,
                                   reason.pane,
                                   reason.label,
@@ -139,11 +194,42 @@ std::optional<Reason> PrintDialog::ruleReason(const std::string& keyword, const 
     return reason;
 }
 
-void PrintDialog::chooseFeature(const std::string& written, const std::string& option) {
-    const std::string what = "-o " + written + "=" + option;
+void PrintDialog::limitByFeatures(std::vector<std::vector<PlacedControl>>& lines,
+                                  bool withReasons) const {
+    // Most PPDs have no rule between a pane's keyword and a feature: the
+    // job is made only when one might hold.
+    if (!rules_ || features_.empty() ||
+        std::none_of(features_.begin(), features_.end(),
+                     [&](const std::string& keyword) { return rules_->mentions(keyword); }))
+        return;
+    const std::map<std::string, std::string> job = jobState();
+    for (auto& line : lines)
+        for (PlacedControl& placed : line) {
+            ControlView& control = placed.view;
+            if (control.keyword.empty() || !rules_->mentions(control.keyword)) continue;
+            const std::string now = control.chosenOption();
+            for (size_t i = 0; i < control.options.size(); ++i) {
+                if (control.options[i] == now) continue;
+                std::optional<Reason> reason =
+                    ruleReason(control.keyword, control.options[i], true, &job);
+                if (!reason) continue;
+                // A checkbox with one state ruled out has no choice left.
+                if (control.kind == ControlKind::Checkbox) {
+                    control.enabled = false;
+                    if (withReasons) control.reasons.push_back(std::move(*reason));
+                } else if (i < control.items.size()) {
+                    control.items[i].enabled = false;
+                    if (withReasons) control.items[i].reasons.push_back(std::move(*reason));
+                }
+            }
+        }
+}
+
+void PrintDialog::chooseFeature(const std::string& written, const std::string& option,
+                                const std::string& asked) {
+    const std::string what = asked.empty() ? "-o " + written + "=" + option : asked;
     const std::string keyword = ppd_->findKeyword(written);
-    if (keyword.empty() ||
-        std::find(features_.begin(), features_.end(), keyword) == features_.end())
+    if (keyword.empty() || !isFeature(keyword))
         throw HarnessError(Outcome::Refused, what + ": no " + std::string(kFeaturesTitle) +
                                                  " keyword " + written + " (" + joined(features_) +
                                                  ")");
@@ -169,7 +255,11 @@ PaneView PrintDialog::featuresView() const {
     PaneView view;
     view.title = kFeaturesTitle;
     if (!ppd_) return view;
+    const std::map<std::string, std::string> job = jobState();
     for (const PrinterFeature& feature : printerFeatures()) {
+        if (view.groups.empty() || view.groups.back().name != feature.group)
+            view.groups.push_back({feature.group, feature.groupText, view.lines.size(), 0});
+        ++view.groups.back().count;
         ControlView control;
         control.id = feature.keyword;
         control.kind = ControlKind::Popup;
@@ -183,7 +273,8 @@ PaneView PrintDialog::featuresView() const {
             item.text = text.empty() ? option : text;
             item.option = option;
             if (option != feature.option)
-                if (std::optional<Reason> reason = ruleReason(feature.keyword, option, false)) {
+                if (std::optional<Reason> reason =
+                        ruleReason(feature.keyword, option, false, &job)) {
                     item.enabled = false;
                     item.reasons.push_back(std::move(*reason));
                 }

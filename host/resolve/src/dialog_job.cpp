@@ -1,8 +1,9 @@
 // The dialog's job for the resolver, and the resolver's answer back into the
 // dialog. The dialog's own settings stand for PPD keywords as the panes read
-// them (PageSize, Duplex, Collate, InputSlot and ManualFeed); a keyword that
-// no pane shows and the dialog does not set stays as it is, since nothing
-// the dialog offers could change it.
+// them (PageSize, Duplex, Collate, InputSlot and ManualFeed); the Printer
+// Features are chosen as the panes' keywords are; any other keyword (the
+// page region that follows the paper) stays as it is, since nothing the
+// dialog offers could change it.
 #include <job_resolve/dialog_job.h>
 
 #include <pane_harness/host_words.h>
@@ -97,13 +98,16 @@ resolveDialogJob(pane_harness::PrintDialog& current, const pane_harness::DialogS
         throw HarnessError(Outcome::BadInput, std::string("PPD ") + e.what());
     }
     Problem& p = out.problem;
-    // What the panes show can change; what the dialog sets can too.
+    // What the panes show can change, and the Printer Features; what the
+    // dialog sets can too.
     std::set<std::string> shown;
     for (size_t i = 0; i < current.panes().size(); ++i) {
         if (!current.panes()[i].initialized) continue;
         for (const auto& control : current.view(i, false).controls())
             shown.insert(control.keyword);
     }
+    for (const pane_harness::PrinterFeature& feature : current.printerFeatures())
+        shown.insert(feature.keyword);
     for (Keyword& k : p.keywords)
         k.fixed = !k.equipment && !shown.count(k.name) && !isDialogKeyword(k.name);
 

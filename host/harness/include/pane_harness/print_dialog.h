@@ -120,6 +120,15 @@ struct ControlView {
     std::string chosenOption() const;
 };
 
+// A group of the PPD's keywords in the host's own view: lines [first,
+// first + count) of the view are its keywords, in the PPD's order.
+struct ViewGroup {
+    std::string name; // as the PPD spells it; "General" for keywords outside any
+    std::string text; // its translation, the name when the PPD gives none
+    size_t first = 0;
+    size_t count = 0;
+};
+
 // One pane as it stands: its controls line by line, each line left to right.
 struct PaneView {
     std::string title;
@@ -127,6 +136,9 @@ struct PaneView {
     UInt32 width = 0;
     UInt32 height = 0;
     std::vector<std::vector<ControlView>> lines;
+    // The Printer Features: their groups, which hold every line in order;
+    // none for a pane.
+    std::vector<ViewGroup> groups;
     std::vector<ControlView> controls() const; // the lines, one after another
     const ControlView* find(const std::string& label) const;
 };
@@ -201,6 +213,8 @@ struct PrinterFeature {
     std::string keyword;
     std::string option;               // the job's option now
     std::vector<std::string> options; // the PPD's, in its order
+    std::string group;                // the PPD's group that holds it ("General" outside any)
+    std::string groupText;            // the group's translation
 };
 
 // What a pane is, as the dialog lists it.
@@ -226,6 +240,8 @@ inline constexpr const char* kPrinterFeatures = "Printer Features";
 
 class PanePlugIn;
 class PPDOffer;
+class JobRules;
+using JobChoicesRef = const std::map<std::string, std::string>*;
 class EquipmentProbe;
 struct PlacedControl;
 
@@ -282,12 +298,14 @@ class PrintDialog {
     // to that pane first as a person would; as choose() otherwise, and
     // HarnessError(Refused) when no pane shows the keyword.
     void chooseKeyword(const std::string& keyword, const std::string& option);
-    // The Printer Features, by keyword; none before the panes are loaded.
-    // Cannot fail.
+    // The Printer Features, group by group as the PPD groups them (groups
+    // in order of first appearance, keywords in file order); none before
+    // the panes are loaded. Cannot fail.
     std::vector<PrinterFeature> printerFeatures() const;
     // The Printer Features as a view of the host's own: one popup a line,
-    // each item disabled with its reason where a rule rules it out against
-    // the rest of the job. Its title is kPrinterFeatures. Cannot fail.
+    // grouped as printerFeatures(), each item disabled with its reason where
+    // a rule rules it out against the rest of the job. Its title is
+    // kPrinterFeatures. Cannot fail.
     PaneView featuresView() const;
     // why for a Printer Features keyword, as why() answers for a pane's
     // control; throws HarnessError(Refused) for none or an unknown item.
@@ -297,8 +315,10 @@ class PrintDialog {
     // rules with the whole job as a print server holds it. Throws
     // HarnessError(Refused) for a keyword that is none of them, an option
     // it lacks, or one a rule rules out (with the reason); the choice is
-    // stored in the print settings with the panes' own.
-    void chooseFeature(const std::string& keyword, const std::string& option);
+    // stored in the print settings with the panes' own. asked: how a
+    // refusal names the choice ("-o KEYWORD=OPTION" when empty).
+    void chooseFeature(const std::string& keyword, const std::string& option,
+                       const std::string& asked = "");
     // Chooses every keyword's option as one request, as lp applies its
     // options: in any order, each once its control allows it, until nothing
     // changes; a later choice of the same keyword replaces an earlier one.
@@ -374,9 +394,16 @@ class PrintDialog {
     // dialog's settings, the print settings' PPD choices.
     std::map<std::string, std::string> jobState() const;
     // The reason a rule rules out keyword=option against the job, when one
-    // does; with featuresOnly, only rules whose other side is a feature.
+    // does; for a pane's choice (paneChoice), only the rules a feature takes
+    // part in, which the panes do not know. job: jobState(), when at hand.
     std::optional<Reason> ruleReason(const std::string& keyword, const std::string& option,
-                                     bool featuresOnly) const;
+                                     bool paneChoice, JobChoicesRef job = nullptr) const;
+    // Disables in the panes' lines each item (for a checkbox, the control)
+    // that a rule with a feature rules out against the job, adding the
+    // reason when withReasons: the host's part of the rules, on top of the
+    // panes' own.
+    void limitByFeatures(std::vector<std::vector<PlacedControl>>& lines, bool withReasons) const;
+    bool isFeature(const std::string& keyword) const;
     void checkSavedChoices();
 
     PMPrintSession session_ = nullptr;
@@ -390,7 +417,9 @@ class PrintDialog {
     std::vector<std::string> skipped_;
     std::vector<SettingChange> changes_;
     std::vector<DialogSetting> dialogSettings_;
-    std::vector<std::string> features_; // the Printer Features keywords
+    std::vector<std::string> features_;     // the Printer Features keywords, in their groups' order
+    std::vector<ViewGroup> featureGroups_;  // their groups, `first` and `count` into features_
+    std::shared_ptr<const JobRules> rules_; // every rule, as a server holds it against the job
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.
     std::map<std::string, std::string> saved_;

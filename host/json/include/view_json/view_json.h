@@ -40,6 +40,9 @@ nlohmann::json refusalJson(const std::string& error, const std::vector<Reason>& 
 nlohmann::json reasonsJson(const std::vector<Reason>& reasons, Reader reader);
 // One control with its bounds and, for a popup, every item.
 nlohmann::json controlJson(const ControlView& control, Reader reader);
+// The groups of a grouped view (the Printer Features): [{"name", "text",
+// "keywords": [the keyword of each of its lines, in order]}...].
+nlohmann::json groupsJson(const PaneView& view);
 // Every pane's summary: [{"pane": title, "items": [{"title", "value"}...]}...].
 nlohmann::json summaryJson(const std::vector<PaneSummary>& panes);
 // The dialog's own settings: {"paper": {"value", "keyword", "option",
