@@ -35,6 +35,12 @@ namespace {
 
 volatile int gSink = 0;
 
+// Twice the rounds and the time of the other figures: a pass takes tens of
+// microseconds, and on a shared machine a burst of other work over a
+// fraction of a short run moves its median.
+constexpr int kRounds = 41;
+constexpr double kBudgetUs = 800000;
+
 PaneOptions EveryKeyword() {
     PaneOptions options;
     options.allKeywords = true;
@@ -171,12 +177,14 @@ int main(int argc, char** argv) {
         for (size_t s = 1; s < std::size(sizes); s++) {
             Subject& big = *subjects[s];
             const std::string n = std::string(layout.name) + " " + std::to_string(sizes[s]);
-            bench::printFigure("rules/click " + n,
-                               bench::alternate([&] { big.click(); }, [&] { base.click(); }),
-                               "the click at 10000 rules");
-            bench::printFigure("rules/sync " + n,
-                               bench::alternate([&] { big.sync(); }, [&] { base.sync(); }),
-                               "the sync at 10000 rules");
+            bench::printFigure(
+                "rules/click " + n,
+                bench::alternate([&] { big.click(); }, [&] { base.click(); }, kRounds, kBudgetUs),
+                "the click at 10000 rules");
+            bench::printFigure(
+                "rules/sync " + n,
+                bench::alternate([&] { big.sync(); }, [&] { base.sync(); }, kRounds, kBudgetUs),
+                "the sync at 10000 rules");
         }
     }
     for (const std::string& path : paths)

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct RuleGroup {
@@ -29,16 +33,10 @@ struct RuleGroup {
     bool anyOption;
 };
 
-// A rule of a group by the constraining option that triggers it, with the
-// option it forbids: the group names both keywords, so a rule found here is
-// applied without a look into the list, whose rules lie far apart.
-struct RuleByOption {
-    SInt16 option1;
-    SInt16 option2;
-    SInt32 rule;
-};
-
-// A rule with its numbers at hand, for the groups that are walked whole.
+// A rule with its numbers at hand: the groups hold them in list order to be
+// walked, and by constraining option to be searched, so that a rule found
+// either way is applied without a look into the list, whose rules lie far
+// apart.
 struct WalkedRule {
     SInt16 numbers[4];
     SInt32 rule;
@@ -59,7 +57,6 @@ struct PassStep {
     uint64_t options;
     SInt32 first;
     SInt32 count;
-    SInt16 constrainingKey, constrainedKey; // the group's
     bool anyOption;
 };
 
@@ -88,6 +85,17 @@ struct RowKey {
 
 } // namespace
 
+// Groups this small are walked whole: a look at each rule costs less than
+// the search by option.
+static constexpr SInt32 kWalkedGroup = 8;
+
+static WalkedRule _MyWalkedRule(const SInt16* ruleData, SInt32 rule) {
+    WalkedRule walked;
+    std::memcpy(walked.numbers, ruleData + 4 * rule, sizeof walked.numbers);
+    walked.rule = rule;
+    return walked;
+}
+
 template <typename T> static T* _MyAllocate(size_t count) {
     return static_cast<T*>(std::malloc(sizeof(T) * (count ? count : 1)));
 }
@@ -96,12 +104,14 @@ struct PDEConstraintIndex {
     // What the rule part was built from.
     const UIConstraintList* source;
     SInt16 sourceCount;
-    SInt32* rulePositions;  // usable rules, grouped, list order within a group
-    RuleByOption* byOption; // the same, by (option1, list order) within a group
-    WalkedRule* inOrder;    // the same, in rulePositions order: small groups are walked
+    SInt32* rulePositions; // usable rules, grouped, list order within a group
+    WalkedRule* byOption;  // the same, by (option1, list order) within a group
+    WalkedRule* inOrder;   // the same, in rulePositions order: small groups are walked
     // The constraining option of each of inOrder, packed: a walk reads only
     // these, and a rule's numbers only when its option holds, so that a pass
-    // over tens of thousands of rules stays within the caches.
+    // over tens of thousands of rules stays within the caches. A walk reads
+    // kWalkedGroup options whatever its group's count, so the array runs on
+    // past the last rule by as many.
     SInt16* walkedOptions;
     RuleGroup* groups; // sorted by (constrainedKey, constrainingKey)
     SInt32 groupCount;
@@ -226,10 +236,10 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         if (ruleData[4 * i] != 0 && ruleData[4 * i + 2] != 0) usable++;
     }
     index->rulePositions = _MyAllocate<SInt32>(static_cast<size_t>(usable));
-    index->byOption = _MyAllocate<RuleByOption>(static_cast<size_t>(usable));
+    index->byOption = _MyAllocate<WalkedRule>(static_cast<size_t>(usable));
     index->groups = _MyAllocate<RuleGroup>(static_cast<size_t>(usable));
     index->inOrder = _MyAllocate<WalkedRule>(static_cast<size_t>(usable));
-    index->walkedOptions = _MyAllocate<SInt16>(static_cast<size_t>(usable));
+    index->walkedOptions = _MyAllocate<SInt16>(static_cast<size_t>(usable) + kWalkedGroup);
     if (!index->rulePositions || !index->byOption || !index->groups || !index->inOrder ||
         !index->walkedOptions)
         return false;
@@ -274,7 +284,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
         pass(a, b, 0);
         pass(b, a, 2);
         for (SInt32 i = 0; i < usable; i++)
-            index->byOption[i] = RuleByOption{ruleData[4 * a[i] + 1], ruleData[4 * a[i] + 3], a[i]};
+            index->byOption[i] = _MyWalkedRule(ruleData, a[i]);
         pass(index->rulePositions, b, 0);
         pass(b, index->rulePositions, 2);
     } else {
@@ -293,10 +303,8 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     index->groupCount = 0;
     for (SInt32 i = 0; i < usable; i++) {
         const SInt32 rule = index->rulePositions[i];
-        WalkedRule& walked = index->inOrder[i];
-        std::memcpy(walked.numbers, ruleData + 4 * rule, sizeof walked.numbers);
-        walked.rule = rule;
-        index->walkedOptions[i] = walked.numbers[1];
+        index->inOrder[i] = _MyWalkedRule(ruleData, rule);
+        index->walkedOptions[i] = ruleData[4 * rule + 1];
         const SInt16 key2 = ruleData[4 * rule + 2], key1 = ruleData[4 * rule];
         RuleGroup* last = index->groupCount ? &index->groups[index->groupCount - 1] : nullptr;
         if (last && last->constrainedKey == key2 && last->constrainingKey == key1) {
@@ -311,7 +319,7 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
     if (!counted) {
         for (SInt32 i = 0; i < usable; i++) {
             const SInt32 rule = index->rulePositions[i];
-            index->byOption[i] = RuleByOption{ruleData[4 * rule + 1], ruleData[4 * rule + 3], rule};
+            index->byOption[i] = _MyWalkedRule(ruleData, rule);
         }
     }
     for (SInt32 g = 0; g < index->groupCount; g++) {
@@ -322,12 +330,16 @@ static bool _MyBuildRuleGroups(PDEConstraintIndex* index, const UIConstraintList
             group.anyOption = group.anyOption || option1 == 0;
         }
         if (counted) continue;
-        RuleByOption* first = index->byOption + index->groups[g].first;
-        std::sort(first, first + index->groups[g].count,
-                  [](const RuleByOption& a, const RuleByOption& b) {
-                      return a.option1 != b.option1 ? a.option1 < b.option1 : a.rule < b.rule;
-                  });
+        WalkedRule* first = index->byOption + index->groups[g].first;
+        std::sort(
+            first, first + index->groups[g].count, [](const WalkedRule& a, const WalkedRule& b) {
+                return a.numbers[1] != b.numbers[1] ? a.numbers[1] < b.numbers[1] : a.rule < b.rule;
+            });
     }
+    // What a walk of the last group reads past its end, and takes none of:
+    // the walk keeps only its group's own rules.
+    for (SInt32 i = usable; i < usable + kWalkedGroup; i++)
+        index->walkedOptions[i] = 0;
     return true;
 }
 
@@ -513,8 +525,6 @@ static bool _MyBuildPlan(PDEConstraintIndex* index, const MyContextBlock* contex
                                                      step.options,
                                                      group.first,
                                                      group.count,
-                                                     group.constrainingKey,
-                                                     group.constrainedKey,
                                                      step.anyOption};
                 }
             }
@@ -558,77 +568,134 @@ static PDEConstraintIndex* _MyCurrentIndex(MyContextBlock* context) {
 }
 
 // The rules of one group whose constraining option is `option`, in list order.
-static const RuleByOption* _MyRulesOf(const RuleByOption* first, const RuleByOption* last,
-                                      SInt16 option, const RuleByOption** end) {
-    const RuleByOption* lo = std::lower_bound(
-        first, last, option, [](const RuleByOption& r, SInt16 o) { return r.option1 < o; });
-    const RuleByOption* hi = lo;
-    while (hi < last && hi->option1 == option)
+static const WalkedRule* _MyRulesOf(const WalkedRule* first, const WalkedRule* last, SInt16 option,
+                                    const WalkedRule** end) {
+    const WalkedRule* lo = std::lower_bound(
+        first, last, option, [](const WalkedRule& r, SInt16 o) { return r.numbers[1] < o; });
+    const WalkedRule* hi = lo;
+    while (hi < last && hi->numbers[1] == option)
         hi++;
     *end = hi;
     return lo;
 }
 
-// Groups this small are walked whole: a look at each rule costs less than
-// the search by option.
-static constexpr SInt32 kWalkedGroup = 8;
+// A walked step with some rule that holds: bit r of `holding` for rule r of
+// its group.
+struct HeldStep {
+    const PassStep* step;
+    UInt32 holding;
+};
+
+// How many such steps a pass finds before it applies their rules.
+static constexpr SInt32 kHeldSteps = 64;
+
+// Which of the first `count` rules of a walk from `options` on hold: those
+// whose constraining option is `option` or `anyKey` (0 while a rule of any
+// option holds, else `option` again), as bit r for rule r. Reads
+// kWalkedGroup options whatever the count.
+static UInt32 _MyHoldingRules(const SInt16* options, SInt32 count, SInt16 option, SInt16 anyKey) {
+#if defined(__SSE2__)
+    static_assert(kWalkedGroup == 8, "a walk is one vector of eight options");
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(options));
+    const __m128i holding = _mm_or_si128(_mm_cmpeq_epi16(lanes, _mm_set1_epi16(option)),
+                                         _mm_cmpeq_epi16(lanes, _mm_set1_epi16(anyKey)));
+    const UInt32 bits =
+        static_cast<UInt32>(_mm_movemask_epi8(_mm_packs_epi16(holding, _mm_setzero_si128())));
+    return bits & ((1u << count) - 1);
+#else
+    UInt32 holding = 0;
+    for (SInt32 r = 0; r < kWalkedGroup; r++) {
+        const SInt16 option1 = options[r];
+        holding |= static_cast<UInt32>((option1 == option) | (option1 == anyKey)) << r;
+    }
+    return holding & ((1u << count) - 1);
+#endif
+}
+
+template <typename Controls>
+static void _MyApplyHeld(Controls& controls, MyContextBlock* context,
+                         const PDEConstraintIndex* index, PDECTRLTBL* constrained,
+                         const HeldStep* held, SInt32 count) {
+    for (SInt32 h = 0; h < count; h++) {
+        PDECTRLTBL* constraining = held[h].step->constraining;
+        const WalkedRule* walked = index->inOrder + held[h].step->first;
+        for (UInt32 bits = held[h].holding; bits != 0; bits &= bits - 1) {
+            const WalkedRule& rule = walked[__builtin_ctz(bits)];
+            rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
+                                           rule.numbers, rule.rule);
+        }
+    }
+}
 
 // Each step's rules that hold for the constraining row's current option, in
 // list order: a rule of another option, or of any option while the row holds
 // its default or none, would do nothing.
+//
+// A rule changes its constrained row alone (its items, its reasons, a
+// checkbox's option), never the row that constrains it, which is another
+// row. So the steps of one constrained row read the same whether its rules
+// are applied step by step or once all of them are found: the steps of a
+// walked group with rules that hold are found first, a run at a time, and
+// their rules applied in the order found, before the steps of the next row,
+// which may read what they moved, and before a searched group's. A walk
+// finds them without a branch on a rule, and the rules of a run are applied
+// in one loop, not one per step: which hold follows no pattern the
+// processor could foresee, and over tens of thousands of rules it cannot
+// learn a pass by heart, so a guess missed at every other rule would cost
+// more than the look.
 template <typename Controls>
 static void _MyApplySteps(Controls& controls, MyContextBlock* context,
                           const PDEConstraintIndex* index, const PassStep* begin,
                           const PassStep* end) {
-    const SInt16* ruleData = context->constraints->rules;
+    HeldStep held[kHeldSteps];
+    SInt32 heldCount = 0;
+    SInt32 looked = 0;
+    PDECTRLTBL* constrained = begin < end ? begin->constrained : nullptr;
     for (const PassStep* step = begin; step < end; step++) {
+        if (step->constrained != constrained || heldCount == kHeldSteps) {
+            _MyApplyHeld(controls, context, index, constrained, held, heldCount);
+            heldCount = 0;
+            constrained = step->constrained;
+        }
         PDECTRLTBL* constraining = step->constraining;
         const SInt16 option = constraining->curOption;
-        if (option == 0) continue;
-        const bool anyHolds = option != constraining->defOption && step->anyOption;
-        if (!anyHolds && !(step->options >> (static_cast<UInt16>(option) % 64) & 1)) continue;
-        PDECTRLTBL* constrained = step->constrained;
+        const bool own = option != 0;
+        const bool anyHolds = own & (option != constraining->defOption) & step->anyOption;
+        const bool looks =
+            anyHolds |
+            (own & static_cast<bool>(step->options >> (static_cast<UInt16>(option) % 64) & 1));
+        if (!looks) continue;
         if (step->count <= kWalkedGroup) {
-            index->rulesLookedAt += step->count;
-            const WalkedRule* walked = index->inOrder + step->first;
-            const SInt16* options = index->walkedOptions + step->first;
-            // The rules that hold are picked without a branch on each: which
-            // hold follows no pattern the processor could foresee, and a
-            // guess missed at every other rule would cost more than the look.
-            SInt32 holding[kWalkedGroup];
-            SInt32 holdingCount = 0;
-            for (SInt32 r = 0; r < step->count; r++) {
-                const SInt16 option1 = options[r];
-                holding[holdingCount] = r;
-                holdingCount += (option1 == option) | ((option1 == 0) & anyHolds);
-            }
-            for (SInt32 h = 0; h < holdingCount; h++) {
-                const WalkedRule& rule = walked[holding[h]];
-                rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
-                                               rule.numbers, rule.rule);
-            }
+            looked += step->count;
+            const UInt32 holding = _MyHoldingRules(index->walkedOptions + step->first, step->count,
+                                                   option, anyHolds ? SInt16{0} : option);
+            held[heldCount] = HeldStep{step, holding};
+            heldCount += holding != 0;
             continue;
         }
-        const RuleByOption* first = index->byOption + step->first;
-        const RuleByOption* last = first + step->count;
-        const RuleByOption *anyEnd = first, *anyRule = first;
+        _MyApplyHeld(controls, context, index, constrained, held, heldCount);
+        heldCount = 0;
+        const WalkedRule* first = index->byOption + step->first;
+        const WalkedRule* last = first + step->count;
+        const WalkedRule *anyEnd = first, *anyRule = first;
         if (anyHolds) anyRule = _MyRulesOf(first, last, 0, &anyEnd);
-        const RuleByOption* ownEnd;
-        const RuleByOption* ownRule = _MyRulesOf(first, last, option, &ownEnd);
+        const WalkedRule* ownEnd;
+        const WalkedRule* ownRule = _MyRulesOf(first, last, option, &ownEnd);
         // The two runs merged back into list order.
         while (anyRule < anyEnd || ownRule < ownEnd) {
             const bool takeAny =
                 ownRule == ownEnd || (anyRule < anyEnd && anyRule->rule < ownRule->rule);
-            const RuleByOption& found = takeAny ? *anyRule++ : *ownRule++;
-            index->rulesLookedAt++;
-            const SInt16 numbers[4] = {step->constrainingKey, found.option1, step->constrainedKey,
-                                       found.option2};
-            R4400_INVARIANT(std::memcmp(numbers, ruleData + 4 * found.rule, sizeof numbers) == 0,
+            const WalkedRule& found = takeAny ? *anyRule++ : *ownRule++;
+            looked++;
+            R4400_INVARIANT(std::memcmp(found.numbers, context->constraints->rules + 4 * found.rule,
+                                        sizeof found.numbers) == 0,
                             "a rule found by option holds the numbers of the list's rule");
-            rule_actions::applyRuleNumbers(controls, context, constrained, constraining, numbers,
-                                           found.rule);
+            rule_actions::applyRuleNumbers(controls, context, constrained, constraining,
+                                           found.numbers, found.rule);
         }
     }
+    _MyApplyHeld(controls, context, index, constrained, held, heldCount);
+    index->rulesLookedAt += looked;
 }
 
 static void _MyApplyIndexed(DirectControls& controls, MyContextBlock* context,
