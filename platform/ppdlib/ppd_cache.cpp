@@ -656,11 +656,15 @@ void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes
 std::string cacheFileForCanonical(const std::string& canonical) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    std::string key = canonical + "\n" + std::to_string(kImageVersion);
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ppdc",
-                  static_cast<unsigned long long>(px::hashBytes(key)));
-    return dir + "/" + name;
+    const uint64_t key = px::hashBytes(canonical + "\n" + std::to_string(kImageVersion));
+    // Spelt out here rather than by printf, whose first call in a new
+    // process faults in several pages of the C library.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string file = std::move(dir);
+    file += '/';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        file += kHex[(key >> shift) & 15];
+    return file += ".ppdc";
 }
 
 } // namespace
