@@ -275,6 +275,10 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     // another stamp: a cached open costs no look at the folder.
     const FileStamp stamp = stampOf(st);
     const bool checked = checkedFiles().contains(stamp);
+    // Judged before the bytes are read: a file whose change time had passed
+    // then gets another one from any write during the read, so the stamp
+    // names the bytes read and none written after.
+    const bool settled = !checked && changeTimeSettled(st);
     std::string dir;
     bool recorded = false;
     if (cacheFolder && !checked) {
@@ -307,7 +311,7 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     image->stamped_ = true;
     if (!image->finish(why, checked ? Check::Layout : recorded ? Check::Sealed : Check::Full))
         return nullptr;
-    if (!checked && changeTimeSettled(st)) {
+    if (settled) {
         checkedFiles().add(image->stamp_);
         // The next process that reads the file is spared what this one
         // checked.
@@ -701,10 +705,8 @@ std::shared_ptr<const LoadedImage> refreshed(const LoadedImage& image,
     FileStamp written;
     const bool cached = !file.empty() && writeCacheFile(file, bytes, written);
     std::string why;
-    auto copy = LoadedImage::fromBytes(std::move(bytes), why, cached ? &written : nullptr,
-                                       /*fresh=*/true);
-    if (copy && cached) recordChecked(px::folderOf(file), baseName(file), written);
-    return copy;
+    return LoadedImage::fromBytes(std::move(bytes), why, cached ? &written : nullptr,
+                                  /*fresh=*/true);
 }
 
 } // namespace
@@ -764,9 +766,10 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     adopt(path, out, std::move(bytes), written.inode != 0 ? &written : nullptr);
     if (out.ppd) sharedImages().put(canonical, out.ppd->image());
-    // The file holds the bytes just checked; recorded only once its change
-    // time has passed, which on a write is seldom.
-    if (out.ppd && out.cacheWritten) recordChecked(px::folderOf(file), baseName(file), written);
+    // The writer does not record its image as checked (ppd_cache_checked.h):
+    // the file's change time is the write's own, so someone rewriting it in
+    // the same clock tick would keep its stamp. The first process to read it
+    // checks it in full and records it.
     return out;
 }
 

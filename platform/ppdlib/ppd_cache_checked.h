@@ -4,15 +4,16 @@
 //
 // Checking an image's records costs a new process more than reading and
 // hashing the image. The record `.checked` in the cache folder names each
-// image file that a process of this build wrote or checked in full, by its
-// identity (device, inode, size, modification and change times). A file
-// that still has that identity holds the bytes that were checked: an image
-// is only ever replaced by a rename (another inode) or rewritten in place,
-// which moves its change time, and no one can set a change time back. A
-// file whose change time is not yet in the past is not recorded, since a
-// rewrite within the same clock tick would keep it. The checksum is still
-// verified at every first open, so damage the identity does not show is
-// refused all the same.
+// image file that a process of this build checked in full, by its identity
+// (device, inode, size, modification and change times) as it was before
+// the bytes were read. A file that still has that identity holds the bytes
+// that were checked: an image is only ever replaced by a rename (another
+// inode) or rewritten in place, which moves its change time, and no one can
+// set a change time back. A file whose change time was not yet in the past
+// is not recorded, since a rewrite within the same clock tick would keep
+// it; so the process that writes an image leaves it to the first that
+// reads it. The checksum is still verified at every first open, so damage
+// the identity does not show is refused all the same.
 //
 // The record is believed only as the images are: in a folder that is the
 // user's alone (ppd_cache_trust.h), as a file of the user's own with mode

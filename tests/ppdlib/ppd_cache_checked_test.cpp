@@ -43,9 +43,9 @@ class CheckedRecord : public PpdTest {
         image_ = ppdlib::cacheFileFor(ppd_);
         record_ = cacheDir() + "/" + ppdlib::kCheckedRecordName;
         good_ = readFile(image_);
-        // The writer records its image only once its change time has
-        // passed, which it seldom has: each test starts from none.
-        unlink(record_.c_str());
+        // A rewrite in the tick of the write would keep the stamp the
+        // writer saw: the first process to read the image records it.
+        ASSERT_NE(access(record_.c_str(), F_OK), 0) << "the writer records nothing";
         waitForTheClockToPass(image_);
     }
     // Opens the PPD in a new process, which knows only what the folder
@@ -142,7 +142,6 @@ TEST_F(CheckedRecord, AnImageChangedAfterItsCheckIsCheckedInFullAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(readFile(image_), good_);
-        unlink(record_.c_str());
         waitForTheClockToPass(image_);
         ASSERT_EQ(openInNewProcess().recordChecks, 1u);
         ASSERT_EQ(openInNewProcess().recordChecks, 0u) << "recorded";
