@@ -3,6 +3,7 @@
 // tidy.
 #include "ppd_cache.h"
 
+#include "ppd_cache_checked.h"
 #include "ppd_cache_trust.h"
 #include "ppd_compiler.h"
 #include "ppd_parser.h"
@@ -181,9 +182,20 @@ LoadedImage::~LoadedImage() {
     if (counted_) alive.fetch_sub(1);
 }
 
-bool LoadedImage::finish(std::string& why, bool checked, bool fresh) {
-    const bool ok = checked ? ImageView::remap(bytes(), view_, why)
-                            : ImageView::validate(bytes(), view_, why, fresh);
+bool LoadedImage::finish(std::string& why, Check check) {
+    bool ok = false;
+    switch (check) {
+    case Check::Full:
+    case Check::FullButChecksum:
+        ok = ImageView::validate(bytes(), view_, why, check == Check::FullButChecksum);
+        break;
+    case Check::Sealed:
+        ok = ImageView::reseal(bytes(), view_, why);
+        break;
+    case Check::Layout:
+        ok = ImageView::remap(bytes(), view_, why);
+        break;
+    }
     if (!ok) return false;
     counted_ = true;
     alive.fetch_add(1);
@@ -214,11 +226,15 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
         image->stamp_ = *written;
         image->stamped_ = true;
     }
-    if (!image->finish(why, false, fresh)) return nullptr;
+    if (!image->finish(why, fresh ? Check::FullButChecksum : Check::Full)) return nullptr;
     return image;
 }
 
 namespace {
+
+std::string baseName(const std::string& file) {
+    return file.substr(file.rfind('/') + 1);
+}
 
 // Reads exactly size bytes from the start of fd; false on an error or a
 // file shorter than that.
@@ -259,10 +275,20 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     // another stamp: a cached open costs no look at the folder.
     const FileStamp stamp = stampOf(st);
     const bool checked = checkedFiles().contains(stamp);
-    if (cacheFolder && !checked && !trustedCacheFolder(px::folderOf(file))) {
-        close(fd);
-        why = "the cache folder is not the user's alone";
-        return nullptr;
+    // Judged before the bytes are read: a file whose change time had passed
+    // then gets another one from any write during the read, so the stamp
+    // names the bytes read and none written after.
+    const bool settled = !checked && changeTimeSettled(st);
+    std::string dir;
+    bool recorded = false;
+    if (cacheFolder && !checked) {
+        dir = px::folderOf(file);
+        if (!trustedCacheFolder(dir)) {
+            close(fd);
+            why = "the cache folder is not the user's alone";
+            return nullptr;
+        }
+        recorded = recordedAsChecked(dir, baseName(file), stamp);
     }
     // Every image is read into memory of its own, never mapped: the cache
     // file is the user's, and whoever truncates it or writes it in place
@@ -283,8 +309,14 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file
     image->fromCacheFile_ = true;
     image->stamp_ = stamp;
     image->stamped_ = true;
-    if (!image->finish(why, checked)) return nullptr;
-    if (!checked && changeTimeSettled(st)) checkedFiles().add(image->stamp_);
+    if (!image->finish(why, checked ? Check::Layout : recorded ? Check::Sealed : Check::Full))
+        return nullptr;
+    if (settled) {
+        checkedFiles().add(image->stamp_);
+        // The next process that reads the file is spared what this one
+        // checked.
+        if (cacheFolder && !recorded) recordChecked(dir, baseName(file), stamp);
+    }
     return image;
 }
 
@@ -628,11 +660,15 @@ void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes
 std::string cacheFileForCanonical(const std::string& canonical) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    std::string key = canonical + "\n" + std::to_string(kImageVersion);
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ppdc",
-                  static_cast<unsigned long long>(px::hashBytes(key)));
-    return dir + "/" + name;
+    const uint64_t key = px::hashBytes(canonical + "\n" + std::to_string(kImageVersion));
+    // Spelt out here rather than by printf, whose first call in a new
+    // process faults in several pages of the C library.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string file = std::move(dir);
+    file += '/';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        file += kHex[(key >> shift) & 15];
+    return file += ".ppdc";
 }
 
 } // namespace
@@ -730,6 +766,10 @@ OpenOutcome openCompiledPpd(const std::string& path) {
     }
     adopt(path, out, std::move(bytes), written.inode != 0 ? &written : nullptr);
     if (out.ppd) sharedImages().put(canonical, out.ppd->image());
+    // The writer does not record its image as checked (ppd_cache_checked.h):
+    // the file's change time is the write's own, so someone rewriting it in
+    // the same clock tick would keep its stamp. The first process to read it
+    // checks it in full and records it.
     return out;
 }
 

@@ -20,9 +20,11 @@
 // buffer of a small one is kept for the next read). Images are read into
 // memory, never mapped, so that a cache file truncated or rewritten in place
 // under a running dialog changes nothing it reads. A
-// cache file is checked in full the first time the process reads it; a
-// later read of the very same file (device, inode, size, times) trusts
-// that check.
+// cache file is checked in full the first time the process reads it,
+// unless the folder records it as checked by an earlier process while it
+// was the very same file (ppd_cache_checked.h), when its checksum and
+// layout are; a later read of the very same file (device, inode, size,
+// times) in the process trusts that check.
 #pragma once
 
 #include "ppd_image.h"
@@ -109,13 +111,21 @@ class PLATFORM_API LoadedImage {
     // already validated this very file; nullptr unless the file is the user's own
     // with mode 0600. `cacheFolder`: the file is in the cache folder, which
     // must then be the user's alone (ppd_cache_trust.h) for a file not
-    // validated before.
+    // validated before; the folder's record of images checked
+    // (ppd_cache_checked.h) then spares a file it names the check of its
+    // records, and names a file checked here in full.
     static std::shared_ptr<const LoadedImage> fromFile(const std::string& file, std::string& why,
                                                        bool cacheFolder = false);
 
   private:
     LoadedImage() = default;
-    bool finish(std::string& why, bool checked, bool fresh = false);
+    // How much of an image is checked before it is read: everything (or
+    // all but the checksum of bytes the compiler has just sealed), the
+    // seal and the layout of an image whose records were checked before
+    // (ppd_cache_checked.h), or the layout alone of a file this process
+    // checked itself.
+    enum class Check { Full, FullButChecksum, Sealed, Layout };
+    bool finish(std::string& why, Check check);
 
     std::vector<uint8_t> owned_; // compiled here
     ImageBuffer read_;           // read whole from its cache file

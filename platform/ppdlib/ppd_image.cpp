@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 
 namespace ppdlib {
 namespace {
+
+std::atomic<uint64_t> recordChecks{0};
 
 size_t align8(size_t n) {
     return (n + 7) & ~static_cast<size_t>(7);
@@ -208,6 +211,10 @@ class HighBytes {
 
 } // namespace
 
+uint64_t recordChecksSoFar() {
+    return recordChecks.load();
+}
+
 uint64_t imageChecksum(std::span<const uint8_t> image) {
     if (image.size() < kChecksummedFrom) return 0;
     return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
@@ -246,6 +253,13 @@ bool ImageView::remap(std::span<const uint8_t> bytes, ImageView& v, std::string&
     return true;
 }
 
+bool ImageView::reseal(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+    if (!headerOk(bytes, why)) return false;
+    if (imageChecksum(bytes) != reinterpret_cast<const ImageHeader*>(bytes.data())->checksum)
+        return why = "image checksum mismatch", false;
+    return remap(bytes, v, why);
+}
+
 bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::string& why,
                          bool checksumKnown) {
     if (!headerOk(bytes, why)) return false;
@@ -254,6 +268,7 @@ bool ImageView::validate(std::span<const uint8_t> bytes, ImageView& v, std::stri
         return why = "image checksum mismatch", false;
     ImageView view;
     if (!bind(bytes, view, why)) return false;
+    recordChecks.fetch_add(1, std::memory_order_relaxed);
     if (!paddingZero(bytes, *view.header_)) return why = "image padding is not blank", false;
     if (!view.recordsOk(why)) return false;
     v = view;

@@ -17,6 +17,10 @@ namespace ppdlib {
 // kChecksummedFrom on. An image shorter than that has none (0).
 PLATFORM_API uint64_t imageChecksum(std::span<const uint8_t> image);
 
+// How many images this process has had every record of checked
+// (validate()), for tests that show a recorded image is spared the check.
+PLATFORM_API uint64_t recordChecksSoFar();
+
 class PLATFORM_API ImageView {
   public:
     // A view of `bytes` when they form a sound image of this version, the
@@ -27,9 +31,14 @@ class PLATFORM_API ImageView {
     static bool validate(std::span<const uint8_t> bytes, ImageView& view, std::string& why,
                          bool checksumKnown = false);
     // A view of `bytes` that are known to have passed validate() before (the
-    // same cache file mapped again): only the header and the layout of the
-    // sections are checked again.
+    // same cache file read again by this process): only the header and the
+    // layout of the sections are checked again.
     static bool remap(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
+    // A view of `bytes` whose records passed validate() in an earlier
+    // process, read from a file that has not changed since
+    // (ppd_cache_checked.h): the header, the checksum and the layout are
+    // checked again, so that damage is still refused, the records not.
+    static bool reseal(std::span<const uint8_t> bytes, ImageView& view, std::string& why);
 
     int mainCount() const { return static_cast<int>(mains_.size()); }
     int optionCount() const { return static_cast<int>(options_.size()); }

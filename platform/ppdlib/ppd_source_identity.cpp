@@ -52,11 +52,15 @@ std::optional<uint64_t> hashOfFile(int fd, size_t size) {
 
 } // namespace
 
-bool changeTimeSettled(const struct stat& st) {
+bool changeTimeSettled(int64_t ctimeNs) {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-    const int64_t margin = st.st_ctim.tv_nsec != 0 ? 0 : 2000000000;
-    return nanoseconds(st.st_ctim) + margin < nanoseconds(now);
+    const int64_t margin = ctimeNs % 1000000000 != 0 ? 0 : 2000000000;
+    return ctimeNs + margin < nanoseconds(now);
+}
+
+bool changeTimeSettled(const struct stat& st) {
+    return changeTimeSettled(nanoseconds(st.st_ctim));
 }
 
 void recordIdentity(const struct stat& st, SourceFile& source) {

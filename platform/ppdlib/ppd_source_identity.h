@@ -25,6 +25,8 @@ namespace ppdlib {
 // grain. A file system that keeps whole seconds shows no fraction, and
 // needs two seconds of margin.
 PLATFORM_API bool changeTimeSettled(const struct stat& st);
+// The same of a change time in nanoseconds since the epoch.
+PLATFORM_API bool changeTimeSettled(int64_t ctimeNs);
 
 // Fills the identity of `source` from `st`, the file as it was opened for
 // reading, and whether its change time had settled then.

@@ -218,6 +218,8 @@ int main(int argc, char** argv) {
                         aboveHalf);
             std::printf("  to the limit: median %.2f\n", bench::median(toLimit));
         }
+        // Beside the figures, since they mean something only with it.
+        std::printf("  load: %s\n", bench::machineLoad().c_str());
     }
     std::fprintf(stderr, "load after: %s\n", bench::machineLoad().c_str());
     fs::remove_all(cache);
