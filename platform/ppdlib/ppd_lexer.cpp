@@ -326,22 +326,22 @@ class Lexer {
 } // namespace
 
 bool decodeHexSubstrings(std::string& s) {
-    if (s.find('<') == std::string::npos) return true;
+    size_t i = s.find('<');
+    if (i == std::string::npos) return true;
+    // The text before each substring goes across whole; the decoded bytes
+    // are never more than the hex digits they replace.
     std::string out;
     out.reserve(s.size());
+    out.append(s, 0, i);
     bool ok = true;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '<') {
-            out += s[i];
-            continue;
-        }
-        size_t end = s.find('>', i + 1);
+    while (i < s.size()) {
+        const size_t end = s.find('>', i + 1);
         if (end == std::string::npos) {
             ok = false;
             out.append(s, i, std::string::npos);
             break;
         }
-        std::string bytes;
+        const size_t before = out.size();
         int high = -1;
         bool good = true;
         for (size_t j = i + 1; j < end && good; ++j) {
@@ -352,17 +352,19 @@ bool decodeHexSubstrings(std::string& s) {
             else if (high < 0)
                 high = v;
             else {
-                bytes += static_cast<char>(high * 16 + v);
+                out += static_cast<char>(high * 16 + v);
                 high = -1;
             }
         }
         if (!good || high >= 0) {
             ok = false;
+            out.resize(before);
             out.append(s, i, end - i + 1); // keep what we could not read as it stands
-        } else {
-            out += bytes;
         }
-        i = end;
+        const size_t next = s.find('<', end + 1);
+        const size_t stop = next == std::string::npos ? s.size() : next;
+        out.append(s, end + 1, stop - end - 1);
+        i = stop;
     }
     s = std::move(out);
     return ok;
