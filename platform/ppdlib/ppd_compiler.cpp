@@ -223,13 +223,16 @@ bool numberKeywords(const PpdModel& model, ImageParts& parts, std::string& error
 bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& error) {
     Charset charset = charsetForLanguageEncoding(model.languageEncoding);
     std::string scratch;
-    auto optionRecord = [&](const OptionEntry& e) {
+    // A statement of another language keeps its text as UTF-8 and nothing
+    // in the file's encoding: nothing reads that reading of it.
+    auto optionRecord = [&](const OptionEntry& e, bool localized = false) {
         R4400_INVARIANT(e.option >= 0 && static_cast<size_t>(e.option) <= parts.options.size(),
                         "the parser numbers every option keyword it keeps");
         OptionRecord r;
         r.option = e.option;
-        r.translation =
-            parts.pool.add(translationOf(e.rawTranslation, e.keyword, charset, scratch));
+        r.translation = parts.pool.add(
+            localized ? localizedTextOf(e.rawTranslation, scratch)
+                      : translationOf(e.rawTranslation, e.keyword, charset, scratch));
         r.value = parts.pool.add(e.value);
         return r;
     };
@@ -277,12 +280,8 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
         m.firstOtherOption = static_cast<uint32_t>(parts.otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
         const bool localized = isLocalizationKeyword(k.name);
-        for (const auto& e : k.otherOptions) {
-            parts.otherOptions.push_back(optionRecord(e));
-            if (localized)
-                parts.otherOptions.back().translation =
-                    parts.pool.add(localizedTextOf(e.rawTranslation, scratch));
-        }
+        for (const auto& e : k.otherOptions)
+            parts.otherOptions.push_back(optionRecord(e, localized));
         parts.mains.push_back(m);
     }
     parts.groups.reserve(model.groups.size());
