@@ -104,18 +104,23 @@ class NameIndex {
             Slot& slot = slots_[i];
             if (slot.index < 0) {
                 if (!admit()) return {-1, true};
-                slot = {hash, static_cast<int>(names_.size())};
+                slot = {hash, name.data(), static_cast<uint32_t>(name.size()),
+                        static_cast<int>(names_.size())};
                 names_.push_back(name);
                 return {slot.index, true};
             }
-            if (slot.hash == hash && sameName(names_[static_cast<size_t>(slot.index)], name))
+            if (slot.hash == hash && sameName({slot.name, slot.size}, name))
                 return {slot.index, false};
         }
     }
 
   private:
+    // The name beside its hash, so that a match is confirmed without a
+    // look into the list of names.
     struct Slot {
         uint64_t hash = 0;
+        const char* name = nullptr;
+        uint32_t size = 0;
         int index = -1;
     };
 
