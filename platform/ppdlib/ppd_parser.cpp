@@ -12,6 +12,7 @@
 #include "corefoundation/hashing.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,9 +245,9 @@ class Parser {
             rules += st.keyword.size() >= 13 && st.keyword.size() <= 16 &&
                      (st.keyword == "UIConstraints" || st.keyword == "NonUIConstraints");
         model_->constraints.reserve(rules);
-        mainByName_.reserve(statements / 4 + 64);
-        optionByName_.reserve(statements / 2 + 64);
-        uiOptionPositions_.reserve(statements / 2 + 64);
+        mainByName_.reserve(statements / 8 + 64);
+        optionByName_.reserve(statements / 4 + 64);
+        uiOptionPositions_.reserve(statements / 4 + 64);
         model_->keywords.reserve(statements / 4 + 64);
         roles_.reserve(statements / 4 + 64);
         defaultTargets_.reserve(statements / 4 + 64);
@@ -608,7 +609,13 @@ class Parser {
     // The first words of `value` (kRuleWords at most) into `words`; how
     // many there are, kRuleWords standing for as many or more.
     static size_t firstWords(std::string_view value, std::string_view (&words)[kRuleWords]) {
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        static constexpr auto kBlank = [] {
+            std::array<bool, 256> table{};
+            for (unsigned char c : {' ', '\t', '\n', '\r'})
+                table[c] = true;
+            return table;
+        }();
+        const auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
         size_t n = 0;
         size_t i = 0;
         const size_t size = value.size();
