@@ -5,9 +5,12 @@
 // (checked in full), each beside the reference parser opening the same
 // file, the two taking turns. Prints the median, 90th percentile and worst
 // ratio of each, the five worst files, the machine's load, and the figures as
-// JSON lines.
+// JSON lines; and what a kilobyte of a cold open costs in the files heavy
+// with translations beside the others.
 //
-//   ppdlib_corpus_sweep [CORPUS_DIR] [--iterations N] [--every N] [--each]
+//   ppdlib_corpus_sweep [CORPUS_DIR] [--iterations N] [--every N] [--each] [--cold]
+//
+// --cold measures the cold opens alone.
 #include "../common/paired.h"
 #include "ppd_opens.h"
 
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +41,8 @@ constexpr Kind kKinds[] = {Kind::Cold, Kind::Cached, Kind::FirstCached};
 
 struct FileFigures {
     std::string name;
+    double kilobytes = 0;
+    bool translationHeavy = false;
     bench::Pair cold, cached, firstCached;
     bench::Pair& of(Kind k) {
         return k == Kind::Cold ? cold : k == Kind::Cached ? cached : firstCached;
@@ -81,6 +87,62 @@ void waitUntilSettled(const std::string& file) {
 // the next open checks it in full, as a new process does.
 void forgetChecked(const std::string& file) {
     chmod(file.c_str(), 0600);
+}
+
+// A statement that translates into another language: *ll.Keyword or
+// *ll_CC.Keyword, after its asterisk.
+bool isTranslation(std::string_view keyword) {
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto letter = [&](char c) { return lower(c) || (c >= 'A' && c <= 'Z'); };
+    if (keyword.size() > 3 && keyword[2] == '.') return lower(keyword[0]) && lower(keyword[1]);
+    return keyword.size() > 6 && keyword[5] == '.' && lower(keyword[0]) && lower(keyword[1]) &&
+           keyword[2] == '_' && letter(keyword[3]) && letter(keyword[4]);
+}
+
+// Heavy with translations: the file lists *cupsLanguages, or more than a
+// third of its statements translate into another language.
+bool translationHeavy(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    size_t statements = 0, translations = 0;
+    bool languages = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 2 || line[0] != '*' || line[1] == '%') continue;
+        ++statements;
+        const std::string_view keyword = std::string_view(line).substr(1);
+        if (keyword.substr(0, 14) == "cupsLanguages:") languages = true;
+        translations += isTranslation(keyword.substr(0, keyword.find_first_of(" :/")));
+    }
+    return languages || translations * 3 > statements;
+}
+
+// What a kilobyte of a cold open costs ours in the files heavy with
+// translations and in the others: the median over the files, and all their
+// time over all their bytes; and the first beside the second.
+void perKilobyte(const std::vector<FileFigures>& files) {
+    struct Group {
+        std::vector<double> each;
+        double us = 0, kilobytes = 0;
+        double pooled() const { return kilobytes > 0 ? us / kilobytes : 0; }
+    } heavy, others;
+    for (const auto& f : files) {
+        Group& g = f.translationHeavy ? heavy : others;
+        if (f.kilobytes <= 0) continue;
+        g.each.push_back(f.cold.oursUs / f.kilobytes);
+        g.us += f.cold.oursUs;
+        g.kilobytes += f.kilobytes;
+    }
+    if (heavy.each.empty() || others.each.empty()) return;
+    const double medHeavy = bench::median(heavy.each), medOthers = bench::median(others.each);
+    std::printf("cold open per kilobyte, ours (translation-heavy: *cupsLanguages, or more than a "
+                "third of the statements *ll.Keyword / *ll_CC.Keyword):\n"
+                "  translation-heavy %zu files: median %.3f us/KB, all %.3f us/KB\n"
+                "  others            %zu files: median %.3f us/KB, all %.3f us/KB\n"
+                "  translation-heavy / others: median %.3fx, all %.3fx\n",
+                heavy.each.size(), medHeavy, heavy.pooled(), others.each.size(), medOthers,
+                others.pooled(), medHeavy / medOthers, heavy.pooled() / others.pooled());
+    std::printf("{\"figure\": \"corpus/cold-open/translation-heavy-per-kb\", \"heavy_us_per_kb\": "
+                "%.4f, \"others_us_per_kb\": %.4f, \"ratio\": %.4g, \"pooled_ratio\": %.4g}\n",
+                medHeavy, medOthers, medHeavy / medOthers, heavy.pooled() / others.pooled());
 }
 
 double at(const std::vector<double>& sorted, double q) {
@@ -157,19 +219,23 @@ int main(int argc, char** argv) {
     std::string corpus;
 #endif
     int iterations = 7, every = 1;
-    bool each = false; // a line for every file, as it is measured
+    bool each = false;     // a line for every file, as it is measured
+    bool coldOnly = false; // the cold opens alone
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--iterations" && i + 1 < argc)
             iterations = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--each")
             each = true;
+        else if (arg == "--cold")
+            coldOnly = true;
         else if (arg == "--every" && i + 1 < argc)
             every = std::max(1, std::atoi(argv[++i]));
         else if (!arg.empty() && arg[0] != '-')
             corpus = arg;
         else {
-            std::fprintf(stderr, "usage: %s [CORPUS_DIR] [--iterations N] [--every N] [--each]\n",
+            std::fprintf(stderr,
+                         "usage: %s [CORPUS_DIR] [--iterations N] [--every N] [--each] [--cold]\n",
                          argv[0]);
             return 2;
         }
@@ -201,10 +267,13 @@ int main(int argc, char** argv) {
         }
         FileFigures f;
         f.name = names[i];
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0) f.kilobytes = static_cast<double>(st.st_size) / 1024;
+        f.translationHeavy = translationHeavy(path);
         f.cold = bench::alternateSingly(
             iterations, [&] { emptyCache(cache); }, [&] { bench::openOurs(path); },
             [&] { bench::openLibcups(path); });
-        measureCached(f, path, cache, iterations);
+        if (!coldOnly) measureCached(f, path, cache, iterations);
         if (each)
             std::printf("%6zu %.3f %.3f %s\n", files.size(), f.cold.ratio(), f.cached.ratio(),
                         f.name.c_str());
@@ -215,6 +284,7 @@ int main(int argc, char** argv) {
     // second look finds for each figure.
     const int again = iterations * 3;
     for (Kind kind : kKinds) {
+        if (coldOnly && kind != Kind::Cold) continue;
         std::vector<FileFigures*> order;
         for (auto& f : files)
             order.push_back(&f);
@@ -246,6 +316,7 @@ int main(int argc, char** argv) {
                 "figure measured again with %d)\n",
                 files.size(), refused, iterations, kRemeasured, again);
     for (Kind kind : kKinds)
-        summarise(files, kind);
+        if (!coldOnly || kind == Kind::Cold) summarise(files, kind);
+    perKilobyte(files);
     return 0;
 }

@@ -67,7 +67,10 @@ class StringPool {
     };
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
-    static uint64_t hashOf(std::string_view s) { return px::hashBytes(s); }
+    // Keywords and short texts are most of the strings: hashed inline.
+    static uint64_t hashOf(std::string_view s) {
+        return s.size() <= 32 ? nameHash(s) : px::hashBytes(s);
+    }
 
     void rehash(size_t slots) {
         slots_.assign(slots, kEmpty);
@@ -147,22 +150,18 @@ int16_t ruleOptionOf(const PpdModel& model, const OfferedOptions& offered, int16
     return exact;
 }
 
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // A translation as the image keeps it: UTF-8 from the PPD's encoding, the
 // keyword itself when the PPD gives none, cut at a character boundary.
-// ASCII reads alike in every encoding, so most translations are added as
-// they stand; `scratch` holds a converted one.
+// ASCII reads alike in every encoding, and valid UTF-8 in a UTF-8 file is
+// itself, so most translations are added as they stand; `scratch` holds a
+// converted one.
 std::string_view translationOf(std::string_view raw, std::string_view keyword, Charset charset,
                                std::string& scratch) {
     // A keyword standing in for its translation is read in the file's
     // encoding too: its bytes are the file's.
     if (raw.empty()) raw = keyword;
-    if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
+    if (isAsciiText(raw)) return raw.substr(0, kMaxTranslationBytes);
+    if (charset == Charset::UTF8 && isValidUTF8(raw)) return cutUTF8(raw, kMaxTranslationBytes);
     toUTF8(raw, charset, scratch);
     return cutUTF8(scratch, kMaxTranslationBytes);
 }
@@ -172,7 +171,8 @@ std::string_view translationOf(std::string_view raw, std::string_view keyword, C
 // as UTF-8 whatever the file's encoding (invalid bytes as ISOLatin1, as
 // ever), and no text stays no text rather than becoming the keyword.
 std::string_view localizedTextOf(std::string_view raw, std::string& scratch) {
-    if (isAscii(raw)) return raw.substr(0, kMaxTranslationBytes);
+    if (isAsciiText(raw)) return raw.substr(0, kMaxTranslationBytes);
+    if (isValidUTF8(raw)) return cutUTF8(raw, kMaxTranslationBytes);
     toUTF8(raw, Charset::UTF8, scratch);
     return cutUTF8(scratch, kMaxTranslationBytes);
 }
@@ -223,13 +223,16 @@ bool numberKeywords(const PpdModel& model, ImageParts& parts, std::string& error
 bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& error) {
     Charset charset = charsetForLanguageEncoding(model.languageEncoding);
     std::string scratch;
-    auto optionRecord = [&](const OptionEntry& e) {
+    // A statement of another language keeps its text as UTF-8 and nothing
+    // in the file's encoding: nothing reads that reading of it.
+    auto optionRecord = [&](const OptionEntry& e, bool localized = false) {
         R4400_INVARIANT(e.option >= 0 && static_cast<size_t>(e.option) <= parts.options.size(),
                         "the parser numbers every option keyword it keeps");
         OptionRecord r;
         r.option = e.option;
-        r.translation =
-            parts.pool.add(translationOf(e.rawTranslation, e.keyword, charset, scratch));
+        r.translation = parts.pool.add(
+            localized ? localizedTextOf(e.rawTranslation, scratch)
+                      : translationOf(e.rawTranslation, e.keyword, charset, scratch));
         r.value = parts.pool.add(e.value);
         return r;
     };
@@ -277,12 +280,8 @@ bool buildKeywordRecords(const PpdModel& model, ImageParts& parts, std::string& 
         m.firstOtherOption = static_cast<uint32_t>(parts.otherOptions.size());
         m.otherOptionCount = static_cast<uint16_t>(k.otherOptions.size());
         const bool localized = isLocalizationKeyword(k.name);
-        for (const auto& e : k.otherOptions) {
-            parts.otherOptions.push_back(optionRecord(e));
-            if (localized)
-                parts.otherOptions.back().translation =
-                    parts.pool.add(localizedTextOf(e.rawTranslation, scratch));
-        }
+        for (const auto& e : k.otherOptions)
+            parts.otherOptions.push_back(optionRecord(e, localized));
         parts.mains.push_back(m);
     }
     parts.groups.reserve(model.groups.size());

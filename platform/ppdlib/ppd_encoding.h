@@ -3,6 +3,8 @@
 
 #include <platform/types.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,21 @@ enum class Charset {
 // encoding we do not read are taken as ISOLatin1; `known` says which it was.
 PLATFORM_API Charset charsetForLanguageEncoding(std::string_view languageEncoding,
                                                 bool* known = nullptr);
+
+// True when every byte of `bytes` is ASCII, which reads alike in every
+// charset: eight bytes at a time, as most translations are English.
+inline bool isAsciiText(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
 
 // UTF-8 text of `bytes`. Invalid UTF-8 in a UTF-8 file is read byte by byte
 // as ISOLatin1 so that the result is always valid UTF-8.

@@ -48,6 +48,22 @@ size_t findAny(std::string_view line, size_t i, const char* limit, char a, char 
     return i;
 }
 
+// The \n bytes from p to end.
+size_t countLineFeeds(const char* p, const char* end) {
+    size_t n = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        n += static_cast<size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    }
+#endif
+    for (; p < end; ++p)
+        n += *p == '\n';
+    return n;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -80,8 +96,9 @@ class Lexer {
             std::string_view line = nextLine();
             if (line.size() > kPpdLineLimit)
                 warn(lineNo_, "line longer than " + std::to_string(kPpdLineLimit) + " characters");
-            if (line.empty() || trim(line).empty()) continue;
+            if (line.empty()) continue;
             if (line[0] != '*') {
+                if (trim(line).empty()) continue;
                 warn(lineNo_, "text outside a statement ignored");
                 continue;
             }
@@ -117,15 +134,34 @@ class Lexer {
         }
     }
 
-    // Whether a control byte other than those of text may be in `s`: eight
-    // bytes at a time, each word with a byte below 0x20 looked at closely.
+    // Whether a control byte other than those of text may be in `s`: with
+    // SSE2 thirty-two bytes at a time, else eight, each block with a byte
+    // below 0x20 other than a tab or line end looked at closely.
     static bool maybeBinary(std::string_view s) {
+        const char* p = s.data();
+        const char* end = p + s.size();
+#ifdef __SSE2__
+        const __m128i below = _mm_set1_epi8(0x1F), lf = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+        // The bytes of v below 0x20, less the tabs and line ends of every text.
+        auto control = [&](__m128i v) {
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);
+            const __m128i text = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, tab));
+            return _mm_andnot_si128(text, low);
+        };
+        for (; end - p >= 32; p += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            if (!_mm_movemask_epi8(_mm_or_si128(control(a), control(b)))) continue;
+            for (int i = 0; i < 32; ++i)
+                if (static_cast<unsigned char>(p[i]) < 0x20 && !allowedControl(p[i])) return true;
+        }
+#else
         constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
         constexpr uint64_t kLows = ~kHighs;
         // High bit of each byte of `w` that is zero.
         auto zeroBytes = [](uint64_t w) { return ~(((w & kLows) + kLows) | w) & kHighs; };
-        const char* p = s.data();
-        const char* end = p + s.size();
         for (; end - p >= 8; p += 8) {
             uint64_t w;
             std::memcpy(&w, p, 8);
@@ -138,6 +174,7 @@ class Lexer {
             for (int i = 0; i < 8; ++i)
                 if (static_cast<unsigned char>(p[i]) < 0x20 && !allowedControl(p[i])) return true;
         }
+#endif
         for (; p < end; ++p)
             if (static_cast<unsigned char>(*p) < 0x20 && !allowedControl(*p)) return true;
         return false;
@@ -264,16 +301,21 @@ class Lexer {
             return false;
         }
         std::string_view raw = text_.substr(from, end - from);
-        // Lines from where the current one ended up to the closing quote.
-        bool carriageReturns = false;
-        for (size_t j = static_cast<size_t>(rest.data() + rest.size() - text_.data()); j < end;
-             ++j) {
-            char c = text_[j];
-            if (c == '\n') {
-                ++lineNo_;
-            } else if (c == '\r') {
-                carriageReturns = true;
-                if (j + 1 >= text_.size() || text_[j + 1] != '\n') ++lineNo_;
+        // Lines from where the current one ended up to the closing quote:
+        // with \n alone (most files) a count of them, else each line end.
+        const size_t firstEnd = static_cast<size_t>(rest.data() + rest.size() - text_.data());
+        const bool carriageReturns =
+            std::memchr(text_.data() + firstEnd, '\r', end - firstEnd) != nullptr;
+        if (!carriageReturns) {
+            lineNo_ +=
+                static_cast<int>(countLineFeeds(text_.data() + firstEnd, text_.data() + end));
+        } else {
+            for (size_t j = firstEnd; j < end; ++j) {
+                char c = text_[j];
+                if (c == '\n')
+                    ++lineNo_;
+                else if (c == '\r' && (j + 1 >= text_.size() || text_[j + 1] != '\n'))
+                    ++lineNo_;
             }
         }
         if (carriageReturns) {
@@ -311,7 +353,9 @@ class Lexer {
             warn(lineNo_, "text after the closing quote ignored");
     }
 
-    const char* limit() const { return text_.data() + text_.size(); }
+    const char* limit() const {
+        return text_.data() + text_.size();
+    }
 
     std::string_view text_;
     const std::string& file_;
@@ -326,22 +370,22 @@ class Lexer {
 } // namespace
 
 bool decodeHexSubstrings(std::string& s) {
-    if (s.find('<') == std::string::npos) return true;
+    size_t i = s.find('<');
+    if (i == std::string::npos) return true;
+    // The text before each substring goes across whole; the decoded bytes
+    // are never more than the hex digits they replace.
     std::string out;
     out.reserve(s.size());
+    out.append(s, 0, i);
     bool ok = true;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '<') {
-            out += s[i];
-            continue;
-        }
-        size_t end = s.find('>', i + 1);
+    while (i < s.size()) {
+        const size_t end = s.find('>', i + 1);
         if (end == std::string::npos) {
             ok = false;
             out.append(s, i, std::string::npos);
             break;
         }
-        std::string bytes;
+        const size_t before = out.size();
         int high = -1;
         bool good = true;
         for (size_t j = i + 1; j < end && good; ++j) {
@@ -352,17 +396,19 @@ bool decodeHexSubstrings(std::string& s) {
             else if (high < 0)
                 high = v;
             else {
-                bytes += static_cast<char>(high * 16 + v);
+                out += static_cast<char>(high * 16 + v);
                 high = -1;
             }
         }
         if (!good || high >= 0) {
             ok = false;
+            out.resize(before);
             out.append(s, i, end - i + 1); // keep what we could not read as it stands
-        } else {
-            out += bytes;
         }
-        i = end;
+        const size_t next = s.find('<', end + 1);
+        const size_t stop = next == std::string::npos ? s.size() : next;
+        out.append(s, end + 1, stop - end - 1);
+        i = stop;
     }
     s = std::move(out);
     return ok;

@@ -15,6 +15,23 @@
 
 namespace ppdlib {
 
+// The bytes of a name's last partial word, from at most eight bytes at p
+// (n < 8): loads that stay within the name, however short, since a name may
+// end the file's bytes. Together with n they tell every tail apart.
+inline uint64_t nameTail(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return static_cast<uint64_t>(hi) << 32 | lo;
+    }
+    if (n == 0) return 0;
+    const auto byte = [&](size_t i) {
+        return static_cast<uint64_t>(static_cast<unsigned char>(p[i]));
+    };
+    return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
 // A hash of a short name, inline: keywords are mostly under 24 bytes.
 inline uint64_t nameHash(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xff51afd7ed558ccdull);
@@ -26,10 +43,7 @@ inline uint64_t nameHash(std::string_view s) {
         h = (h ^ w) * 0xff51afd7ed558ccdull;
         h ^= h >> 32;
     }
-    uint64_t tail = 0;
-    for (size_t i = 0; i < n; ++i)
-        tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    h = (h ^ nameTail(p, n)) * 0xc4ceb9fe1a85ec53ull;
     return h ^ (h >> 29);
 }
 
@@ -44,6 +58,14 @@ inline bool sameName(std::string_view a, std::string_view b) {
         std::memcpy(&u, x, 8);
         std::memcpy(&v, y, 8);
         if (u != v) return false;
+    }
+    if (n >= 4) {
+        uint32_t u0, v0, u1, v1;
+        std::memcpy(&u0, x, 4);
+        std::memcpy(&v0, y, 4);
+        std::memcpy(&u1, x + n - 4, 4);
+        std::memcpy(&v1, y + n - 4, 4);
+        return u0 == v0 && u1 == v1;
     }
     for (; n > 0; --n)
         if (*x++ != *y++) return false;
@@ -82,18 +104,23 @@ class NameIndex {
             Slot& slot = slots_[i];
             if (slot.index < 0) {
                 if (!admit()) return {-1, true};
-                slot = {hash, static_cast<int>(names_.size())};
+                slot = {hash, name.data(), static_cast<uint32_t>(name.size()),
+                        static_cast<int>(names_.size())};
                 names_.push_back(name);
                 return {slot.index, true};
             }
-            if (slot.hash == hash && sameName(names_[static_cast<size_t>(slot.index)], name))
+            if (slot.hash == hash && sameName({slot.name, slot.size}, name))
                 return {slot.index, false};
         }
     }
 
   private:
+    // The name beside its hash, so that a match is confirmed without a
+    // look into the list of names.
     struct Slot {
         uint64_t hash = 0;
+        const char* name = nullptr;
+        uint32_t size = 0;
         int index = -1;
     };
 

@@ -12,6 +12,7 @@
 #include "corefoundation/hashing.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,9 +245,9 @@ class Parser {
             rules += st.keyword.size() >= 13 && st.keyword.size() <= 16 &&
                      (st.keyword == "UIConstraints" || st.keyword == "NonUIConstraints");
         model_->constraints.reserve(rules);
-        mainByName_.reserve(statements / 4 + 64);
-        optionByName_.reserve(statements / 2 + 64);
-        uiOptionPositions_.reserve(statements / 2 + 64);
+        mainByName_.reserve(statements / 8 + 64);
+        optionByName_.reserve(statements / 4 + 64);
+        uiOptionPositions_.reserve(statements / 4 + 64);
         model_->keywords.reserve(statements / 4 + 64);
         roles_.reserve(statements / 4 + 64);
         defaultTargets_.reserve(statements / 4 + 64);
@@ -328,6 +329,9 @@ class Parser {
     // statements: too long for the image is an error, past the file
     // format's limit a warning.
     bool ruleWordFits(std::string_view word, const char* what, const Place& at) {
+        return word.size() <= kPpdKeywordLimit || longRuleWordFits(word, what, at);
+    }
+    bool longRuleWordFits(std::string_view word, const char* what, const Place& at) {
         if (word.size() > kMaxKeywordBytes) {
             error(at, cat(what, " \"", word.substr(0, 48), "...\" longer than ",
                           std::to_string(kMaxKeywordBytes), " characters"));
@@ -347,8 +351,14 @@ class Parser {
             include(st, at, dir, depth);
             return;
         }
-        int self = mainIndex(k, at);
+        // Statements of one keyword come in runs (*UIConstraints,
+        // *fr.Translation, *ImageableArea): the run's keyword is kept apart
+        // from the names its rules look up.
+        int self = lastStatement_.second && sameName(k, lastStatement_.first)
+                       ? lastStatement_.second
+                       : mainIndex(k, at);
         if (!self) return;
+        lastStatement_ = {k, self};
 
         switch (roles_[static_cast<size_t>(self - 1)]) {
         case Role::OpenUI:
@@ -427,11 +437,17 @@ class Parser {
                 tooLarge(at, cat("more than 32767 options of *", k));
                 return;
             }
+            if (mk.uiOptions.empty()) mk.uiOptions.reserve(kFirstOptions);
             mk.uiOptions.push_back(entry);
         } else {
+            if (mk.otherOptions.empty()) mk.otherOptions.reserve(kFirstOptions);
             mk.otherOptions.push_back(entry);
         }
     }
+
+    // Room for a keyword's first options at once: most keywords with
+    // options have a few, which growing one at a time reallocated thrice.
+    static constexpr size_t kFirstOptions = 4;
 
     static uint32_t uiOptionKey(int main, int option) {
         return static_cast<uint32_t>(main) << 16 | static_cast<uint32_t>(option);
@@ -534,8 +550,9 @@ class Parser {
     }
 
     void constraint(const Statement& st, const Place& at) {
-        splitBlanks(st.value, words_);
-        const auto& words = words_;
+        // Five words tell every shape a rule can have.
+        std::string_view words[kRuleWords];
+        const size_t counted = firstWords(st.value, words);
         Constraint c;
         c.line = at.line;
         c.source = source_;
@@ -547,7 +564,7 @@ class Parser {
         // word for check. What they make of one keyword alone (or of an
         // option that starts with an asterisk) names nothing, and is
         // dropped here.
-        const size_t n = words.size();
+        const size_t n = counted;
         const auto star = [&](size_t w) { return words[w][0] == '*'; };
         bool shaped = n >= 2 && (n > 2 || star(1));
         size_t k2 = 0;
@@ -585,6 +602,33 @@ class Parser {
         if (!c.option2.empty() && !(c.exact2 = static_cast<int16_t>(optionIndex(c.option2, at))))
             return;
         model_->constraints.push_back(c);
+    }
+
+    static constexpr size_t kRuleWords = 5;
+
+    // The first words of `value` (kRuleWords at most) into `words`; how
+    // many there are, kRuleWords standing for as many or more.
+    static size_t firstWords(std::string_view value, std::string_view (&words)[kRuleWords]) {
+        static constexpr auto kBlank = [] {
+            std::array<bool, 256> table{};
+            for (unsigned char c : {' ', '\t', '\n', '\r'})
+                table[c] = true;
+            return table;
+        }();
+        const auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
+        size_t n = 0;
+        size_t i = 0;
+        const size_t size = value.size();
+        while (n < kRuleWords) {
+            while (i < size && blank(value[i]))
+                ++i;
+            if (i == size) break;
+            const size_t start = i;
+            while (i < size && !blank(value[i]))
+                ++i;
+            words[n++] = value.substr(start, i - start);
+        }
+        return n;
     }
 
     // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: keywords,
@@ -730,6 +774,8 @@ class Parser {
     // The name looked up last, and its index.
     std::pair<std::string_view, int> lastMain_{std::string_view(), 0};
     std::pair<std::string_view, int> lastOption_{std::string_view(), 0};
+    // The keyword of the statement handled last, and its index.
+    std::pair<std::string_view, int> lastStatement_{std::string_view(), 0};
     std::vector<Role> roles_;         // by main index - 1
     std::vector<int> defaultTargets_; // of *DefaultK keywords, by main index - 1; 0 until known
     // Position of each UI option among its keyword's, by main and option index.

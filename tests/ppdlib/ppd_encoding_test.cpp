@@ -29,8 +29,10 @@ TEST(PpdEncoding, EachDeclaredEncodingMapsItsHighBytes) {
         // Read through the C library's converters.
         {"JIS83-RKSJ", "\x83\x65\x83\x58\x83\x67", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
         {"ISOLatin2", "\xB1", "\xC4\x85"},
-        // Bytes that are not valid there fall back to ISOLatin1.
+        // Bytes that are not valid there fall back to ISOLatin1, and leave
+        // nothing behind for the next text of the charset.
         {"JIS83-RKSJ", "\x83", "\xC2\x83"},
+        {"JIS83-RKSJ", "\x83\x65", "\xE3\x83\x86"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toUTF8(c.bytes, charsetForLanguageEncoding(c.declared)), c.utf8) << c.declared;

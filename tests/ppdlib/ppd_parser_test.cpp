@@ -1,5 +1,6 @@
 // The C calls on a fixture PPD that uses groups, subgroups, every UI type,
 // *JCLOpenUI, *Include, hex translations, multi-line values and constraints.
+#include "ppd_lexer.h"
 #include "ppd_test_support.h"
 
 #include <cstdlib>
@@ -324,3 +325,21 @@ TEST_F(PpdTest, IncludedFilesAreFoundByAbsolutePathAndMayBeSharedByTwo) {
 }
 
 } // namespace
+
+TEST(HexSubstrings, AreDecodedWhereWellFormedAndKeptAsWrittenWhereNot) {
+    struct Case {
+        std::string in, out;
+        bool ok;
+    } cases[] = {
+        {"no substring", "no substring", true}, {"<41>", "A", true},
+        {"a<41 42>b<43>c", "aABbCc", true},     {"<4\n1>x", "Ax", true},
+        {"a<4>b<41>", "a<4>bA", false},   // odd digits: that one stays
+        {"a<zz>b<41>", "a<zz>bA", false}, // not hex: likewise
+        {"a<41>b<42", "aAb<42", false},   // unclosed: the rest stays
+    };
+    for (auto& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(ppdlib::decodeHexSubstrings(s), c.ok) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
