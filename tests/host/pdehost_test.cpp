@@ -591,4 +591,32 @@ TEST(PdehostTest, TheSampleSettingsLoadAndPrintAsSaved) {
     EXPECT_GE(samples, 1u);
 }
 
+// The print server's client library, with the thirty libraries it needs,
+// is loaded by a run at a queue and by no other: the loader's list of the
+// objects it maps says which.
+TEST(PdehostTest, LoadsThePrintServersLibraryOnlyForAQueue) {
+    const TempDir dir;
+    const std::string socket = dir.file("no-server");
+    struct Case {
+        const char* arguments;
+        int status;
+        bool loadsCups;
+    } cases[] = {{"show", 0, false}, {"--version", 0, false}, {"--printer press show", 5, true}};
+    for (const Case& c : cases) {
+        RunResult result = host_test::runShell("CUPS_SERVER='" + socket +
+                                                   "' LD_DEBUG=files pdehost " + c.arguments,
+                                               dir.path().string());
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.err;
+        EXPECT_NE(result.err.find("file=libr4400-platform.so"), std::string::npos)
+            << c.arguments << ": the loader listed nothing";
+        EXPECT_EQ(result.err.find("file=libcups.so") != std::string::npos, c.loadsCups)
+            << c.arguments;
+    }
+    // Loaded late, the library still answers: the server is named as unreachable.
+    RunResult queue = host_test::runShell(
+        "CUPS_SERVER='" + socket + "' pdehost --printer press show", dir.path().string());
+    EXPECT_NE(queue.err.find("print server " + socket + ": cannot be reached"), std::string::npos)
+        << queue.err;
+}
+
 } // namespace
