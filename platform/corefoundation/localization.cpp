@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -43,6 +44,10 @@ std::string languageOf(const std::string& canonical) {
 struct Preferred {
     std::mutex mutex;
     std::optional<std::vector<std::string>> languages;
+    // The environment's languages, and the variables they were read from.
+    std::optional<std::vector<std::string>> fromEnvironment;
+    std::string environment[4];
+    bool environmentSet[4] = {};
 };
 
 Preferred& preferred() {
@@ -127,12 +132,24 @@ std::vector<std::string> px::environmentLanguages() {
 }
 
 std::vector<std::string> px::preferredLanguages() {
-    {
-        Preferred& p = preferred();
-        std::lock_guard lock(p.mutex);
-        if (p.languages) return *p.languages;
+    Preferred& p = preferred();
+    std::lock_guard lock(p.mutex);
+    if (p.languages) return *p.languages;
+    // A bundle asks at every lookup of a text, and the environment seldom
+    // changes: its languages are read again only when a variable did.
+    const char* const variables[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    bool same = p.fromEnvironment.has_value();
+    for (size_t i = 0; i < std::size(variables); ++i) {
+        const char* value = std::getenv(variables[i]);
+        const bool set = value != nullptr;
+        if (set != p.environmentSet[i] || (set && p.environment[i] != value)) {
+            same = false;
+            p.environmentSet[i] = set;
+            p.environment[i] = set ? value : "";
+        }
     }
-    return environmentLanguages();
+    if (!same) p.fromEnvironment = environmentLanguages();
+    return *p.fromEnvironment;
 }
 
 void px::setPreferredLanguages(std::optional<std::vector<std::string>> languages) {

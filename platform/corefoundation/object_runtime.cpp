@@ -24,9 +24,11 @@
 #include <unordered_map>
 
 namespace px {
+
+TypeClass g_typeClasses[kTypeCount] = {};
+
 namespace {
 
-TypeClass g_types[kTypeCount] = {};
 std::atomic<CFIndex> g_live[kTypeCount] = {};
 
 // The freed objects that have not yet been returned to malloc, oldest first,
@@ -106,12 +108,7 @@ void freeObject(ObjectHeader* object) {
 } // namespace
 
 void registerTypeClass(CFTypeID type, const TypeClass& cls) {
-    if (type > 0 && type < kTypeCount) g_types[type] = cls;
-}
-
-const TypeClass* typeClass(CFTypeID type) {
-    if (type == 0 || type >= kTypeCount || !g_types[type].name) return nullptr;
-    return &g_types[type];
+    if (type > 0 && type < kTypeCount) g_typeClasses[type] = cls;
 }
 
 const char* typeName(CFTypeID type) {
@@ -134,11 +131,7 @@ void fatal(const char* format, ...) {
     std::abort();
 }
 
-const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
-    // A quarantined object's memory is still ours, so its mark can be read
-    // without a lookup; only a bad mark costs one.
-    auto header = static_cast<const ObjectHeader*>(cf);
-    if (header->magic == kLiveMagic && typeClass(header->type)) return header;
+void badObject(CFTypeRef cf, const char* caller) {
     if (const char* name = tombstoneName(cf))
         fatal("%s: %s object %p used after it was freed", caller, name, cf);
     fatal("%s: %p is not a platform object", caller, cf);

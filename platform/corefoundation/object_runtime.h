@@ -54,8 +54,17 @@ struct ObjectHeader {
 };
 
 void registerTypeClass(CFTypeID type, const TypeClass& cls);
-const TypeClass* typeClass(CFTypeID type);
 const char* typeName(CFTypeID type);
+
+// The registered types, by ID; read by the checks below, which every call
+// on an object makes.
+extern TypeClass g_typeClasses[kTypeCount];
+
+// The class of a registered type, or nullptr.
+inline const TypeClass* typeClass(CFTypeID type) {
+    if (type == 0 || type >= kTypeCount || !g_typeClasses[type].name) return nullptr;
+    return &g_typeClasses[type];
+}
 
 // Counts a freshly built object as alive.
 void noteCreated(CFTypeID type);
@@ -63,8 +72,18 @@ void noteCreated(CFTypeID type);
 // Stops the process with a message; used for misuse that would corrupt memory.
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The header of a live object, or a fatal error for anything else.
-const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller);
+// Stops the process naming what cf is: a freed object or no object at all.
+[[noreturn]] void badObject(CFTypeRef cf, const char* caller);
+
+// The header of a live object, or a fatal error for anything else. A
+// quarantined object's memory is still ours, so its mark can be read
+// without a lookup; only a bad mark costs one.
+inline const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
+    auto header = static_cast<const ObjectHeader*>(cf);
+    if (header->magic == kLiveMagic && typeClass(header->type)) [[likely]]
+        return header;
+    badObject(cf, caller);
+}
 
 template <class T> void destroyAs(void* object) {
     static_cast<T*>(object)->~T();

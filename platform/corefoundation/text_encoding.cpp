@@ -184,14 +184,24 @@ bool decodeText(const UInt8* bytes, size_t length, CFStringEncoding encoding, st
         return true;
     }
     if (!isSingleByteEncoding(encoding)) return false;
-    std::string decoded;
-    decoded.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        long c = singleByteToUnicode(bytes[i], encoding);
-        if (c < 0) return false;
-        appendUTF8(decoded, static_cast<char32_t>(c));
+    // Runs of ASCII, which every encoding here shares, are copied whole:
+    // keywords are all ASCII and most translations nearly so.
+    const size_t start = out.size();
+    out.reserve(start + length);
+    for (size_t i = 0; i < length;) {
+        size_t run = i;
+        while (run < length && bytes[run] < 0x80)
+            ++run;
+        out.append(reinterpret_cast<const char*>(bytes + i), run - i);
+        if (run == length) break;
+        const long c = singleByteToUnicode(bytes[run], encoding);
+        if (c < 0) {
+            out.resize(start); // a failed decoding adds nothing
+            return false;
+        }
+        appendUTF8(out, static_cast<char32_t>(c));
+        i = run + 1;
     }
-    out += decoded;
     return true;
 }
 
