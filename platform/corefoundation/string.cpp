@@ -228,14 +228,24 @@ const char* PXStringGetUTF8(CFStringRef str) try {
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) try {
     if (!cStr) return nullptr;
+    using Strings = std::unordered_map<std::string, __CFString*>;
     struct Interned {
         std::mutex mutex;
-        std::unordered_map<std::string, __CFString*> strings;
+        Strings strings;
+        // The entry last found for a text at that address. CFSTR passes
+        // literals, so one address nearly always holds one text; it is
+        // compared all the same, as a plug-in unloaded may leave its
+        // addresses to another's literals.
+        std::unordered_map<const char*, const Strings::value_type*> byAddress;
     };
     // Never destroyed: constant strings outlive every static destructor.
     static Interned* interned = new Interned;
     std::lock_guard lock(interned->mutex);
+    if (auto seen = interned->byAddress.find(cStr);
+        seen != interned->byAddress.end() && std::strcmp(seen->second->first.c_str(), cStr) == 0)
+        return seen->second->second;
     auto [slot, inserted] = interned->strings.try_emplace(cStr, nullptr);
+    interned->byAddress[cStr] = &*slot;
     if (inserted) {
         auto str = new __CFString;
         str->type = px::kTypeString;
