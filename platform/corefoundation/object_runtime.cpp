@@ -48,6 +48,37 @@ Graveyard& graveyard() {
     return *instance;
 }
 
+// Objects are made and freed by the thousand as a dialog starts (a
+// pane's option lists, a nib's controls), in bursts that keep malloc off
+// its fast path. Outside the quarantine their memory is kept in lists of
+// free blocks by size, taken from chunks that stay with the process; with
+// the quarantine on, every object comes from malloc and goes back to it,
+// so that the sanitizers watch each one.
+constexpr size_t kBlockGrain = 16;
+constexpr size_t kBlockClasses = 16; // blocks of 16 to 256 bytes
+constexpr size_t kChunkBytes = 32 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct BlockPool {
+    std::mutex mutex;
+    FreeBlock* free[kBlockClasses] = {};
+    char* chunk = nullptr; // the rest of the chunk being cut into blocks
+    size_t chunkLeft = 0;
+};
+
+BlockPool& blockPool() {
+    // Never destroyed, as objects are still freed while the process exits.
+    static BlockPool* instance = new BlockPool;
+    return *instance;
+}
+
+size_t blockClass(size_t size) {
+    return (size + kBlockGrain - 1) / kBlockGrain - 1;
+}
+
 // Read once: the setting holds for the whole process.
 bool quarantining() {
 #ifdef R4400_OBJECT_QUARANTINE
@@ -69,10 +100,24 @@ const char* tombstoneName(const void* address) {
     return found == g.tombstones.end() ? nullptr : found->second;
 }
 
+// Takes back the memory of an object that is not quarantined.
+void releaseMemory(ObjectHeader* object) {
+    if (object->block == 0) {
+        std::free(object);
+        return;
+    }
+    const size_t cls = object->block - 1u;
+    BlockPool& pool = blockPool();
+    std::lock_guard lock(pool.mutex);
+    auto* block = reinterpret_cast<FreeBlock*>(object);
+    block->next = pool.free[cls];
+    pool.free[cls] = block;
+}
+
 void bury(ObjectHeader* object) {
     object->magic = kFreedMagic;
     if (!quarantining()) {
-        std::free(object);
+        releaseMemory(object);
         return;
     }
     const char* name = typeName(object->type);
@@ -118,6 +163,34 @@ const char* typeName(CFTypeID type) {
 
 void noteCreated(CFTypeID type) {
     g_live[type].fetch_add(1, std::memory_order_relaxed);
+}
+
+void* allocateObject(size_t size, uint8_t* block) {
+    *block = 0;
+    if (quarantining() || blockClass(size) >= kBlockClasses) return std::malloc(size);
+    const size_t cls = blockClass(size);
+    *block = static_cast<uint8_t>(cls + 1);
+    BlockPool& pool = blockPool();
+    std::lock_guard lock(pool.mutex);
+    if (FreeBlock* freed = pool.free[cls]) {
+        pool.free[cls] = freed->next;
+        return freed;
+    }
+    const size_t bytes = (cls + 1) * kBlockGrain;
+    if (pool.chunkLeft < bytes) {
+        // What is left of the old chunk is too small for this class and
+        // stays unused: less than a block of 256 bytes.
+        pool.chunk = static_cast<char*>(std::malloc(kChunkBytes));
+        if (!pool.chunk) {
+            pool.chunkLeft = 0;
+            return nullptr;
+        }
+        pool.chunkLeft = kChunkBytes;
+    }
+    void* cut = pool.chunk;
+    pool.chunk += bytes;
+    pool.chunkLeft -= bytes;
+    return cut;
 }
 
 void fatal(const char* format, ...) {

@@ -4,6 +4,7 @@
 #include "object_runtime.h"
 #include "string_text.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@
 struct __CFString : px::ObjectHeader {
     std::string text;
     bool isMutable = false;
+    // An immutable string's hash once it was asked (0: not yet): a key is
+    // hashed at every lookup and insertion of a dictionary.
+    mutable std::atomic<CFHashCode> hash{0};
 };
 
 namespace {
@@ -21,8 +25,11 @@ bool stringsEqual(CFTypeRef a, CFTypeRef b) {
 }
 
 CFHashCode stringHash(CFTypeRef cf) {
-    const std::string& text = static_cast<const __CFString*>(cf)->text;
-    return px::hashBytes(text.data(), text.size());
+    const auto* string = static_cast<const __CFString*>(cf);
+    if (CFHashCode known = string->hash.load(std::memory_order_relaxed)) return known;
+    const CFHashCode hash = px::hashBytes(string->text.data(), string->text.size());
+    if (!string->isMutable) string->hash.store(hash, std::memory_order_relaxed);
+    return hash;
 }
 
 [[maybe_unused]] const bool registered =

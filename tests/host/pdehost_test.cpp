@@ -619,4 +619,22 @@ TEST(PdehostTest, LoadsThePrintServersLibraryOnlyForAQueue) {
         << queue.err;
 }
 
+// Users run without the quarantine of freed objects, which every test
+// turns on: their objects' memory is the runtime's own blocks, reused. The
+// dialog says and keeps alive the same either way.
+TEST(PdehostTest, RunsAlikeWithAndWithoutTheObjectQuarantine) {
+    const TempDir dir;
+    for (const char* actions : {"--check-leaks", "--check-leaks --json print"}) {
+        RunResult quarantined = host_test::runShell(
+            std::string("R4400_OBJECT_QUARANTINE=1 pdehost ") + actions, dir.path().string());
+        RunResult reused = host_test::runShell(
+            std::string("R4400_OBJECT_QUARANTINE=0 pdehost ") + actions, dir.path().string());
+        ASSERT_EQ(quarantined.status, 0) << actions << "\n" << quarantined.err;
+        EXPECT_EQ(reused.status, 0) << actions << "\n" << reused.err;
+        EXPECT_EQ(reused.out, quarantined.out) << actions;
+        EXPECT_EQ(reused.err, quarantined.err) << actions;
+        EXPECT_NE(reused.err.find("leak check: no objects"), std::string::npos) << reused.err;
+    }
+}
+
 } // namespace
