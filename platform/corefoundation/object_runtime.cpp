@@ -15,11 +15,14 @@
 
 #include <platform/core_objects.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string>
 #include <unordered_map>
 
@@ -54,6 +57,11 @@ Graveyard& graveyard() {
 // free blocks by size, taken from chunks that stay with the process; with
 // the quarantine on, every object comes from malloc and goes back to it,
 // so that the sanitizers watch each one.
+//
+// Each thread keeps lists of its own, used without a lock (a block freed
+// on another thread joins that one's lists). The lists of a thread that
+// ends go to shared ones, from which a thread whose own list is empty
+// takes a whole list at once.
 constexpr size_t kBlockGrain = 16;
 constexpr size_t kBlockClasses = 16; // blocks of 16 to 256 bytes
 constexpr size_t kChunkBytes = 32 * 1024;
@@ -62,17 +70,70 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct BlockPool {
-    std::mutex mutex;
+struct ThreadBlocks {
     FreeBlock* free[kBlockClasses] = {};
     char* chunk = nullptr; // the rest of the chunk being cut into blocks
     size_t chunkLeft = 0;
 };
 
-BlockPool& blockPool() {
+void handOverBlocks(void* blocks);
+
+struct SharedBlocks {
+    std::mutex mutex;
+    // Read without the lock to see whether there is anything to take.
+    std::atomic<FreeBlock*> free[kBlockClasses] = {};
+    pthread_key_t key{}; // its destructor hands an ending thread's lists over
+    bool hasKey = false;
+    SharedBlocks() { hasKey = pthread_key_create(&key, handOverBlocks) == 0; }
+};
+
+SharedBlocks& sharedBlocks() {
     // Never destroyed, as objects are still freed while the process exits.
-    static BlockPool* instance = new BlockPool;
+    static SharedBlocks* instance = new SharedBlocks;
     return *instance;
+}
+
+// Trivially destroyed, so that it can still be read while the thread or
+// the process ends; the key's destructor clears it.
+thread_local ThreadBlocks* t_blocks = nullptr;
+
+void pushShared(SharedBlocks& shared, size_t cls, FreeBlock* first, FreeBlock* last) {
+    last->next = shared.free[cls].load(std::memory_order_relaxed);
+    shared.free[cls].store(first, std::memory_order_relaxed);
+}
+
+void handOverBlocks(void* data) {
+    auto* blocks = static_cast<ThreadBlocks*>(data);
+    t_blocks = nullptr;
+    SharedBlocks& shared = sharedBlocks();
+    {
+        std::lock_guard lock(shared.mutex);
+        for (size_t cls = 0; cls < kBlockClasses; ++cls) {
+            FreeBlock* first = blocks->free[cls];
+            if (!first) continue;
+            FreeBlock* last = first;
+            while (last->next)
+                last = last->next;
+            pushShared(shared, cls, first, last);
+        }
+    }
+    delete blocks;
+}
+
+// This thread's lists, made at its first object; nullptr when there is no
+// memory for them.
+ThreadBlocks* threadBlocks() {
+    if (t_blocks) return t_blocks;
+    SharedBlocks& shared = sharedBlocks();
+    if (!shared.hasKey) return nullptr;
+    auto* blocks = new (std::nothrow) ThreadBlocks;
+    if (!blocks) return nullptr;
+    if (pthread_setspecific(shared.key, blocks) != 0) {
+        delete blocks;
+        return nullptr;
+    }
+    t_blocks = blocks;
+    return blocks;
 }
 
 size_t blockClass(size_t size) {
@@ -107,11 +168,15 @@ void releaseMemory(ObjectHeader* object) {
         return;
     }
     const size_t cls = object->block - 1u;
-    BlockPool& pool = blockPool();
-    std::lock_guard lock(pool.mutex);
     auto* block = reinterpret_cast<FreeBlock*>(object);
-    block->next = pool.free[cls];
-    pool.free[cls] = block;
+    if (ThreadBlocks* blocks = threadBlocks()) {
+        block->next = blocks->free[cls];
+        blocks->free[cls] = block;
+        return;
+    }
+    SharedBlocks& shared = sharedBlocks();
+    std::lock_guard lock(shared.mutex);
+    pushShared(shared, cls, block, block);
 }
 
 void bury(ObjectHeader* object) {
@@ -168,28 +233,36 @@ void noteCreated(CFTypeID type) {
 void* allocateObject(size_t size, uint8_t* block) {
     *block = 0;
     if (quarantining() || blockClass(size) >= kBlockClasses) return std::malloc(size);
+    ThreadBlocks* blocks = threadBlocks();
+    if (!blocks) return std::malloc(size);
     const size_t cls = blockClass(size);
     *block = static_cast<uint8_t>(cls + 1);
-    BlockPool& pool = blockPool();
-    std::lock_guard lock(pool.mutex);
-    if (FreeBlock* freed = pool.free[cls]) {
-        pool.free[cls] = freed->next;
+    if (!blocks->free[cls]) {
+        SharedBlocks& shared = sharedBlocks();
+        if (shared.free[cls].load(std::memory_order_relaxed)) {
+            std::lock_guard lock(shared.mutex);
+            blocks->free[cls] = shared.free[cls].exchange(nullptr, std::memory_order_relaxed);
+        }
+    }
+    if (FreeBlock* freed = blocks->free[cls]) {
+        blocks->free[cls] = freed->next;
         return freed;
     }
     const size_t bytes = (cls + 1) * kBlockGrain;
-    if (pool.chunkLeft < bytes) {
+    if (blocks->chunkLeft < bytes) {
         // What is left of the old chunk is too small for this class and
         // stays unused: less than a block of 256 bytes.
-        pool.chunk = static_cast<char*>(std::malloc(kChunkBytes));
-        if (!pool.chunk) {
-            pool.chunkLeft = 0;
-            return nullptr;
+        char* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+        if (!chunk) {
+            *block = 0;
+            return std::malloc(size);
         }
-        pool.chunkLeft = kChunkBytes;
+        blocks->chunk = chunk;
+        blocks->chunkLeft = kChunkBytes;
     }
-    void* cut = pool.chunk;
-    pool.chunk += bytes;
-    pool.chunkLeft -= bytes;
+    void* cut = blocks->chunk;
+    blocks->chunk += bytes;
+    blocks->chunkLeft -= bytes;
     return cut;
 }
 
