@@ -100,9 +100,21 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
         bytes += 3;
         length -= 3;
     }
-    std::string text;
-    if (!px::decodeText(bytes, length, encoding, text)) return nullptr;
-    return makeString(std::move(text));
+    // Decoded straight into the new string: a pane makes thousands of
+    // short ones, and a copy of each through a temporary cost as much as
+    // the decoding.
+    __CFString* str = px::create<__CFString>(px::kTypeString);
+    if (!str) return nullptr;
+    bool decoded = false;
+    try {
+        decoded = px::decodeText(bytes, length, encoding, str->text);
+    } catch (...) {
+    }
+    if (!decoded) {
+        CFRelease(str);
+        return nullptr;
+    }
+    return str;
 } catch (...) {
     return nullptr;
 }
