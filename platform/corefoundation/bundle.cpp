@@ -168,9 +168,13 @@ const std::string& currentLocalization(__CFBundle* bundle) {
 // translate, so only the development localization's missing table is told.
 CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& localization,
                             const std::string& name, bool mustExist) {
-    const std::string key = localization + "/" + name;
+    // Every text a pane shows is looked up here: the key is built in a
+    // buffer the bundle keeps rather than in a new string each time.
+    std::string& key = bundle->tableKey;
+    key.assign(localization).append(1, '/').append(name);
     auto found = bundle->stringTables.find(key);
     if (found != bundle->stringTables.end()) return found->second;
+    const std::string missing = key; // the key of the table read below
     std::string path =
         bundle->path + "/Contents/Resources/" + localization + ".lproj/" + name + ".strings";
     CFDictionaryRef table = nullptr;
@@ -191,7 +195,7 @@ CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& localization,
     } else if (mustExist) {
         bundle->problems.push_back(path + ": no such strings table");
     }
-    bundle->stringTables.emplace(key, table);
+    bundle->stringTables.emplace(missing, table);
     return table;
 }
 

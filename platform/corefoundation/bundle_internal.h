@@ -39,6 +39,7 @@ struct __CFBundle : px::ObjectHeader {
     // Strings tables by "localization/name"; nullptr remembers a table that
     // is missing or unreadable.
     std::map<std::string, CFDictionaryRef> stringTables;
+    std::string tableKey; // where a lookup builds its key into stringTables
     // The names of its Resources/*.lproj folders, once they were read.
     std::optional<std::vector<std::string>> localizations;
     // The localization it falls back to, once chosen; it depends on the

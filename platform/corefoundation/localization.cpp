@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +54,30 @@ struct Preferred {
 Preferred& preferred() {
     static auto* instance = new Preferred;
     return *instance;
+}
+
+// The variables the environment's languages are read from.
+struct LocaleVariable {
+    const char* name;
+    size_t length;
+};
+constexpr LocaleVariable kLocaleVariables[] = {
+    {"LC_ALL", 6}, {"LC_MESSAGES", 11}, {"LANG", 4}, {"LANGUAGE", 8}};
+
+// Their values, as getenv gives them (the first of a name), found in one
+// pass over the environment rather than one for each: all four begin with
+// 'L', so other entries are passed over at their first byte.
+void localeVariables(const char* (&values)[std::size(kLocaleVariables)]) {
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        if (text[0] != 'L') continue;
+        for (size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+            const LocaleVariable& variable = kLocaleVariables[i];
+            if (!values[i] && std::strncmp(text, variable.name, variable.length) == 0 &&
+                text[variable.length] == '=')
+                values[i] = text + variable.length + 1;
+        }
+    }
 }
 
 const char* setVariable(const char* name) {
@@ -137,10 +162,11 @@ std::vector<std::string> px::preferredLanguages() {
     if (p.languages) return *p.languages;
     // A bundle asks at every lookup of a text, and the environment seldom
     // changes: its languages are read again only when a variable did.
-    const char* const variables[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    const char* values[std::size(kLocaleVariables)] = {};
+    localeVariables(values);
     bool same = p.fromEnvironment.has_value();
-    for (size_t i = 0; i < std::size(variables); ++i) {
-        const char* value = std::getenv(variables[i]);
+    for (size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+        const char* value = values[i];
         const bool set = value != nullptr;
         if (set != p.environmentSet[i] || (set && p.environment[i] != value)) {
             same = false;
