@@ -94,8 +94,10 @@ SharedBlocks& sharedBlocks() {
 }
 
 // Trivially destroyed, so that it can still be read while the thread or
-// the process ends; the key's destructor clears it.
-thread_local ThreadBlocks* t_blocks = nullptr;
+// the process ends; the key's destructor clears it. The library is loaded
+// with the program, so the pointer sits in the thread's static block and
+// is read without a call into the loader.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks* t_blocks = nullptr;
 
 void pushShared(SharedBlocks& shared, size_t cls, FreeBlock* first, FreeBlock* last) {
     last->next = shared.free[cls].load(std::memory_order_relaxed);
