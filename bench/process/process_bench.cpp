@@ -7,7 +7,9 @@
 //   - `pdehost --version`, the cost of starting the program at all.
 // The two of a pair take turns, which goes first alternating; the medians
 // and their ratio are printed as JSON lines, the peak memory of each (its
-// median maximum resident set) on stderr.
+// median maximum resident set) on stderr. Each pair is printed twice: by
+// wall time, and by the processor time each process used (user and
+// system), which the machine's load inflates far less.
 //
 //   process_bench [ROUNDS]
 #include "../common/paired.h"
@@ -28,9 +30,10 @@
 namespace {
 
 // Runs the program to its end with its output thrown away; its wall time in
-// microseconds, or a negative number when it failed, and its peak resident
-// memory in kilobytes.
-double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr) {
+// microseconds, or a negative number when it failed, its peak resident
+// memory in kilobytes and the processor time it used in microseconds.
+double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr,
+                double* cpuUs = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -48,6 +51,8 @@ double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr) {
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
     const double spent = bench::nowUs() - start;
     if (peakKb) *peakKb = usage.ru_maxrss;
+    auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    if (cpuUs) *cpuUs = micros(usage.ru_utime) + micros(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? spent : -1;
 }
 
@@ -85,12 +90,13 @@ bool pairRuns(const std::string& figure, const std::vector<std::string>& ours,
         std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
         return false;
     }
-    std::vector<double> a, b, peakA, peakB;
+    std::vector<double> a, b, peakA, peakB, cpuA, cpuB;
     for (int i = 0; i < rounds; i++) {
         const bool oursFirst = i % 2 == 0;
         long firstPeak = 0, secondPeak = 0;
-        const double first = runTimed(oursFirst ? ours : theirs, &firstPeak);
-        const double second = runTimed(oursFirst ? theirs : ours, &secondPeak);
+        double firstCpu = 0, secondCpu = 0;
+        const double first = runTimed(oursFirst ? ours : theirs, &firstPeak, &firstCpu);
+        const double second = runTimed(oursFirst ? theirs : ours, &secondPeak, &secondCpu);
         if (first < 0 || second < 0) {
             std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
             return false;
@@ -99,8 +105,12 @@ bool pairRuns(const std::string& figure, const std::vector<std::string>& ours,
         b.push_back(oursFirst ? second : first);
         peakA.push_back(static_cast<double>(oursFirst ? firstPeak : secondPeak));
         peakB.push_back(static_cast<double>(oursFirst ? secondPeak : firstPeak));
+        cpuA.push_back(oursFirst ? firstCpu : secondCpu);
+        cpuB.push_back(oursFirst ? secondCpu : firstCpu);
     }
     bench::printFigure(figure, {bench::median(a), bench::median(b)}, peer);
+    bench::printFigure(figure + " (processor time)", {bench::median(cpuA), bench::median(cpuB)},
+                       peer);
     std::fprintf(stderr, "%s: %d runs each; peak memory %.0f KB, the other's %.0f KB\n",
                  figure.c_str(), rounds, bench::median(peakA), bench::median(peakB));
     return true;
@@ -137,6 +147,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load %s\n", bench::machineLoad().c_str());
     bool ok = pair("sample", R4400_SAMPLE_PPD, rounds);
     ok = pair("corpus (press-named)", R4400_PRESS_NAMED_PPD, rounds) && ok;
+    std::fprintf(stderr, "load at the end %s\n", bench::machineLoad().c_str());
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Arrays of values, managed by the callbacks they were created with.
 #include "object_runtime.h"
 
-#include <vector>
+#include <algorithm>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -20,8 +22,79 @@ Boolean equalValues(const void* a, const void* b) {
 extern "C" const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainValue, releaseValue, nullptr,
                                                            equalValues};
 
+namespace {
+
+// An array's values: up to four held in the array itself, more in memory of
+// their own. A pane's option lists are thousands of arrays of three texts,
+// each of which took a second allocation for its values.
+class ValueList {
+  public:
+    ValueList() = default;
+    ValueList(ValueList&& other) noexcept { take(other); }
+    ValueList& operator=(ValueList&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ValueList(const ValueList&) = delete;
+    ValueList& operator=(const ValueList&) = delete;
+    ~ValueList() { release(); }
+
+    size_t size() const { return size_; }
+    const void* const& operator[](size_t i) const { return data_[i]; }
+    const void*& back() { return data_[size_ - 1]; }
+    const void* const* begin() const { return data_; }
+    const void* const* end() const { return data_ + size_; }
+
+    // Throws std::bad_alloc, leaving the list as it was.
+    void reserve(size_t wanted) {
+        if (wanted <= capacity_) return;
+        auto* grown = static_cast<const void**>(::operator new(wanted * sizeof(const void*)));
+        std::copy(data_, data_ + size_, grown);
+        if (data_ != inline_) ::operator delete(data_);
+        data_ = grown;
+        capacity_ = wanted;
+    }
+    void push_back(const void* value) {
+        if (size_ == capacity_) reserve(capacity_ * 2);
+        data_[size_++] = value;
+    }
+
+  private:
+    static constexpr size_t kInline = 4;
+
+    void release() {
+        if (data_ != inline_) ::operator delete(data_);
+        data_ = inline_;
+        capacity_ = kInline;
+        size_ = 0;
+    }
+    void take(ValueList& other) {
+        if (other.data_ == other.inline_) {
+            std::copy(other.inline_, other.inline_ + other.size_, inline_);
+            data_ = inline_;
+        } else {
+            data_ = other.data_;
+        }
+        capacity_ = other.capacity_;
+        size_ = other.size_;
+        other.data_ = other.inline_;
+        other.capacity_ = kInline;
+        other.size_ = 0;
+    }
+
+    const void* inline_[kInline] = {};
+    const void** data_ = inline_;
+    size_t capacity_ = kInline;
+    size_t size_ = 0;
+};
+
+} // namespace
+
 struct __CFArray : px::ObjectHeader {
-    std::vector<const void*> values;
+    ValueList values;
     CFArrayCallBacks callBacks{};
     bool isMutable = false;
 
@@ -29,8 +102,7 @@ struct __CFArray : px::ObjectHeader {
 
     void releaseAll() {
         // Taken out first: releasing a value may run code that looks at the array.
-        std::vector<const void*> old;
-        old.swap(values);
+        ValueList old = std::move(values);
         if (callBacks.release)
             for (const void* value : old)
                 callBacks.release(kCFAllocatorDefault, value);

@@ -125,7 +125,7 @@ const std::vector<std::string>& localizations(__CFBundle* bundle) {
 // The localization the bundle falls back to: its CFBundleDevelopmentRegion,
 // else English, else the first it has. A bundle without any keeps the
 // name its resources were always looked for under.
-std::string developmentLocalization(__CFBundle* bundle) {
+std::string chooseDevelopmentLocalization(__CFBundle* bundle) {
     const std::vector<std::string>& available = localizations(bundle);
     std::vector<std::string> fallbacks;
     if (const char* region =
@@ -136,13 +136,29 @@ std::string developmentLocalization(__CFBundle* bundle) {
     return available.empty() ? "English" : available.front();
 }
 
+// That localization, chosen once: it depends on the bundle's own files.
+const std::string& developmentLocalization(__CFBundle* bundle) {
+    if (bundle->developmentLocalization) return *bundle->developmentLocalization;
+    bundle->developmentLocalization = chooseDevelopmentLocalization(bundle);
+    return *bundle->developmentLocalization;
+}
+
 // The localization the user's preferred languages choose now, else the
 // development one. Chosen at each lookup: a dialog in another language may
-// open the same bundle later in the process.
-std::string currentLocalization(__CFBundle* bundle) {
+// open the same bundle later in the process. The choice for the languages
+// asked last is kept, as every text of a pane is looked up under them.
+const std::string& currentLocalization(__CFBundle* bundle) {
+    std::vector<std::string> preferred = px::preferredLanguages();
+    if (bundle->currentLocalization && bundle->currentLocalization->first == preferred)
+        return bundle->currentLocalization->second;
     const std::vector<std::string>& available = localizations(bundle);
-    if (auto i = px::bestLocalization(available, px::preferredLanguages())) return available[*i];
-    return developmentLocalization(bundle);
+    std::string chosen;
+    if (auto i = px::bestLocalization(available, preferred))
+        chosen = available[*i];
+    else
+        chosen = developmentLocalization(bundle);
+    bundle->currentLocalization.emplace(std::move(preferred), std::move(chosen));
+    return bundle->currentLocalization->second;
 }
 
 // A table that is missing or cannot be read leaves every lookup to its
@@ -152,9 +168,13 @@ std::string currentLocalization(__CFBundle* bundle) {
 // translate, so only the development localization's missing table is told.
 CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& localization,
                             const std::string& name, bool mustExist) {
-    const std::string key = localization + "/" + name;
+    // Every text a pane shows is looked up here: the key is built in a
+    // buffer the bundle keeps rather than in a new string each time.
+    std::string& key = bundle->tableKey;
+    key.assign(localization).append(1, '/').append(name);
     auto found = bundle->stringTables.find(key);
     if (found != bundle->stringTables.end()) return found->second;
+    const std::string missing = key; // the key of the table read below
     std::string path =
         bundle->path + "/Contents/Resources/" + localization + ".lproj/" + name + ".strings";
     CFDictionaryRef table = nullptr;
@@ -175,7 +195,7 @@ CFDictionaryRef stringTable(__CFBundle* bundle, const std::string& localization,
     } else if (mustExist) {
         bundle->problems.push_back(path + ": no such strings table");
     }
-    bundle->stringTables.emplace(key, table);
+    bundle->stringTables.emplace(missing, table);
     return table;
 }
 
@@ -543,8 +563,8 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     if (__CFBundle* self = asBundle(bundle)) {
         const char* table = PXStringGetUTF8(tableName);
         const std::string name = table && *table ? table : "Localizable";
-        const std::string development = developmentLocalization(self);
-        const std::string current = currentLocalization(self);
+        const std::string& development = developmentLocalization(self);
+        const std::string& current = currentLocalization(self);
         CFStringRef found = nullptr;
         if (current != development) found = lookUp(stringTable(self, current, name, false), key);
         if (!found) found = lookUp(stringTable(self, development, name, true), key);

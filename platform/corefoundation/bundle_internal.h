@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace px {
@@ -38,8 +39,14 @@ struct __CFBundle : px::ObjectHeader {
     // Strings tables by "localization/name"; nullptr remembers a table that
     // is missing or unreadable.
     std::map<std::string, CFDictionaryRef> stringTables;
+    std::string tableKey; // where a lookup builds its key into stringTables
     // The names of its Resources/*.lproj folders, once they were read.
     std::optional<std::vector<std::string>> localizations;
+    // The localization it falls back to, once chosen; it depends on the
+    // bundle's files alone.
+    std::optional<std::string> developmentLocalization;
+    // The localization chosen for the preferred languages asked last.
+    std::optional<std::pair<std::vector<std::string>, std::string>> currentLocalization;
     bool factoriesRegistered = false;
     // What the bundle's own files hold that could not be used, one line
     // each naming the file (PXBundleCopyProblems); each is found once.

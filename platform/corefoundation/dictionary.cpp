@@ -111,7 +111,10 @@ struct __CFDictionary : px::ObjectHeader {
             return;
         }
         // The place first, index included: the pair is retained only once
-        // nothing more can fail.
+        // nothing more can fail. Room for the entries a scan covers comes
+        // at once, rather than by doubling from one: most dictionaries (a
+        // nib's controls, a settings file's) hold a handful.
+        if (entries.capacity() == 0) entries.reserve(kScanLimit);
         entries.push_back({key, value, hashOf(key)});
         try {
             if (entries.size() > kScanLimit && entries.size() * 2 > slots.size())

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +45,39 @@ std::string languageOf(const std::string& canonical) {
 struct Preferred {
     std::mutex mutex;
     std::optional<std::vector<std::string>> languages;
+    // The environment's languages, and the variables they were read from.
+    std::optional<std::vector<std::string>> fromEnvironment;
+    std::string environment[4];
+    bool environmentSet[4] = {};
 };
 
 Preferred& preferred() {
     static auto* instance = new Preferred;
     return *instance;
+}
+
+// The variables the environment's languages are read from.
+struct LocaleVariable {
+    const char* name;
+    size_t length;
+};
+constexpr LocaleVariable kLocaleVariables[] = {
+    {"LC_ALL", 6}, {"LC_MESSAGES", 11}, {"LANG", 4}, {"LANGUAGE", 8}};
+
+// Their values, as getenv gives them (the first of a name), found in one
+// pass over the environment rather than one for each: all four begin with
+// 'L', so other entries are passed over at their first byte.
+void localeVariables(const char* (&values)[std::size(kLocaleVariables)]) {
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        if (text[0] != 'L') continue;
+        for (size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+            const LocaleVariable& variable = kLocaleVariables[i];
+            if (!values[i] && std::strncmp(text, variable.name, variable.length) == 0 &&
+                text[variable.length] == '=')
+                values[i] = text + variable.length + 1;
+        }
+    }
 }
 
 const char* setVariable(const char* name) {
@@ -127,12 +157,25 @@ std::vector<std::string> px::environmentLanguages() {
 }
 
 std::vector<std::string> px::preferredLanguages() {
-    {
-        Preferred& p = preferred();
-        std::lock_guard lock(p.mutex);
-        if (p.languages) return *p.languages;
+    Preferred& p = preferred();
+    std::lock_guard lock(p.mutex);
+    if (p.languages) return *p.languages;
+    // A bundle asks at every lookup of a text, and the environment seldom
+    // changes: its languages are read again only when a variable did.
+    const char* values[std::size(kLocaleVariables)] = {};
+    localeVariables(values);
+    bool same = p.fromEnvironment.has_value();
+    for (size_t i = 0; i < std::size(kLocaleVariables); ++i) {
+        const char* value = values[i];
+        const bool set = value != nullptr;
+        if (set != p.environmentSet[i] || (set && p.environment[i] != value)) {
+            same = false;
+            p.environmentSet[i] = set;
+            p.environment[i] = set ? value : "";
+        }
     }
-    return environmentLanguages();
+    if (!same) p.fromEnvironment = environmentLanguages();
+    return *p.fromEnvironment;
 }
 
 void px::setPreferredLanguages(std::optional<std::vector<std::string>> languages) {

@@ -15,18 +15,23 @@
 
 #include <platform/core_objects.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string>
 #include <unordered_map>
 
 namespace px {
+
+TypeClass g_typeClasses[kTypeCount] = {};
+
 namespace {
 
-TypeClass g_types[kTypeCount] = {};
 std::atomic<CFIndex> g_live[kTypeCount] = {};
 
 // The freed objects that have not yet been returned to malloc, oldest first,
@@ -44,6 +49,97 @@ Graveyard& graveyard() {
     // and the quarantine must stay reachable for the leak checker.
     static Graveyard* instance = new Graveyard;
     return *instance;
+}
+
+// Objects are made and freed by the thousand as a dialog starts (a
+// pane's option lists, a nib's controls), in bursts that keep malloc off
+// its fast path. Outside the quarantine their memory is kept in lists of
+// free blocks by size, taken from chunks that stay with the process; with
+// the quarantine on, every object comes from malloc and goes back to it,
+// so that the sanitizers watch each one.
+//
+// Each thread keeps lists of its own, used without a lock (a block freed
+// on another thread joins that one's lists). The lists of a thread that
+// ends go to shared ones, from which a thread whose own list is empty
+// takes a whole list at once.
+constexpr size_t kBlockGrain = 16;
+constexpr size_t kBlockClasses = 16; // blocks of 16 to 256 bytes
+constexpr size_t kChunkBytes = 32 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct ThreadBlocks {
+    FreeBlock* free[kBlockClasses] = {};
+    char* chunk = nullptr; // the rest of the chunk being cut into blocks
+    size_t chunkLeft = 0;
+};
+
+void handOverBlocks(void* blocks);
+
+struct SharedBlocks {
+    std::mutex mutex;
+    // Read without the lock to see whether there is anything to take.
+    std::atomic<FreeBlock*> free[kBlockClasses] = {};
+    pthread_key_t key{}; // its destructor hands an ending thread's lists over
+    bool hasKey = false;
+    SharedBlocks() { hasKey = pthread_key_create(&key, handOverBlocks) == 0; }
+};
+
+SharedBlocks& sharedBlocks() {
+    // Never destroyed, as objects are still freed while the process exits.
+    static SharedBlocks* instance = new SharedBlocks;
+    return *instance;
+}
+
+// Trivially destroyed, so that it can still be read while the thread or
+// the process ends; the key's destructor clears it. The library is loaded
+// with the program, so the pointer sits in the thread's static block and
+// is read without a call into the loader.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks* t_blocks = nullptr;
+
+void pushShared(SharedBlocks& shared, size_t cls, FreeBlock* first, FreeBlock* last) {
+    last->next = shared.free[cls].load(std::memory_order_relaxed);
+    shared.free[cls].store(first, std::memory_order_relaxed);
+}
+
+void handOverBlocks(void* data) {
+    auto* blocks = static_cast<ThreadBlocks*>(data);
+    t_blocks = nullptr;
+    SharedBlocks& shared = sharedBlocks();
+    {
+        std::lock_guard lock(shared.mutex);
+        for (size_t cls = 0; cls < kBlockClasses; ++cls) {
+            FreeBlock* first = blocks->free[cls];
+            if (!first) continue;
+            FreeBlock* last = first;
+            while (last->next)
+                last = last->next;
+            pushShared(shared, cls, first, last);
+        }
+    }
+    delete blocks;
+}
+
+// This thread's lists, made at its first object; nullptr when there is no
+// memory for them.
+ThreadBlocks* threadBlocks() {
+    if (t_blocks) return t_blocks;
+    SharedBlocks& shared = sharedBlocks();
+    if (!shared.hasKey) return nullptr;
+    auto* blocks = new (std::nothrow) ThreadBlocks;
+    if (!blocks) return nullptr;
+    if (pthread_setspecific(shared.key, blocks) != 0) {
+        delete blocks;
+        return nullptr;
+    }
+    t_blocks = blocks;
+    return blocks;
+}
+
+size_t blockClass(size_t size) {
+    return (size + kBlockGrain - 1) / kBlockGrain - 1;
 }
 
 // Read once: the setting holds for the whole process.
@@ -67,10 +163,28 @@ const char* tombstoneName(const void* address) {
     return found == g.tombstones.end() ? nullptr : found->second;
 }
 
+// Takes back the memory of an object that is not quarantined.
+void releaseMemory(ObjectHeader* object) {
+    if (object->block == 0) {
+        std::free(object);
+        return;
+    }
+    const size_t cls = object->block - 1u;
+    auto* block = reinterpret_cast<FreeBlock*>(object);
+    if (ThreadBlocks* blocks = threadBlocks()) {
+        block->next = blocks->free[cls];
+        blocks->free[cls] = block;
+        return;
+    }
+    SharedBlocks& shared = sharedBlocks();
+    std::lock_guard lock(shared.mutex);
+    pushShared(shared, cls, block, block);
+}
+
 void bury(ObjectHeader* object) {
     object->magic = kFreedMagic;
     if (!quarantining()) {
-        std::free(object);
+        releaseMemory(object);
         return;
     }
     const char* name = typeName(object->type);
@@ -106,12 +220,7 @@ void freeObject(ObjectHeader* object) {
 } // namespace
 
 void registerTypeClass(CFTypeID type, const TypeClass& cls) {
-    if (type > 0 && type < kTypeCount) g_types[type] = cls;
-}
-
-const TypeClass* typeClass(CFTypeID type) {
-    if (type == 0 || type >= kTypeCount || !g_types[type].name) return nullptr;
-    return &g_types[type];
+    if (type > 0 && type < kTypeCount) g_typeClasses[type] = cls;
 }
 
 const char* typeName(CFTypeID type) {
@@ -121,6 +230,42 @@ const char* typeName(CFTypeID type) {
 
 void noteCreated(CFTypeID type) {
     g_live[type].fetch_add(1, std::memory_order_relaxed);
+}
+
+void* allocateObject(size_t size, uint8_t* block) {
+    *block = 0;
+    if (quarantining() || blockClass(size) >= kBlockClasses) return std::malloc(size);
+    ThreadBlocks* blocks = threadBlocks();
+    if (!blocks) return std::malloc(size);
+    const size_t cls = blockClass(size);
+    *block = static_cast<uint8_t>(cls + 1);
+    if (!blocks->free[cls]) {
+        SharedBlocks& shared = sharedBlocks();
+        if (shared.free[cls].load(std::memory_order_relaxed)) {
+            std::lock_guard lock(shared.mutex);
+            blocks->free[cls] = shared.free[cls].exchange(nullptr, std::memory_order_relaxed);
+        }
+    }
+    if (FreeBlock* freed = blocks->free[cls]) {
+        blocks->free[cls] = freed->next;
+        return freed;
+    }
+    const size_t bytes = (cls + 1) * kBlockGrain;
+    if (blocks->chunkLeft < bytes) {
+        // What is left of the old chunk is too small for this class and
+        // stays unused: less than a block of 256 bytes.
+        char* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+        if (!chunk) {
+            *block = 0;
+            return std::malloc(size);
+        }
+        blocks->chunk = chunk;
+        blocks->chunkLeft = kChunkBytes;
+    }
+    void* cut = blocks->chunk;
+    blocks->chunk += bytes;
+    blocks->chunkLeft -= bytes;
+    return cut;
 }
 
 void fatal(const char* format, ...) {
@@ -134,11 +279,7 @@ void fatal(const char* format, ...) {
     std::abort();
 }
 
-const ObjectHeader* checkedHeader(CFTypeRef cf, const char* caller) {
-    // A quarantined object's memory is still ours, so its mark can be read
-    // without a lookup; only a bad mark costs one.
-    auto header = static_cast<const ObjectHeader*>(cf);
-    if (header->magic == kLiveMagic && typeClass(header->type)) return header;
+void badObject(CFTypeRef cf, const char* caller) {
     if (const char* name = tombstoneName(cf))
         fatal("%s: %s object %p used after it was freed", caller, name, cf);
     fatal("%s: %p is not a platform object", caller, cf);

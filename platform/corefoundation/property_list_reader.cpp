@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -400,14 +402,21 @@ class Reader {
         Frame& top = frames_.back();
         if (top.hasKey) return fail(at, "the key " + top.keyText + " has no value");
         if (!readText(tag, content_)) return false;
-        CFStringRef key = CFStringCreateWithBytes(
-            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(content_.data()),
-            static_cast<CFIndex>(content_.size()), kCFStringEncodingUTF8, false);
-        if (!key) {
-            valueKey_ = content_;
-            return fail(at, "a key that is not UTF-8");
+        // The dictionaries of a list repeat their keys (a nib's controls
+        // each have a "kind", "id", "bounds"...): each key text is made
+        // into a string once per file, and shared.
+        auto [known, added] = keys_.try_emplace(content_);
+        if (added) {
+            known->second.reset(CFStringCreateWithBytes(
+                kCFAllocatorDefault, reinterpret_cast<const UInt8*>(content_.data()),
+                static_cast<CFIndex>(content_.size()), kCFStringEncodingUTF8, false));
+            if (!known->second) {
+                keys_.erase(known);
+                valueKey_ = content_;
+                return fail(at, "a key that is not UTF-8");
+            }
         }
-        top.key.reset(key);
+        top.key.reset(CFRetain(known->second.get()));
         top.keyText = content_;
         top.hasKey = true;
         return true;
@@ -481,8 +490,9 @@ class Reader {
     size_t pos_ = 0;
     std::vector<Frame> frames_;
     CFPtr root_;
-    std::string content_;  // the text of the element being read
-    std::string valueKey_; // a key that could not be made, for messages
+    std::string content_;                         // the text of the element being read
+    std::string valueKey_;                        // a key that could not be made, for messages
+    std::unordered_map<std::string, CFPtr> keys_; // the keys made so far, by text
     Fault fault_;
 };
 

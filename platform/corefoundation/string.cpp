@@ -4,6 +4,7 @@
 #include "object_runtime.h"
 #include "string_text.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@
 struct __CFString : px::ObjectHeader {
     std::string text;
     bool isMutable = false;
+    // An immutable string's hash once it was asked (0: not yet): a key is
+    // hashed at every lookup and insertion of a dictionary.
+    mutable std::atomic<CFHashCode> hash{0};
 };
 
 namespace {
@@ -21,8 +25,11 @@ bool stringsEqual(CFTypeRef a, CFTypeRef b) {
 }
 
 CFHashCode stringHash(CFTypeRef cf) {
-    const std::string& text = static_cast<const __CFString*>(cf)->text;
-    return px::hashBytes(text.data(), text.size());
+    const auto* string = static_cast<const __CFString*>(cf);
+    if (CFHashCode known = string->hash.load(std::memory_order_relaxed)) return known;
+    const CFHashCode hash = px::hashBytes(string->text.data(), string->text.size());
+    if (!string->isMutable) string->hash.store(hash, std::memory_order_relaxed);
+    return hash;
 }
 
 [[maybe_unused]] const bool registered =
@@ -93,9 +100,21 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
         bytes += 3;
         length -= 3;
     }
-    std::string text;
-    if (!px::decodeText(bytes, length, encoding, text)) return nullptr;
-    return makeString(std::move(text));
+    // Decoded straight into the new string: a pane makes thousands of
+    // short ones, and a copy of each through a temporary cost as much as
+    // the decoding.
+    __CFString* str = px::create<__CFString>(px::kTypeString);
+    if (!str) return nullptr;
+    bool decoded = false;
+    try {
+        decoded = px::decodeText(bytes, length, encoding, str->text);
+    } catch (...) {
+    }
+    if (!decoded) {
+        CFRelease(str);
+        return nullptr;
+    }
+    return str;
 } catch (...) {
     return nullptr;
 }
@@ -228,14 +247,24 @@ const char* PXStringGetUTF8(CFStringRef str) try {
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) try {
     if (!cStr) return nullptr;
+    using Strings = std::unordered_map<std::string, __CFString*>;
     struct Interned {
         std::mutex mutex;
-        std::unordered_map<std::string, __CFString*> strings;
+        Strings strings;
+        // The entry last found for a text at that address. CFSTR passes
+        // literals, so one address nearly always holds one text; it is
+        // compared all the same, as a plug-in unloaded may leave its
+        // addresses to another's literals.
+        std::unordered_map<const char*, const Strings::value_type*> byAddress;
     };
     // Never destroyed: constant strings outlive every static destructor.
     static Interned* interned = new Interned;
     std::lock_guard lock(interned->mutex);
+    if (auto seen = interned->byAddress.find(cStr);
+        seen != interned->byAddress.end() && std::strcmp(seen->second->first.c_str(), cStr) == 0)
+        return seen->second->second;
     auto [slot, inserted] = interned->strings.try_emplace(cStr, nullptr);
+    interned->byAddress[cStr] = &*slot;
     if (inserted) {
         auto str = new __CFString;
         str->type = px::kTypeString;

@@ -123,6 +123,22 @@ size_t utf8SequenceLength(std::string_view text, size_t pos) {
     return length;
 }
 
+namespace {
+
+// The length of the ASCII bytes text starts with, read eight at a time.
+size_t asciiPrefix(const unsigned char* p, size_t n) {
+    size_t pos = 0;
+    for (uint64_t word; pos + sizeof word <= n; pos += sizeof word) {
+        std::memcpy(&word, p + pos, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (pos < n && p[pos] < 0x80)
+        ++pos;
+    return pos;
+}
+
+} // namespace
+
 bool isValidUTF8(std::string_view text) {
     // The well-formed sequences of Unicode's table 3-7, checked byte by byte
     // rather than decoded: translations in other scripts are most of what a
@@ -184,14 +200,22 @@ bool decodeText(const UInt8* bytes, size_t length, CFStringEncoding encoding, st
         return true;
     }
     if (!isSingleByteEncoding(encoding)) return false;
-    std::string decoded;
-    decoded.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        long c = singleByteToUnicode(bytes[i], encoding);
-        if (c < 0) return false;
-        appendUTF8(decoded, static_cast<char32_t>(c));
+    // Runs of ASCII, which every encoding here shares, are copied whole:
+    // keywords are all ASCII and most translations nearly so.
+    const size_t start = out.size();
+    out.reserve(start + length);
+    for (size_t i = 0; i < length;) {
+        const size_t run = i + asciiPrefix(bytes + i, length - i);
+        out.append(reinterpret_cast<const char*>(bytes + i), run - i);
+        if (run == length) break;
+        const long c = singleByteToUnicode(bytes[run], encoding);
+        if (c < 0) {
+            out.resize(start); // a failed decoding adds nothing
+            return false;
+        }
+        appendUTF8(out, static_cast<char32_t>(c));
+        i = run + 1;
     }
-    out += decoded;
     return true;
 }
 

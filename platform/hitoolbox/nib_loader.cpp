@@ -6,8 +6,10 @@
 #include <platform/cf_holder.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -97,7 +99,7 @@ class WindowReader {
     const std::string& error() const { return error_; }
 
     WindowRef read(CFDictionaryRef description) {
-        static const char* const fields[] = {"bounds", "title", "signature", "controls"};
+        static constexpr std::string_view fields[] = {"bounds", "title", "signature", "controls"};
         if (!knownFields(description, fields, where_)) return nullptr;
         Rect bounds;
         if (!readRect(description, "bounds", where_, true, &bounds)) return nullptr;
@@ -126,17 +128,18 @@ class WindowReader {
     }
 
     template <size_t N>
-    bool knownFields(CFDictionaryRef dict, const char* const (&names)[N], const std::string& at) {
+    bool knownFields(CFDictionaryRef dict, const std::string_view (&names)[N],
+                     const std::string& at) {
         CFIndex count = CFDictionaryGetCount(dict);
         std::vector<const void*> keys(static_cast<size_t>(count));
         CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
         for (const void* key : keys) {
-            std::string name =
-                isType(key, CFStringGetTypeID()) ? text(static_cast<CFStringRef>(key)) : "";
-            bool known = false;
-            for (const char* candidate : names)
-                known = known || name == candidate;
-            if (!known) return problem(at, "unknown field \"" + name + "\"");
+            const char* utf8 = isType(key, CFStringGetTypeID())
+                                   ? PXStringGetUTF8(static_cast<CFStringRef>(key))
+                                   : nullptr;
+            const std::string_view name = utf8 ? utf8 : "";
+            if (std::find(std::begin(names), std::end(names), name) == std::end(names))
+                return problem(at, "unknown field \"" + std::string(name) + "\"");
         }
         return true;
     }
@@ -245,7 +248,7 @@ class WindowReader {
 
     bool readControl(CFDictionaryRef dict, WindowRef window, ControlRef container,
                      const std::string& at) {
-        static const char* const fields[] = {
+        static constexpr std::string_view fields[] = {
             "kind",    "signature", "id",      "bounds",  "title",    "value",   "minimum",
             "maximum", "items",     "enabled", "visible", "controls", "default", "features"};
         if (!knownFields(dict, fields, at)) return false;

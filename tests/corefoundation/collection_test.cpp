@@ -41,6 +41,40 @@ TEST_F(CollectionTest, ArrayIndexesOutsideTheArrayGiveNull) {
     EXPECT_EQ(CFArrayGetCount(array.get()), 2);
 }
 
+// An array holds a few values in itself and moves them out as it grows:
+// each value is kept once, in order, across that move and after a clear.
+TEST_F(CollectionTest, ArraysKeepEveryValueInOrderAsTheyGrow) {
+    for (size_t count : {0u, 1u, 4u, 5u, 9u, 100u}) {
+        std::vector<Owned<CFStringRef>> strings;
+        std::vector<const void*> values;
+        for (size_t i = 0; i < count; ++i) {
+            strings.emplace_back(makeUTF8(std::to_string(i)));
+            values.push_back(strings.back().get());
+        }
+        Owned<CFMutableArrayRef> grown(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+        for (int round = 0; round < 2; ++round) {
+            // The second round fills the array again after it was cleared.
+            CFArrayRemoveAllValues(grown.get());
+            for (const void* value : values)
+                CFArrayAppendValue(grown.get(), value);
+        }
+        Owned<CFArrayRef> made(CFArrayCreate(nullptr, values.data(), static_cast<CFIndex>(count),
+                                             &kCFTypeArrayCallBacks));
+        ASSERT_EQ(CFArrayGetCount(grown.get()), static_cast<CFIndex>(count));
+        ASSERT_EQ(CFArrayGetCount(made.get()), static_cast<CFIndex>(count));
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(CFArrayGetValueAtIndex(grown.get(), static_cast<CFIndex>(i)), values[i])
+                << count << " values, at " << i;
+            EXPECT_EQ(CFGetRetainCount(values[i]), 3) << count << " values, at " << i;
+        }
+        EXPECT_TRUE(CFEqual(grown.get(), made.get())) << count;
+        grown.reset();
+        made.reset();
+        for (const void* value : values)
+            EXPECT_EQ(CFGetRetainCount(value), 1) << count;
+    }
+}
+
 TEST_F(CollectionTest, ArraysCompareElementByElement) {
     const void* left[] = {CFSTR("a"), CFSTR("b")};
     Owned<CFStringRef> madeB(makeUTF8("b"));

@@ -591,4 +591,50 @@ TEST(PdehostTest, TheSampleSettingsLoadAndPrintAsSaved) {
     EXPECT_GE(samples, 1u);
 }
 
+// The print server's client library, with the thirty libraries it needs,
+// is loaded by a run at a queue and by no other: the loader's list of the
+// objects it maps says which.
+TEST(PdehostTest, LoadsThePrintServersLibraryOnlyForAQueue) {
+    const TempDir dir;
+    const std::string socket = dir.file("no-server");
+    struct Case {
+        const char* arguments;
+        int status;
+        bool loadsCups;
+    } cases[] = {{"show", 0, false}, {"--version", 0, false}, {"--printer press show", 5, true}};
+    for (const Case& c : cases) {
+        RunResult result = host_test::runShell("CUPS_SERVER='" + socket +
+                                                   "' LD_DEBUG=files pdehost " + c.arguments,
+                                               dir.path().string());
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.err;
+        EXPECT_NE(result.err.find("file=libr4400-platform.so"), std::string::npos)
+            << c.arguments << ": the loader listed nothing";
+        EXPECT_EQ(result.err.find("file=libcups.so") != std::string::npos, c.loadsCups)
+            << c.arguments;
+    }
+    // Loaded late, the library still answers: the server is named as unreachable.
+    RunResult queue = host_test::runShell(
+        "CUPS_SERVER='" + socket + "' pdehost --printer press show", dir.path().string());
+    EXPECT_NE(queue.err.find("print server " + socket + ": cannot be reached"), std::string::npos)
+        << queue.err;
+}
+
+// Users run without the quarantine of freed objects, which every test
+// turns on: their objects' memory is the runtime's own blocks, reused. The
+// dialog says and keeps alive the same either way.
+TEST(PdehostTest, RunsAlikeWithAndWithoutTheObjectQuarantine) {
+    const TempDir dir;
+    for (const char* actions : {"--check-leaks", "--check-leaks --json print"}) {
+        RunResult quarantined = host_test::runShell(
+            std::string("R4400_OBJECT_QUARANTINE=1 pdehost ") + actions, dir.path().string());
+        RunResult reused = host_test::runShell(
+            std::string("R4400_OBJECT_QUARANTINE=0 pdehost ") + actions, dir.path().string());
+        ASSERT_EQ(quarantined.status, 0) << actions << "\n" << quarantined.err;
+        EXPECT_EQ(reused.status, 0) << actions << "\n" << reused.err;
+        EXPECT_EQ(reused.out, quarantined.out) << actions;
+        EXPECT_EQ(reused.err, quarantined.err) << actions;
+        EXPECT_NE(reused.err.find("leak check: no objects"), std::string::npos) << reused.err;
+    }
+}
+
 } // namespace
