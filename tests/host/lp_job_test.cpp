@@ -318,11 +318,11 @@ TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
          "summary"});
     ASSERT_EQ(view.status, 0) << view.err;
     for (const char* line :
-         {"Printer Features\n  Job Information\n    JCLJobHold: Print Now\n",
-          "      JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
-          "JCLJobHold=Print One Proof Copy: disabled\n",
+         {"Printer Features\n  Job Information\n    Job Hold: Print Now\n",
+          "      Job Hold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
+          "Job Hold=Print One Proof Copy: disabled\n",
           "    from: Staple is 2 Staples (Left) in the Finishing pane\n",
-          "  Printer Features\n    JCLJobHold: Hold in Queue\n"})
+          "  Printer Features\n    Job Hold: Hold in Queue\n"})
         EXPECT_NE(view.out.find(line), std::string::npos) << line << "\n" << view.out;
 }
 
@@ -462,9 +462,9 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
     ASSERT_EQ(why.status, 0) << why.err;
     for (const std::string& line :
          {"    Staple=2 Staples (Left): JCLJobHold=Proof rules it out " + pair +
-              "; choose JCLJobHold other than Proof in Printer Features\n",
+              "; choose Job Hold other than Print One Proof Copy in Printer Features\n",
           std::string("Staple=2 Staples (Left): disabled\n"),
-          std::string("    from: JCLJobHold is Proof in the Printer Features pane\n"),
+          std::string("    from: Job Hold is Print One Proof Copy in the Printer Features pane\n"),
           std::string("  to choose 2 Staples (Left): -o JCLJobHold=Off\n")})
         EXPECT_NE(why.out.find(line), std::string::npos) << line << "\n" << why.out;
     // The other way, a feature's why names the pane's choice and the change
@@ -473,7 +473,7 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
                                               "Staple=DualLeft", "pane", features, "why",
                                               "JCLJobHold=Proof"});
     ASSERT_EQ(why.status, 0) << why.err;
-    EXPECT_EQ(why.out, "JCLJobHold=Print One Proof Copy: disabled\n"
+    EXPECT_EQ(why.out, "Job Hold=Print One Proof Copy: disabled\n"
                        "  Staple=DualLeft rules it out " +
                            pair +
                            "\n"

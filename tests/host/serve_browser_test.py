@@ -549,7 +549,8 @@ class PrinterFeaturesInThePage(PageTest):
             pointed = self.wait(lambda: self.browser.find_elements(
                 By.CSS_SELECTOR, "#why-list .why-entry.pointed"), "the staple's reasons")[0]
             self.assertIn("JCLJobHold=Proof rules it out", pointed.text)
-            self.assertIn("from: JCLJobHold is Proof in the Printer Features pane", pointed.text)
+            self.assertIn(
+                "from: Job Hold is Print One Proof Copy in the Printer Features pane", pointed.text)
             ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
             self.assertEqual(self.browser.find_element(
                 By.CSS_SELECTOR, '#pane [data-id="qzfn:314"] .popup-text').text, "Off")
