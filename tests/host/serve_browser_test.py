@@ -471,6 +471,10 @@ class PageInFrench(PageTest):
             self.assertEqual(text("print"), "Imprimer")
             self.assertEqual(text("why-heading"), "Pourquoi est-ce d\u00e9sactiv\u00e9 ?")
             self.assertEqual(text("options-heading"), "Le dialogue")
+            # The Printer Features under their French title, each by its
+            # label in the PPD's French.
+            self.assertEqual(text("features-heading"), "Fonctions de l'imprimante")
+            self.assertIn("Mise en attente du travail", text("features"))
             self.assertEqual(self.browser.find_element(By.ID, "preset-save").text,
                              "Enregistrer comme pr\u00e9r\u00e9glage")
             self.assertIn("Options d'impression", text("options"))
