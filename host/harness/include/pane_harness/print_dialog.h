@@ -426,6 +426,8 @@ class PrintDialog {
     void storeFeature(const std::string& keyword, const std::string& option,
                       const std::string& what);
     void checkSavedChoices();
+    // The saved Printer Features, once the panes have taken their own back.
+    void checkSavedFeatures();
 
     PMPrintSession session_ = nullptr;
     PMTicketRef printerInfo_ = kPMNoTicket;
