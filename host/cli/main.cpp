@@ -139,14 +139,14 @@ class Run {
         switch (action.kind) {
         case ActionKind::Pane:
             // The Printer Features are the host's own view, not a pane.
-            inFeatures_ = lowered(action.name) == lowered(kPrinterFeatures);
+            inFeatures_ = namesPrinterFeatures(action.name);
             if (!inFeatures_) dialog_->switchTo(action.name);
             break;
         case ActionKind::Set:
             if (inFeatures_)
-                dialog_->chooseFeature(action.name, action.value,
-                                       "set " + action.name + "=" + action.value + " in " +
-                                           kPrinterFeatures);
+                dialog_->chooseFeature(
+                    action.name, action.value,
+                    hostWords("features.set", {{"choice", action.name + "=" + action.value}}));
             else
                 dialog_->choose(action.name, action.value);
             break;

@@ -175,13 +175,15 @@ function renderOptions() {
 
 function renderFeatures() {
   $("features-panel").hidden = !state.features;
+  // The view's title in the dialog's language, as the server names it.
+  if (state.features) $("features-heading").textContent = state.features.title;
   drawFeatures($("features"), $("descriptions"), state.features, chooseFeature, point);
   // A refused feature says why to whoever reaches it, as a refused option does.
   if (refusal && refusal.key.startsWith("feature:")) {
     const button = document.querySelector(`[data-id="${CSS.escape(refusal.key)}"]`);
     const words = document.createElement("span");
     words.id = descriptionId(refusal.key);
-    words.textContent = `Refused: ${refusal.message}`;
+    words.textContent = word("page.refused", { message: refusal.message });
     $("descriptions").append(words);
     if (button) button.setAttribute("aria-describedby", words.id);
   }

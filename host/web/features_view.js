@@ -4,6 +4,7 @@
 // description for whoever cannot see it greyed, and the side panel's when
 // the pointer or the arrow keys are on it.
 
+import { word } from "./page_words.js";
 import { popupButton } from "./popup_menu.js";
 
 // The key of a feature's popup, as the reasons panel and the focus know it.
@@ -43,8 +44,8 @@ export function drawFeatures(container, descriptions, features, onChoose, onPoin
         const words = document.createElement("span");
         words.id = describedBy(position + 1);
         words.textContent = item.reasons.length
-          ? `Disabled: ${reasonWords(item.reasons[0])}`
-          : "Disabled: no reason given";
+          ? word("page.disabled", { reason: reasonWords(item.reasons[0]) })
+          : word("page.no-feature-reason");
         descriptions.append(words);
       });
       const label = document.createElement("span");

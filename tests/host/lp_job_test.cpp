@@ -318,11 +318,11 @@ TEST(PrinterFeatures, ARuleWithAPaneKeywordHoldsBothWays) {
          "summary"});
     ASSERT_EQ(view.status, 0) << view.err;
     for (const char* line :
-         {"Printer Features\n  Job Information\n    JCLJobHold: Print Now\n",
-          "      JCLJobHold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
-          "JCLJobHold=Print One Proof Copy: disabled\n",
+         {"Printer Features\n  Job Information\n    Job Hold: Print Now\n",
+          "      Job Hold=Print One Proof Copy: Staple=DualLeft rules it out (proof.ppd:",
+          "Job Hold=Print One Proof Copy: disabled\n",
           "    from: Staple is 2 Staples (Left) in the Finishing pane\n",
-          "  Printer Features\n    JCLJobHold: Hold in Queue\n"})
+          "  Printer Features\n    Job Hold: Hold in Queue\n"})
         EXPECT_NE(view.out.find(line), std::string::npos) << line << "\n" << view.out;
 }
 
@@ -462,9 +462,9 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
     ASSERT_EQ(why.status, 0) << why.err;
     for (const std::string& line :
          {"    Staple=2 Staples (Left): JCLJobHold=Proof rules it out " + pair +
-              "; choose JCLJobHold other than Proof in Printer Features\n",
+              "; choose Job Hold other than Print One Proof Copy in Printer Features\n",
           std::string("Staple=2 Staples (Left): disabled\n"),
-          std::string("    from: JCLJobHold is Proof in the Printer Features pane\n"),
+          std::string("    from: Job Hold is Print One Proof Copy in the Printer Features pane\n"),
           std::string("  to choose 2 Staples (Left): -o JCLJobHold=Off\n")})
         EXPECT_NE(why.out.find(line), std::string::npos) << line << "\n" << why.out;
     // The other way, a feature's why names the pane's choice and the change
@@ -473,7 +473,7 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
                                               "Staple=DualLeft", "pane", features, "why",
                                               "JCLJobHold=Proof"});
     ASSERT_EQ(why.status, 0) << why.err;
-    EXPECT_EQ(why.out, "JCLJobHold=Print One Proof Copy: disabled\n"
+    EXPECT_EQ(why.out, "Job Hold=Print One Proof Copy: disabled\n"
                        "  Staple=DualLeft rules it out " +
                            pair +
                            "\n"
@@ -481,6 +481,79 @@ TEST(PrinterFeatures, AChoiceIsRefusedExactlyWhenLibcupsFindsTheJobInConflict) {
                            "    from: Staple is 2 Staples (Left) in the Finishing pane\n"
                            "    fix:  choose Staple other than 2 Staples (Left) in Finishing\n"
                            "  to choose Print One Proof Copy: -o Staple=None\n");
+}
+
+// Print settings holding these PPD choices (property-list text).
+std::string savedChoices(const std::vector<std::pair<std::string, std::string>>& choices) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                       "<key>com.r4400.PrintSettings.PPDDict</key><dict>\n";
+    for (const auto& [keyword, option] : choices)
+        text += "  <key>" + keyword + "</key><string>" + option + "</string>\n";
+    return text + "</dict>\n</dict></plist>\n";
+}
+
+// Saved settings come back pane by pane, then the Printer Features, each
+// against what came back before it: a saved feature that a rule forbids
+// beside that is not kept, and the warning says so with the rule; the job
+// the dialog then prints is one libcups finds free of conflicts, though the
+// saved choices are not.
+TEST(PrinterFeatures, ASavedFeatureTheRulesForbidBesideWhatCameBackFirstIsNotKept) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> saved;
+        std::string warning;
+        std::vector<std::string> printed; // KEYWORD=OPTION, each an -o of the job
+    } cases[] = {
+        {"a pane's choice and a feature",
+         {{"Staple", "DualLeft"}, {"JCLJobHold", "Proof"}},
+         "Printer Features: JCLJobHold Proof -> Off: Staple=DualLeft rules it out " +
+             placeOf("*UIConstraints: *JCLJobHold Proof *Staple DualLeft"),
+         {"Staple=DualLeft", "JCLJobHold=Off"}},
+        {"two features: the later one gives way",
+         {{"JCLJobHold", "Hold"}, {"Watermark", "Draft"}},
+         "Printer Features: JCLJobHold Hold -> Off: Watermark=Draft rules it out " +
+             placeOf("*UIConstraints: *Watermark Draft *JCLJobHold Hold"),
+         {"Watermark=Draft", "JCLJobHold=Off"}},
+        {"three terms, a pane's among them",
+         {{"Prepunched", "True"}, {"JCLJobHold", "Hold"}, {"EcoMode", "True"}},
+         "Printer Features: EcoMode True -> False: Prepunched=True rules it out " +
+             placeOf("*cupsUIConstraints held:"),
+         {"Prepunched=True", "JCLJobHold=Hold", "EcoMode=False"}},
+    };
+    test_support::TempDir dir;
+    const std::string file = dir.file("job.plist");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> saved;
+        for (const auto& [keyword, option] : c.saved)
+            saved.push_back(keyword + "=" + option);
+        EXPECT_GT(cupsConflicts("", saved), 0);
+        test_support::writeFile(file, savedChoices(c.saved));
+
+        RunResult run = host_test::runPdehostCheckingLeaks(
+            {"--ppd", kFeatureRules, "--settings", file, "print", "--lp"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(host_test::errorLines(run), std::vector<std::string>{"pdehost: " + c.warning});
+        const std::vector<std::string> printed = optionWords(run.out);
+        for (const std::string& choice : c.printed)
+            EXPECT_NE(std::find(printed.begin(), printed.end(), choice), printed.end()) << run.out;
+        EXPECT_EQ(cupsConflicts(run.out), 0) << run.out;
+
+        RunResult strict = host_test::runPdehostCheckingLeaks(
+            {"--ppd", kFeatureRules, "--settings", file, "--save", "--strict", "print"});
+        EXPECT_EQ(strict.status, 4) << strict.err;
+        EXPECT_EQ(test_support::readFile(file), savedChoices(c.saved));
+    }
+    // In the user's language, as the panes' own saved choices are.
+    test_support::writeFile(file, savedChoices(cases[0].saved));
+    RunResult french = host_test::runPdehostCheckingLeaks(
+        {"--lang", "fr", "--ppd", kFeatureRules, "--settings", file, "print"});
+    ASSERT_EQ(french.status, 0) << french.err;
+    EXPECT_EQ(host_test::errorLines(french),
+              std::vector<std::string>{
+                  "pdehost: Fonctions de l'imprimante: JCLJobHold Proof -> Off: Staple=DualLeft "
+                  "l'exclut " +
+                  placeOf("*UIConstraints: *JCLJobHold Proof *Staple DualLeft")});
 }
 
 // All -o of a command are one request: a pane's choice that a feature of

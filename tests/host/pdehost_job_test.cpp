@@ -328,12 +328,13 @@ TEST(PdehostJob, CoverageNamesThePrinterFeaturesAsTheirViewOffersThem) {
         {"name": "Finishing", "text": "Finishing", "keywords": ["EcoMode"]}])"))
         << view.out;
     // A subgroup's keyword is in its group, after the group's own, and the
-    // group's text is in the panes' language where the PPD translates it.
+    // group's text is in the panes' language where the PPD translates it;
+    // General, which the dialog names itself, is in its own words.
     view = pdehost({"--ppd", std::string(R4400_FIXTURES_DIR) + "/host/feature_rules.ppd", "--lang",
                     "fr", "--json", "pane", "Printer Features", "show"});
     ASSERT_EQ(view.status, 0) << view.err;
     EXPECT_EQ(json::parse(view.out)["groups"], json::parse(R"([
-        {"name": "General", "text": "General", "keywords": ["Watermark"]},
+        {"name": "General", "text": "Général", "keywords": ["Watermark"]},
         {"name": "JobInformation", "text": "Informations du travail",
          "keywords": ["JCLJobHold", "EcoMode"]}])"))
         << view.out;

@@ -130,6 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Finishing: Offset False -> True: Staple=TopLeft rules it out "
                    "(checkbox_both.ppd:43)",
                    "<key>Offset</key>\n\t\t<string>True</string>"},
+        // A Printer Feature is repaired as a pane's choice is.
+        ChangeCase{"AFeatureOptionThePPDLacks",
+                   std::string(R4400_FIXTURES_DIR) + "/host/feature_rules.ppd",
+                   {},
+                   settings({{"JCLJobHold", "Later"}}),
+                   "Printer Features: JCLJobHold Later -> Off: the PPD offers no such option "
+                   "(Off, Hold, Proof)",
+                   "<key>JCLJobHold</key>\n\t\t<string>Off</string>"},
         // The dialog cannot read it: the PPD's default stands, and is saved.
         ChangeCase{"ADialogKeyOfTheWrongType",
                    fixture("this_pane.ppd"),

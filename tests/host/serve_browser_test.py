@@ -471,6 +471,10 @@ class PageInFrench(PageTest):
             self.assertEqual(text("print"), "Imprimer")
             self.assertEqual(text("why-heading"), "Pourquoi est-ce d\u00e9sactiv\u00e9 ?")
             self.assertEqual(text("options-heading"), "Le dialogue")
+            # The Printer Features under their French title, each by its
+            # label in the PPD's French.
+            self.assertEqual(text("features-heading"), "Fonctions de l'imprimante")
+            self.assertIn("Mise en attente du travail", text("features"))
             self.assertEqual(self.browser.find_element(By.ID, "preset-save").text,
                              "Enregistrer comme pr\u00e9r\u00e9glage")
             self.assertIn("Options d'impression", text("options"))
@@ -549,7 +553,8 @@ class PrinterFeaturesInThePage(PageTest):
             pointed = self.wait(lambda: self.browser.find_elements(
                 By.CSS_SELECTOR, "#why-list .why-entry.pointed"), "the staple's reasons")[0]
             self.assertIn("JCLJobHold=Proof rules it out", pointed.text)
-            self.assertIn("from: JCLJobHold is Proof in the Printer Features pane", pointed.text)
+            self.assertIn(
+                "from: Job Hold is Print One Proof Copy in the Printer Features pane", pointed.text)
             ActionChains(self.browser).send_keys(Keys.ENTER, Keys.ESCAPE).perform()
             self.assertEqual(self.browser.find_element(
                 By.CSS_SELECTOR, '#pane [data-id="qzfn:314"] .popup-text').text, "Off")

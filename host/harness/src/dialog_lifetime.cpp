@@ -38,6 +38,7 @@ PrintDialog::PrintDialog(const DialogSetup& setup) {
         loadPanes(setup.pluginDir);
         findFeatures();
         checkSavedChoices();
+        checkSavedFeatures();
     } catch (...) {
         close();
         throw;

@@ -1,9 +1,12 @@
 // The saved choices a pane did not keep as saved, each told once with
-// the reason the pane gave.
+// the reason the pane gave; and the saved Printer Features the rules do
+// not allow beside what was taken back before them.
 #include <pane_harness/print_dialog.h>
 
 #include "dialog_parts.h"
+#include "job_rules.h"
 #include "pane_plugin.h"
+#include "ppd_offer.h"
 #include "wording.h"
 
 #include <algorithm>
@@ -63,6 +66,57 @@ void PrintDialog::checkSavedChoices() {
             saved->second = now;
             changes_.push_back(std::move(change));
         }
+    }
+}
+
+// The panes take their saved choices back as they start, and know nothing
+// of the Printer Features; the features come back after them, one by one
+// in the view's order, each against the job made so far: the panes'
+// choices, the dialog's settings, the equipment and the features before
+// it (those after it still at their defaults). A saved option the PPD does
+// not offer, or that a rule rules out against that job, is not kept, so
+// that the job never brings back a conflict a print server would refuse:
+// the feature takes its default, else its first option the rules allow,
+// and the change is told with the rule that forbids the saved one.
+void PrintDialog::checkSavedFeatures() {
+    if (saved_.empty() || features_.empty()) return;
+    JobChoices job = jobState();
+    for (const std::string& keyword : features_)
+        if (saved_.count(keyword) != 0) job[keyword] = ppd_->defaultOf(keyword);
+    for (const std::string& keyword : features_) {
+        auto saved = saved_.find(keyword);
+        if (saved == saved_.end()) continue;
+        const std::vector<PPDOption>& options = ppd_->options(keyword);
+        std::vector<std::string> offered;
+        for (const PPDOption& option : options)
+            offered.push_back(option.keyword);
+        const bool known =
+            std::find(offered.begin(), offered.end(), saved->second) != offered.end();
+        std::optional<Reason> reason;
+        if (known) reason = ruleReason(keyword, saved->second, false, &job);
+        if (known && !reason) {
+            job[keyword] = saved->second;
+            continue;
+        }
+        std::vector<std::string> candidates;
+        if (!ppd_->defaultOf(keyword).empty()) candidates.push_back(ppd_->defaultOf(keyword));
+        candidates.insert(candidates.end(), offered.begin(), offered.end());
+        if (candidates.empty()) continue;
+        // With no option allowed, the job is in conflict whatever stands:
+        // the PPD's default does then.
+        std::string now = candidates.front();
+        for (const std::string& candidate : candidates)
+            if (candidate != saved->second && !ruleReason(keyword, candidate, false, &job)) {
+                now = candidate;
+                break;
+            }
+        SettingChange change{printerFeaturesTitle(), keyword, saved->second, now, "", reason};
+        change.why = reason ? describeReason(*reason)
+                            : hostWords("change.no-option", {{"options", joined(offered)}});
+        storeFeature(keyword, now, keyword + "=" + now);
+        job[keyword] = now;
+        saved->second = now;
+        changes_.push_back(std::move(change));
     }
 }
 

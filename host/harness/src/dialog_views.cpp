@@ -130,11 +130,11 @@ std::vector<PaneSummary> PrintDialog::summary() {
         all.push_back(std::move(summary));
     }
     // The Printer Features the job does not leave at the PPD's defaults.
-    PaneSummary features{kPrinterFeatures, {}};
+    PaneSummary features{printerFeaturesTitle(), {}};
     for (const PrinterFeature& feature : printerFeatures())
         if (feature.option != ppd_->defaultOf(feature.keyword)) {
             const std::string text = ppd_->translationOf(feature.keyword, feature.option);
-            features.items.push_back({feature.keyword, text.empty() ? feature.option : text});
+            features.items.push_back({feature.label, text.empty() ? feature.option : text});
         }
     if (!features.items.empty()) all.push_back(std::move(features));
     return all;

@@ -22,8 +22,6 @@ namespace pane_harness {
 
 namespace {
 
-constexpr const char* kFeaturesTitle = kPrinterFeatures;
-
 bool isDialogKeyword(const std::string& keyword) {
     return dialogOptionFor(keyword) != nullptr || keyword == "PageRegion";
 }
@@ -36,15 +34,66 @@ std::string preferredLanguage() {
     return toString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages.get(), 0)));
 }
 
+// A group's text: the PPD's, else for General, which print servers name
+// themselves, the dialog's word for it in the user's language.
+std::string groupText(const std::string& name, const std::string& translation) {
+    if (name == "General" && (translation.empty() || translation == name))
+        return hostWords("features.general");
+    return translation.empty() ? name : translation;
+}
+
 } // namespace
+
+std::string printerFeaturesTitle() {
+    return hostWords("features.title");
+}
+
+bool namesPrinterFeatures(const std::string& name) {
+    return lowered(name) == lowered(kPrinterFeatures) ||
+           lowered(name) == lowered(printerFeaturesTitle());
+}
 
 bool PrintDialog::isFeature(const std::string& keyword) const {
     return std::find(features_.begin(), features_.end(), keyword) != features_.end();
 }
 
+std::string PrintDialog::featureLabel(const std::string& keyword) const {
+    auto found = featureLabels_.find(keyword);
+    return found == featureLabels_.end() || found->second.empty() ? keyword : found->second;
+}
+
+std::string PrintDialog::featureList() const {
+    std::vector<std::string> parts;
+    for (const std::string& keyword : features_) {
+        const std::string label = featureLabel(keyword);
+        parts.push_back(label == keyword ? keyword : keyword + " (" + label + ")");
+    }
+    return joined(parts);
+}
+
+std::string PrintDialog::findFeature(const std::string& written) const {
+    if (const std::string keyword = ppd_->findKeyword(written); isFeature(keyword)) return keyword;
+    // A feature's label as shown, else in any case, when it names one feature.
+    for (bool anyCase : {false, true}) {
+        std::string found;
+        int count = 0;
+        for (const std::string& keyword : features_) {
+            const std::string label = featureLabel(keyword);
+            if (anyCase ? lowered(label) == lowered(written) : label == written) {
+                found = keyword;
+                ++count;
+            }
+        }
+        if (count == 1) return found;
+        if (count > 1) return {};
+    }
+    return {};
+}
+
 void PrintDialog::findFeatures() {
     features_.clear();
     featureGroups_.clear();
+    featureLabels_.clear();
     std::vector<std::string> shown;
     for (size_t i = 0; i < panes_.size(); ++i) {
         if (!panes_[i]->initialized()) continue;
@@ -66,7 +115,7 @@ void PrintDialog::findFeatures() {
         for (const std::string& keyword : ppd_->keywords())
             if (offered(keyword)) features_.push_back(keyword);
         if (!features_.empty())
-            featureGroups_.push_back({"General", "General", 0, features_.size()});
+            featureGroups_.push_back({"General", groupText("General", ""), 0, features_.size()});
         return;
     }
     const ppdlib::PpdView& ppd = *opened.ppd;
@@ -75,12 +124,13 @@ void PrintDialog::findFeatures() {
     // within its group; a keyword outside any group is in General, as
     // print servers place it.
     for (const ppdlib::PpdGroup& group : ppd.groups) {
-        ViewGroup next{group.name, group.translation.empty() ? group.name : group.translation,
-                       features_.size(), 0};
+        ViewGroup next{group.name, groupText(group.name, group.translation), features_.size(), 0};
         for (const ppdlib::PpdKeyword& keyword : ppd.keywords)
             if (keyword.group == group.name && offered(keyword.keyword) &&
-                !isFeature(keyword.keyword))
+                !isFeature(keyword.keyword)) {
                 features_.push_back(keyword.keyword);
+                featureLabels_[keyword.keyword] = keyword.translation;
+            }
         next.count = features_.size() - next.first;
         if (next.count != 0) featureGroups_.push_back(std::move(next));
     }
@@ -121,8 +171,12 @@ std::vector<PrinterFeature> PrintDialog::printerFeatures() const {
     for (const ViewGroup& group : featureGroups_)
         for (size_t i = group.first; i < group.first + group.count; ++i) {
             const std::string& keyword = features_[i];
-            PrinterFeature feature{
-                keyword, job.count(keyword) ? job.at(keyword) : "", {}, group.name, group.text};
+            PrinterFeature feature{keyword,
+                                   featureLabel(keyword),
+                                   job.count(keyword) ? job.at(keyword) : "",
+                                   {},
+                                   group.name,
+                                   group.text};
             for (const PPDOption& option : ppd_->options(keyword))
                 feature.options.push_back(option.keyword);
             list.push_back(std::move(feature));
@@ -155,11 +209,13 @@ std::optional<Reason> PrintDialog::ruleReason(const std::string& keyword, const 
     reason.optionText = hit->by.option;
     reason.ruledOut = option;
     if (isFeature(hit->by.keyword)) {
+        // Told as a pane's control is: its label and item as the view shows them.
+        const std::string text = ppd_->translationOf(hit->by.keyword, hit->by.option);
         reason.source = ReasonSource::OtherPane;
-        reason.pane = kFeaturesTitle;
-        reason.label = hit->by.keyword;
-        reason.fix = {
-            Fix::Kind::Choose, kFeaturesTitle, hit->by.keyword, "", hit->by.option, {}, ""};
+        reason.pane = printerFeaturesTitle();
+        reason.label = featureLabel(hit->by.keyword);
+        if (!text.empty()) reason.optionText = text;
+        reason.fix = {Fix::Kind::Choose, reason.pane, reason.label, "", reason.optionText, {}, ""};
     } else if (const char* setting = dialogOptionFor(hit->by.keyword)) {
         reason.source = ReasonSource::Dialog;
         reason.label = setting;
@@ -228,32 +284,45 @@ void PrintDialog::limitByFeatures(std::vector<std::vector<PlacedControl>>& lines
 void PrintDialog::chooseFeature(const std::string& written, const std::string& option,
                                 const std::string& asked) {
     const std::string what = asked.empty() ? "-o " + written + "=" + option : asked;
-    const std::string keyword = ppd_->findKeyword(written);
-    if (keyword.empty() || !isFeature(keyword))
-        throw HarnessError(Outcome::Refused, what + ": no " + std::string(kFeaturesTitle) +
-                                                 " keyword " + written + " (" + joined(features_) +
-                                                 ")");
+    const std::string keyword = findFeature(written);
+    if (keyword.empty())
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("features.no-keyword",
+                      {{"what", what}, {"keyword", written}, {"keywords", featureList()}}));
     const std::string found = ppd_->findOption(keyword, option);
     if (found.empty())
-        throw HarnessError(Outcome::Refused, what + ": " + keyword + " offers no such option (" +
-                                                 ppd_->list(keyword) + ")");
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("choice.no-option",
+                      {{"what", what}, {"keyword", keyword}, {"options", ppd_->list(keyword)}}));
     if (std::optional<Reason> reason = ruleReason(keyword, found, false)) {
         const std::string fix = describeFix(reason->fix);
-        throw HarnessError(Outcome::Refused,
-                           what + ": " + describeReason(*reason) + (fix.empty() ? "" : "; " + fix),
-                           {*reason});
+        throw HarnessError(
+            Outcome::Refused,
+            hostWords("features.refused",
+                      {{"what", what},
+                       {"reason", describeReason(*reason) + (fix.empty() ? "" : "; " + fix)}}),
+            {*reason});
     }
+    storeFeature(keyword, found, what);
+    // The user's choice replaces the saved one.
+    saved_.erase(keyword);
+}
+
+void PrintDialog::storeFeature(const std::string& keyword, const std::string& option,
+                               const std::string& what) {
     CFMutableDictionaryRef dict = nullptr;
     if (PMTicketGetPPDDict(printSettings_, 0, 0, &dict) != noErr || dict == nullptr)
-        throw HarnessError(Outcome::PaneFailed, what + ": the print settings hold no PPD choices");
+        throw HarnessError(Outcome::PaneFailed, hostWords("features.no-choices", {{"what", what}}));
     px::CFHolder<CFStringRef> key(makeString(keyword));
-    px::CFHolder<CFStringRef> value(makeString(found));
+    px::CFHolder<CFStringRef> value(makeString(option));
     CFDictionarySetValue(dict, key.get(), value.get());
 }
 
 PaneView PrintDialog::featuresView() const {
     PaneView view;
-    view.title = kFeaturesTitle;
+    view.title = printerFeaturesTitle();
     if (!ppd_) return view;
     const std::map<std::string, std::string> job = jobState();
     for (const PrinterFeature& feature : printerFeatures()) {
@@ -263,7 +332,7 @@ PaneView PrintDialog::featuresView() const {
         ControlView control;
         control.id = feature.keyword;
         control.kind = ControlKind::Popup;
-        control.label = feature.keyword;
+        control.label = feature.label;
         control.keyword = feature.keyword;
         control.options = feature.options;
         for (size_t i = 0; i < feature.options.size(); ++i) {
@@ -288,25 +357,28 @@ PaneView PrintDialog::featuresView() const {
 
 WhyAnswer PrintDialog::whyFeature(const std::string& written,
                                   const std::optional<std::string>& item) const {
-    const std::string keyword = ppd_ ? ppd_->findKeyword(written) : std::string();
+    const std::string keyword = ppd_ ? findFeature(written) : std::string();
+    const std::string what = hostWords("choice.why-control", {{"label", quoted(written)}});
     for (const ControlView& control : featuresView().controls()) {
         if (control.keyword != keyword) continue;
-        WhyAnswer answer{kFeaturesTitle, control, std::nullopt, std::nullopt};
+        WhyAnswer answer{printerFeaturesTitle(), control, std::nullopt, std::nullopt};
         if (item) {
             const std::string option = ppd_->findOption(keyword, *item);
             auto at = std::find(control.options.begin(), control.options.end(), option);
             if (option.empty() || at == control.options.end())
-                throw HarnessError(Outcome::Refused, "why " + quoted(written) + ": " + keyword +
-                                                         " offers no such option (" +
-                                                         ppd_->list(keyword) + ")");
+                throw HarnessError(Outcome::Refused, hostWords("choice.no-option",
+                                                               {{"what", what},
+                                                                {"keyword", keyword},
+                                                                {"options", ppd_->list(keyword)}}));
             answer.item = static_cast<size_t>(at - control.options.begin());
             answer.option = answer.item;
         }
         return answer;
     }
-    throw HarnessError(Outcome::Refused, "why " + quoted(written) + ": no " +
-                                             std::string(kFeaturesTitle) + " keyword " + written +
-                                             " (" + joined(features_) + ")");
+    throw HarnessError(
+        Outcome::Refused,
+        hostWords("features.no-keyword",
+                  {{"what", what}, {"keyword", written}, {"keywords", featureList()}}));
 }
 
 } // namespace pane_harness

@@ -211,6 +211,7 @@ struct DialogSetting {
 // itself: one of the host's "Printer Features", with the option of the job.
 struct PrinterFeature {
     std::string keyword;
+    std::string label;                // the keyword's text in the PPD, in the user's language
     std::string option;               // the job's option now
     std::vector<std::string> options; // the PPD's, in its order
     std::string group;                // the PPD's group that holds it ("General" outside any)
@@ -235,8 +236,13 @@ struct EquipmentUnit {
     bool chosen = false;     // given with --installed; else the PPD's default
 };
 
-// The title of the host's view of the keywords no pane shows.
+// The name of the host's view of the keywords no pane shows, as `pane`
+// takes it in every language.
 inline constexpr const char* kPrinterFeatures = "Printer Features";
+// That view's title as the user reads it, in the language in force.
+std::string printerFeaturesTitle();
+// True when name (any case) is kPrinterFeatures or printerFeaturesTitle().
+bool namesPrinterFeatures(const std::string& name);
 
 class PanePlugIn;
 class PPDOffer;
@@ -305,13 +311,16 @@ class PrintDialog {
     // The Printer Features as a view of the host's own: one popup a line,
     // grouped as printerFeatures(), each item disabled with its reason where
     // a rule rules it out against the rest of the job. Its title is
-    // kPrinterFeatures. Cannot fail.
+    // printerFeaturesTitle(), each control's label the keyword's text in
+    // the PPD. Cannot fail.
     PaneView featuresView() const;
-    // why for a Printer Features keyword, as why() answers for a pane's
-    // control; throws HarnessError(Refused) for none or an unknown item.
+    // why for a Printer Features keyword (or its label), as why() answers
+    // for a pane's control; throws HarnessError(Refused) for none or an
+    // unknown item.
     WhyAnswer whyFeature(const std::string& keyword, const std::optional<std::string>& item) const;
     // Chooses an option of a Printer Features keyword (as the PPD spells
-    // it, or in any case where that names one), held against the PPD's
+    // it, or its label, each in any case where that names one; the option
+    // by its keyword or text), held against the PPD's
     // rules with the whole job as a print server holds it. Throws
     // HarnessError(Refused) for a keyword that is none of them, an option
     // it lacks, or one a rule rules out (with the reason); the choice is
@@ -404,7 +413,21 @@ class PrintDialog {
     // panes' own.
     void limitByFeatures(std::vector<std::vector<PlacedControl>>& lines, bool withReasons) const;
     bool isFeature(const std::string& keyword) const;
+    // The feature's label: its text in the PPD, else the keyword.
+    std::string featureLabel(const std::string& keyword) const;
+    // "Watermark, JCLJobHold (Job Hold)": each feature, with its label
+    // where the two differ.
+    std::string featureList() const;
+    // The feature that written names: its keyword as findKeyword() reads
+    // it, else its label, else that in any case; "" when none or several.
+    std::string findFeature(const std::string& written) const;
+    // Writes keyword=option into the print settings; HarnessError(PaneFailed)
+    // naming what when they hold no PPD choices.
+    void storeFeature(const std::string& keyword, const std::string& option,
+                      const std::string& what);
     void checkSavedChoices();
+    // The saved Printer Features, once the panes have taken their own back.
+    void checkSavedFeatures();
 
     PMPrintSession session_ = nullptr;
     PMTicketRef printerInfo_ = kPMNoTicket;
@@ -417,8 +440,9 @@ class PrintDialog {
     std::vector<std::string> skipped_;
     std::vector<SettingChange> changes_;
     std::vector<DialogSetting> dialogSettings_;
-    std::vector<std::string> features_;     // the Printer Features keywords, in their groups' order
-    std::vector<ViewGroup> featureGroups_;  // their groups, `first` and `count` into features_
+    std::vector<std::string> features_;    // the Printer Features keywords, in their groups' order
+    std::vector<ViewGroup> featureGroups_; // their groups, `first` and `count` into features_
+    std::map<std::string, std::string> featureLabels_; // keyword -> its text in the PPD
     std::shared_ptr<const JobRules> rules_; // every rule, as a server holds it against the job
     // The PPD choices of the settings file that no one has chosen since:
     // keyword -> the option last seen.
