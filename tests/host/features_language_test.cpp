@@ -121,15 +121,15 @@ TEST(FeaturesLanguage, AFeatureIsLabelledWithItsTextAndNamedByItOrItsKeyword) {
                   "pdehost: set Hold=On in Printer Features: no Printer Features keyword Hold "
                   "(Watermark, JCLJobHold (Job Hold), EcoMode (Toner Saving))"});
 
-    // In French, the PPD's French label and texts, in the view, the summary
-    // and the view's own title, which names it too.
+    // In French, the PPD's French label, group and texts, in the view, the
+    // summary and the view's own title, which names it too.
     RunResult french = host_test::runPdehostCheckingLeaks(
         {"--lang", "fr", "pane", "Fonctions de l'imprimante", "set",
          "Mise en attente du travail=Garder en file d'attente", "show", "summary"});
     ASSERT_EQ(french.status, 0) << french.err;
     for (const char* line :
-         {"Fonctions de l'imprimante\n  Job Information\n    Mise en attente du travail: Garder "
-          "en file d'attente\n",
+         {"Fonctions de l'imprimante\n  Informations sur le travail\n    Mise en attente du "
+          "travail: Garder en file d'attente\n",
           "  Fonctions de l'imprimante\n    Mise en attente du travail: Garder en file "
           "d'attente\n"})
         EXPECT_NE(french.out.find(line), std::string::npos) << line << "\n" << french.out;
