@@ -2,6 +2,7 @@
 // Accept-Language asks for.
 #include "page_language.h"
 
+#include <pane_harness/ascii_words.h>
 #include <platform/ascii_text.h>
 #include <platform/cf_holder.h>
 #include <platform/core_objects.h>
@@ -25,16 +26,6 @@ std::string canonicalName(const std::string& text) {
 
 std::string languageAlone(const std::string& name) {
     return name.substr(0, name.find('_'));
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && PXIsASCIISpace(text[begin]))
-        ++begin;
-    while (end > begin && PXIsASCIISpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 // A weight as the header writes it ("0.8", "1"); below zero when it is

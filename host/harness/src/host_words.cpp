@@ -3,7 +3,7 @@
 // one dialog to the next), and placeholders filled in.
 #include <pane_harness/host_words.h>
 
-#include <platform/ascii_text.h>
+#include <pane_harness/ascii_words.h>
 #include <platform/invariant.h>
 
 #include "cf_text.h"
@@ -15,16 +15,6 @@ namespace pane_harness {
 namespace {
 
 constexpr const char* kEnglish = "en";
-
-std::string trimmed(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && PXIsASCIISpace(text[begin]))
-        ++begin;
-    while (end > begin && PXIsASCIISpace(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // "KEY = text" a line; blank lines and lines that begin with "#" say nothing.
 WordTable readTable(const WordSource& source) {

@@ -6,6 +6,7 @@
 #include <platform/ascii_text.h>
 
 #include <string>
+#include <string_view>
 
 namespace pane_harness {
 
@@ -14,6 +15,17 @@ inline std::string lowered(std::string text) {
     for (char& c : text)
         c = PXASCIILower(c);
     return text;
+}
+
+// text without the ASCII white space at either end.
+inline std::string trimmed(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && PXIsASCIISpace(text[begin]))
+        ++begin;
+    while (end > begin && PXIsASCIISpace(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
 }
 
 } // namespace pane_harness
