@@ -190,14 +190,10 @@ class Lexer {
     std::string_view nextLine() {
         ++lineNo_;
         const size_t start = pos_;
-        const char* base = text_.data();
-        const size_t left = text_.size() - pos_;
-        const void* nl = std::memchr(base + pos_, '\n', left);
-        size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : text_.size();
-        // A lone \r ends a line too (old Macintosh files).
-        if (const void* cr = std::memchr(base + pos_, '\r', end - pos_))
-            end = static_cast<size_t>(static_cast<const char*>(cr) - base);
-        pos_ = end;
+        // A lone \r ends a line too (old Macintosh files): one pass finds
+        // whichever comes first, where two calls of the C library cost more
+        // than the short lines of a PPD.
+        pos_ += findAny(text_.substr(pos_), 0, limit(), '\n', '\r', '\n', '\r');
         std::string_view line = text_.substr(start, pos_ - start);
         if (pos_ < text_.size()) {
             if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
