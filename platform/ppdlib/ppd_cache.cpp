@@ -13,6 +13,7 @@
 #include "corefoundation/hashing.h"
 #include "corefoundation/staged_file.h"
 
+#include <platform/invariant.h>
 #include <platform/ppd_library.h>
 
 #include <algorithm>
@@ -195,6 +196,20 @@ bool LoadedImage::finish(std::string& why, Check check) {
     case Check::Layout:
         ok = ImageView::remap(bytes(), view_, why);
         break;
+    case Check::Compiled: {
+        // The records are the compiler's own, laid out by it moments ago:
+        // checking them again would cost several per cent of a cold open
+        // and could only find a fault of the compiler, which the builds
+        // that check invariants (the suite's) still look for.
+#ifdef R4400_INVARIANTS
+        ImageView checked;
+        std::string fault;
+        R4400_INVARIANT(ImageView::validate(bytes(), checked, fault, /*checksumKnown=*/true),
+                        "the compiler writes only images that pass their check");
+#endif
+        ok = ImageView::remap(bytes(), view_, why);
+        break;
+    }
     }
     if (!ok) return false;
     counted_ = true;
@@ -227,6 +242,18 @@ std::shared_ptr<const LoadedImage> LoadedImage::fromBytes(std::vector<uint8_t> b
         image->stamped_ = true;
     }
     if (!image->finish(why, fresh ? Check::FullButChecksum : Check::Full)) return nullptr;
+    return image;
+}
+
+std::shared_ptr<const LoadedImage>
+LoadedImage::fromCompiler(std::vector<uint8_t> bytes, std::string& why, const FileStamp* written) {
+    std::shared_ptr<LoadedImage> image(new LoadedImage);
+    image->owned_ = std::move(bytes);
+    if (written) {
+        image->stamp_ = *written;
+        image->stamped_ = true;
+    }
+    if (!image->finish(why, Check::Compiled)) return nullptr;
     return image;
 }
 
@@ -649,7 +676,7 @@ bool compileBytes(const std::string& path, OpenOutcome& out, std::vector<uint8_t
 void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes,
            const FileStamp* written) {
     std::string why;
-    if (auto image = LoadedImage::fromBytes(std::move(bytes), why, written, /*fresh=*/true)) {
+    if (auto image = LoadedImage::fromCompiler(std::move(bytes), why, written)) {
         out.ppd = std::make_unique<CompiledPpd>(std::move(image));
         return;
     }

@@ -106,6 +106,12 @@ class PLATFORM_API LoadedImage {
                                                         std::string& why,
                                                         const FileStamp* written = nullptr,
                                                         bool fresh = false);
+    // The image the compiler has just made in this process: its layout is
+    // bound, its records are believed (the builds that check invariants
+    // check them in full, so a fault of the compiler still shows there);
+    // nullptr with the reason in `why` when the layout is wrong.
+    static std::shared_ptr<const LoadedImage>
+    fromCompiler(std::vector<uint8_t> bytes, std::string& why, const FileStamp* written);
     // Read whole from `file` into memory of its own, which nothing done to
     // the file afterwards changes, validated in full unless this process has
     // already validated this very file; nullptr unless the file is the user's own
@@ -122,9 +128,9 @@ class PLATFORM_API LoadedImage {
     // How much of an image is checked before it is read: everything (or
     // all but the checksum of bytes the compiler has just sealed), the
     // seal and the layout of an image whose records were checked before
-    // (ppd_cache_checked.h), or the layout alone of a file this process
-    // checked itself.
-    enum class Check { Full, FullButChecksum, Sealed, Layout };
+    // (ppd_cache_checked.h), the layout alone of a file this process
+    // checked itself, or of the image its compiler has just made.
+    enum class Check { Full, FullButChecksum, Sealed, Layout, Compiled };
     bool finish(std::string& why, Check check);
 
     std::vector<uint8_t> owned_; // compiled here

@@ -426,10 +426,15 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     }
     h.imageSize = at;
 
-    image.assign(at, 0); // the gaps between sections stay zero
+    // Each section is appended in the order it was placed, after the zeros
+    // of the gap before it: the bytes are written once, not cleared first.
+    image.clear();
+    image.reserve(at);
+    image.resize(sizeof(ImageHeader));
     auto put = [&](const Section& s, const auto& records) {
-        size_t bytes = records.size() * sizeof(records[0]);
-        if (bytes) std::memcpy(image.data() + s.offset, records.data(), bytes);
+        image.resize(s.offset);
+        const auto* from = reinterpret_cast<const uint8_t*>(records.data());
+        image.insert(image.end(), from, from + records.size() * sizeof(records[0]));
     };
     put(h.strings, strings);
     put(h.mains, parts.mains);
@@ -445,6 +450,7 @@ bool writeImage(const ImageParts& parts, std::vector<uint8_t>& image, std::strin
     put(h.resolvers, parts.resolvers);
     put(h.terms, parts.terms);
     put(h.groups, parts.groups);
+    image.resize(at);
     std::memcpy(image.data(), &h, sizeof h);
     h.checksum = imageChecksum(image);
     std::memcpy(image.data() + offsetof(ImageHeader, checksum), &h.checksum, sizeof h.checksum);

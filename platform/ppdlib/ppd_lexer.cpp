@@ -48,6 +48,26 @@ size_t findAny(std::string_view line, size_t i, const char* limit, char a, char 
     return i;
 }
 
+// Where the line from i of `text` ends: its first \n or \r, else the
+// end of the text.
+size_t lineEnd(std::string_view text, size_t i) {
+    const char* p = text.data() + i;
+    const char* end = text.data() + text.size();
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))))
+            return static_cast<size_t>(p - text.data()) +
+                   static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r') break;
+    return static_cast<size_t>(p - text.data());
+}
+
 // The \n bytes from p to end.
 size_t countLineFeeds(const char* p, const char* end) {
     size_t n = 0;
@@ -190,14 +210,10 @@ class Lexer {
     std::string_view nextLine() {
         ++lineNo_;
         const size_t start = pos_;
-        const char* base = text_.data();
-        const size_t left = text_.size() - pos_;
-        const void* nl = std::memchr(base + pos_, '\n', left);
-        size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : text_.size();
-        // A lone \r ends a line too (old Macintosh files).
-        if (const void* cr = std::memchr(base + pos_, '\r', end - pos_))
-            end = static_cast<size_t>(static_cast<const char*>(cr) - base);
-        pos_ = end;
+        // A lone \r ends a line too (old Macintosh files): one pass finds
+        // whichever comes first, where two calls of the C library cost more
+        // than the short lines of a PPD.
+        pos_ = lineEnd(text_, pos_);
         std::string_view line = text_.substr(start, pos_ - start);
         if (pos_ < text_.size()) {
             if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;

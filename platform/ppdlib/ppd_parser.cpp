@@ -12,7 +12,6 @@
 #include "corefoundation/hashing.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -609,26 +608,7 @@ class Parser {
     // The first words of `value` (kRuleWords at most) into `words`; how
     // many there are, kRuleWords standing for as many or more.
     static size_t firstWords(std::string_view value, std::string_view (&words)[kRuleWords]) {
-        static constexpr auto kBlank = [] {
-            std::array<bool, 256> table{};
-            for (unsigned char c : {' ', '\t', '\n', '\r'})
-                table[c] = true;
-            return table;
-        }();
-        const auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
-        size_t n = 0;
-        size_t i = 0;
-        const size_t size = value.size();
-        while (n < kRuleWords) {
-            while (i < size && blank(value[i]))
-                ++i;
-            if (i == size) break;
-            const size_t start = i;
-            while (i < size && !blank(value[i]))
-                ++i;
-            words[n++] = value.substr(start, i - start);
-        }
-        return n;
+        return ppdlib::firstWords(value, words, kRuleWords);
     }
 
     // "*cupsUIConstraints NAME: "*K1 O1 *K2 ..."" and its resolver: keywords,
