@@ -7,9 +7,11 @@
 //   - `pdehost --version`, the cost of starting the program at all.
 // The two of a pair take turns, which goes first alternating; the medians
 // and their ratio are printed as JSON lines, the peak memory of each (its
-// median maximum resident set) on stderr. Each pair is printed twice: by
-// wall time, and by the processor time each process used (user and
-// system), which the machine's load inflates far less.
+// median maximum resident set) and the page faults each took (the median)
+// on stderr: a fault is work, which the machine's load does not change.
+// Each pair is printed twice: by wall time, and by the processor time each
+// process used (user and system), which the machine's load inflates far
+// less.
 //
 //   process_bench [ROUNDS]
 #include "../common/paired.h"
@@ -31,9 +33,10 @@ namespace {
 
 // Runs the program to its end with its output thrown away; its wall time in
 // microseconds, or a negative number when it failed, its peak resident
-// memory in kilobytes and the processor time it used in microseconds.
+// memory in kilobytes, the processor time it used in microseconds and the
+// page faults it took.
 double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr,
-                double* cpuUs = nullptr) {
+                double* cpuUs = nullptr, long* faults = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -53,6 +56,7 @@ double runTimed(const std::vector<std::string>& argv, long* peakKb = nullptr,
     if (peakKb) *peakKb = usage.ru_maxrss;
     auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
     if (cpuUs) *cpuUs = micros(usage.ru_utime) + micros(usage.ru_stime);
+    if (faults) *faults = usage.ru_minflt + usage.ru_majflt;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? spent : -1;
 }
 
@@ -90,13 +94,15 @@ bool pairRuns(const std::string& figure, const std::vector<std::string>& ours,
         std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
         return false;
     }
-    std::vector<double> a, b, peakA, peakB, cpuA, cpuB;
+    std::vector<double> a, b, peakA, peakB, cpuA, cpuB, faultsA, faultsB;
     for (int i = 0; i < rounds; i++) {
         const bool oursFirst = i % 2 == 0;
-        long firstPeak = 0, secondPeak = 0;
+        long firstPeak = 0, secondPeak = 0, firstFaults = 0, secondFaults = 0;
         double firstCpu = 0, secondCpu = 0;
-        const double first = runTimed(oursFirst ? ours : theirs, &firstPeak, &firstCpu);
-        const double second = runTimed(oursFirst ? theirs : ours, &secondPeak, &secondCpu);
+        const double first =
+            runTimed(oursFirst ? ours : theirs, &firstPeak, &firstCpu, &firstFaults);
+        const double second =
+            runTimed(oursFirst ? theirs : ours, &secondPeak, &secondCpu, &secondFaults);
         if (first < 0 || second < 0) {
             std::fprintf(stderr, "%s: a program failed\n", figure.c_str());
             return false;
@@ -107,12 +113,17 @@ bool pairRuns(const std::string& figure, const std::vector<std::string>& ours,
         peakB.push_back(static_cast<double>(oursFirst ? secondPeak : firstPeak));
         cpuA.push_back(oursFirst ? firstCpu : secondCpu);
         cpuB.push_back(oursFirst ? secondCpu : firstCpu);
+        faultsA.push_back(static_cast<double>(oursFirst ? firstFaults : secondFaults));
+        faultsB.push_back(static_cast<double>(oursFirst ? secondFaults : firstFaults));
     }
     bench::printFigure(figure, {bench::median(a), bench::median(b)}, peer);
     bench::printFigure(figure + " (processor time)", {bench::median(cpuA), bench::median(cpuB)},
                        peer);
-    std::fprintf(stderr, "%s: %d runs each; peak memory %.0f KB, the other's %.0f KB\n",
-                 figure.c_str(), rounds, bench::median(peakA), bench::median(peakB));
+    std::fprintf(stderr,
+                 "%s: %d runs each; peak memory %.0f KB, the other's %.0f KB; page faults %.0f, "
+                 "the other's %.0f\n",
+                 figure.c_str(), rounds, bench::median(peakA), bench::median(peakB),
+                 bench::median(faultsA), bench::median(faultsB));
     return true;
 }
 

@@ -52,20 +52,22 @@ void Common_ApplyDashRule(StringPtr alias) {
     alias[0] = kept;
 }
 
-OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex,
-                                           SInt16 optionIndex, ConstStr255Param alias,
-                                           CFArrayRef* info) {
+static CFStringRef _MyCreateMainKeywordString(PPDContextViel* ppd, SInt16 mainIndex) {
     Str255 buffer = {};
-    CFStringRef strings[3];
-
     (void)ppdGetMainString(ppd, mainIndex, buffer);
-    strings[0] =
-        CFStringCreateWithPascalString(kCFAllocatorDefault, buffer, kCFStringEncodingASCII);
-    std::memset(buffer, 0, sizeof(buffer));
+    return CFStringCreateWithPascalString(kCFAllocatorDefault, buffer, kCFStringEncodingASCII);
+}
+
+// The keyword-info array of one option, with mainKeyword (retained, not
+// copied: every option of a keyword names the same one) as its first value;
+// null when mainKeyword is null or another of its texts cannot be made.
+static CFArrayRef _MyCreateKeywordInfoArray(PPDContextViel* ppd, CFStringRef mainKeyword,
+                                            SInt16 optionIndex, ConstStr255Param alias) {
+    Str255 buffer = {};
+    CFStringRef strings[3] = {mainKeyword, nullptr, nullptr};
     (void)ppdGetOptionString(ppd, optionIndex, buffer);
     strings[1] =
         CFStringCreateWithPascalString(kCFAllocatorDefault, buffer, kCFStringEncodingASCII);
-    strings[2] = nullptr;
     if (alias != nullptr) {
         strings[2] =
             CFStringCreateWithPascalString(kCFAllocatorDefault, alias, kCFStringEncodingUTF8);
@@ -77,12 +79,21 @@ OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex
     // A keyword-info array with a hole in it would break every reader of the
     // list, so an option whose texts cannot all be made gets no array; the
     // walk then leaves it out.
-    *info = nullptr;
+    CFArrayRef info = nullptr;
     if (strings[0] != nullptr && strings[1] != nullptr && strings[2] != nullptr)
-        *info = CFArrayCreate(CFAllocatorGetDefault(), reinterpret_cast<const void**>(strings), 3,
-                              &kCFTypeArrayCallBacks);
-    for (int i = 0; i < 3; ++i)
+        info = CFArrayCreate(CFAllocatorGetDefault(), reinterpret_cast<const void**>(strings), 3,
+                             &kCFTypeArrayCallBacks);
+    for (int i = 1; i < 3; ++i)
         if (strings[i] != nullptr) CFRelease(strings[i]);
+    return info;
+}
+
+OSStatus Common_PPDIndexToKeywordInfoArray(PPDContextViel* ppd, SInt16 mainIndex,
+                                           SInt16 optionIndex, ConstStr255Param alias,
+                                           CFArrayRef* info) {
+    CFStringRef mainKeyword = _MyCreateMainKeywordString(ppd, mainIndex);
+    *info = _MyCreateKeywordInfoArray(ppd, mainKeyword, optionIndex, alias);
+    if (mainKeyword != nullptr) CFRelease(mainKeyword);
     return noErr;
 }
 
@@ -95,6 +106,10 @@ OSStatus Common_GetUIListFromPPD(PPDContextViel* ppd, ConstStr255Param mainKeywo
     if (mainIndex == 0) return noErr;
     SInt16 count = ppdCountUIOptions(ppd, mainIndex);
 
+    // Every option of the keyword shares one string of its name; it is made
+    // at the first option offered, so a keyword with none makes none.
+    CFStringRef mainString = nullptr;
+    bool mainStringMade = false;
     // Positions of the list, optionIndex and optionState must agree, so an
     // option left out takes no entry, and no more than a row's positions are
     // ever filled.
@@ -105,16 +120,18 @@ OSStatus Common_GetUIListFromPPD(PPDContextViel* ppd, ConstStr255Param mainKeywo
         if (!ppdGetOptionAlias(ppd, mainIndex, option.optionIndex, alias)) continue;
         Common_ApplyDashRule(alias);
 
-        CFArrayRef info = nullptr;
-        OSStatus status =
-            Common_PPDIndexToKeywordInfoArray(ppd, mainIndex, option.optionIndex, alias, &info);
-        if (status != noErr) return status;
+        if (!mainStringMade) {
+            mainString = _MyCreateMainKeywordString(ppd, mainIndex);
+            mainStringMade = true;
+        }
+        CFArrayRef info = _MyCreateKeywordInfoArray(ppd, mainString, option.optionIndex, alias);
         if (info == nullptr) continue;
         CFArrayAppendValue(*optionList, info);
         CFRelease(info);
         optionIndex[*optionCount] = option.optionIndex;
         ++*optionCount;
     }
+    if (mainString != nullptr) CFRelease(mainString);
     return noErr;
 }
 

@@ -96,6 +96,11 @@ void addOnce(std::vector<std::string>& list, const std::optional<std::string>& n
 } // namespace
 
 std::optional<std::string> px::canonicalLanguage(const std::string& text) {
+    // A bare language code in lower case, the name of most folders and
+    // tables, is its own canonical name: no old name is that short.
+    if (text.size() >= 2 && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return text;
     std::string name = text.substr(0, text.find_first_of(".@"));
     if (name.empty()) return std::nullopt;
     const std::string low = lowered(name);

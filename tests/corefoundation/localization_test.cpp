@@ -118,11 +118,24 @@ TEST_F(LocalizationTest, LanguageNamesAreMadeCanonical) {
         const char* given;
         const char* expected; // nullptr: not a language name
     } cases[] = {
-        {"fr", "fr"},         {"FR-ca", "fr_CA"},      {"fr_CA.UTF-8", "fr_CA"},
-        {"French", "fr"},     {"japanese", "ja"},      {"zh-hans-cn", "zh_Hans_CN"},
-        {"es_419", "es_419"}, {"de_CH@euro", "de_CH"}, {"", nullptr},
-        {"f", nullptr},       {"fr_FRA", nullptr},     {"fr__CA", nullptr},
-        {"fr_CA_x", nullptr}, {"1a", nullptr},         {"fr_1", nullptr},
+        {"fr", "fr"},
+        {"FR-ca", "fr_CA"},
+        {"fr_CA.UTF-8", "fr_CA"},
+        {"French", "fr"},
+        {"japanese", "ja"},
+        {"zh-hans-cn", "zh_Hans_CN"},
+        {"es_419", "es_419"},
+        {"de_CH@euro", "de_CH"},
+        {"", nullptr},
+        {"f", nullptr},
+        {"fr_FRA", nullptr},
+        {"fr__CA", nullptr},
+        {"fr_CA_x", nullptr},
+        {"1a", nullptr},
+        {"fr_1", nullptr},
+        {"ast", "ast"},
+        {"Fr", "fr"},
+        {"fren", nullptr},
     };
     for (const Case& c : cases) {
         Owned<CFStringRef> given(makeUTF8(c.given));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace pane_harness {
 namespace {
@@ -110,7 +111,7 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
             entry.view.value = GetControlValue(control);
             entry.view.enabled = IsControlEnabled(control) != 0;
             entry.view.bounds = bounds;
-            placed.push_back(entry);
+            placed.push_back(std::move(entry));
         }
     }
     for (PlacedControl& entry : placed) {
@@ -142,7 +143,8 @@ std::vector<std::vector<PlacedControl>> readPaneControls(ControlRef userPane) {
             lines.emplace_back();
             lineBottom = entry.view.bounds.bottom;
         }
-        lines.back().push_back(entry);
+        // Each entry, with its menu's items, is moved into its line, not copied.
+        lines.back().push_back(std::move(entry));
     }
     for (auto& line : lines)
         std::stable_sort(line.begin(), line.end(),
