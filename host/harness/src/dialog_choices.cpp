@@ -107,8 +107,7 @@ void PrintDialog::chooseKeyword(const std::string& keyword, const std::string& o
     const std::string what = "-o " + keyword + "=" + option;
     if (current_ < 0) throw HarnessError(Outcome::PaneFailed, hostWords("choice.no-pane"));
     const std::string known = ppd_->findKeyword(keyword);
-    if (std::find(features_.begin(), features_.end(), known) != features_.end())
-        return chooseFeature(keyword, option);
+    if (isFeature(known)) return chooseFeature(keyword, option);
     const auto [paneIndex, id] = keywordControl(keyword, what);
     switchTo(panes_[paneIndex]->info().name);
     choose(id, option);

@@ -43,7 +43,7 @@ void PrintDialog::chooseKeywords(const std::vector<std::pair<std::string, std::s
     for (const auto& [keyword, option] : choices) {
         Pending next{keyword, option, 0, {}};
         const std::string known = ppd_->findKeyword(keyword);
-        if (std::find(features_.begin(), features_.end(), known) != features_.end()) {
+        if (isFeature(known)) {
             const std::string found = ppd_->findOption(known, option);
             if (found.empty())
                 throw HarnessError(Outcome::Refused,

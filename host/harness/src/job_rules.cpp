@@ -6,7 +6,8 @@
 #include <pane_harness/ascii_words.h>
 #include <ppdlib/ppd_view.h>
 
-#include <set>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace pane_harness {
@@ -20,26 +21,32 @@ std::string termWords(const std::string& keyword, const std::string& option) {
 
 bool termHolds(const RuleTerm& term, const std::string& option) {
     if (option.empty()) return false;
-    const std::string has = lowered(option);
-    if (!term.option.empty()) return has == lowered(term.option);
-    return has != "none" && has != "false" && has != "off";
+    if (!term.option.empty()) return sameASCIIWord(option, term.option);
+    return !sameASCIIWord(option, "none") && !sameASCIIWord(option, "false") &&
+           !sameASCIIWord(option, "off");
 }
 
-JobRules::JobRules(const ppdlib::PpdView& view) {
-    std::set<std::pair<std::string, std::string>> offered;
-    std::set<std::string> keywords;
-    for (const ppdlib::PpdKeyword& keyword : view.keywords) {
-        if (keyword.options.empty()) continue;
-        keywords.insert(keyword.keyword);
-        for (const ppdlib::PpdOption& option : keyword.options)
-            offered.emplace(keyword.keyword, lowered(option.keyword));
-    }
+JobRules::JobRules(const ppdlib::PpdView& view,
+                   const std::function<bool(const std::string&)>& held) {
+    // keyword -> what it offers; a rule's words are looked up here without
+    // a copy, since a PPD may have thousands of rules.
+    std::unordered_map<std::string_view, const ppdlib::PpdKeyword*> keywords;
+    for (const ppdlib::PpdKeyword& keyword : view.keywords)
+        if (!keyword.options.empty()) keywords.emplace(keyword.keyword, &keyword);
     auto sound = [&](const std::string& keyword, const std::string& option) {
-        return keywords.count(keyword) != 0 &&
-               (option.empty() || offered.count({keyword, lowered(option)}) != 0);
+        auto found = keywords.find(keyword);
+        if (found == keywords.end()) return false;
+        if (option.empty()) return true;
+        return std::any_of(found->second->options.begin(), found->second->options.end(),
+                           [&](const ppdlib::PpdOption& offered) {
+                               return sameASCIIWord(offered.keyword, option);
+                           });
     };
+    auto kept = [&](const std::string& keyword) { return !held || held(keyword); };
     for (const ppdlib::PpdRule& pair : view.constraints) {
-        if (!sound(pair.key1, pair.option1) || !sound(pair.key2, pair.option2)) continue;
+        if (!(kept(pair.key1) || kept(pair.key2)) || !sound(pair.key1, pair.option1) ||
+            !sound(pair.key2, pair.option2))
+            continue;
         JobRule rule;
         rule.terms = {{pair.key1, pair.option1}, {pair.key2, pair.option2}};
         rule.text = std::string(pair.nonUI ? "*NonUIConstraints: " : "*UIConstraints: ") +
@@ -49,34 +56,43 @@ JobRules::JobRules(const ppdlib::PpdView& view) {
         rules_.push_back(std::move(rule));
     }
     for (const ppdlib::PpdTermRule& multi : view.multiConstraints) {
+        if (multi.terms.empty() ||
+            std::none_of(multi.terms.begin(), multi.terms.end(),
+                         [&](const auto& term) { return kept(term.first); }) ||
+            !std::all_of(multi.terms.begin(), multi.terms.end(),
+                         [&](const auto& term) { return sound(term.first, term.second); }))
+            continue;
         JobRule rule;
         std::string words;
-        bool holdsAtAll = !multi.terms.empty();
         for (const auto& [keyword, option] : multi.terms) {
-            holdsAtAll = holdsAtAll && sound(keyword, option);
             rule.terms.push_back({keyword, option});
             words += (words.empty() ? "" : " ") + termWords(keyword, option);
         }
-        if (!holdsAtAll) continue;
         rule.text = "*cupsUIConstraints " + multi.name + ": \"" + words + "\"";
         rule.file = multi.file;
         rule.line = multi.line;
         rules_.push_back(std::move(rule));
     }
-    for (const JobRule& rule : rules_)
-        for (const RuleTerm& term : rule.terms)
-            mentioned_.insert(term.keyword);
+    for (uint32_t i = 0; i < rules_.size(); ++i)
+        for (const RuleTerm& term : rules_[i].terms) {
+            std::vector<uint32_t>& with = byKeyword_[term.keyword];
+            if (with.empty() || with.back() != i) with.push_back(i);
+        }
 }
 
 bool JobRules::mentions(const std::string& keyword) const {
-    return mentioned_.count(keyword) != 0;
+    return byKeyword_.count(keyword) != 0;
 }
 
 std::optional<JobRuleHit>
 JobRules::against(const JobChoices& job, const std::string& keyword, const std::string& option,
                   const std::function<bool(const JobRule&)>& counts,
                   const std::function<bool(const std::string&)>& prefer) const {
-    for (const JobRule& rule : rules_) {
+    auto with = byKeyword_.find(keyword);
+    if (with == byKeyword_.end()) return std::nullopt;
+    for (uint32_t index : with->second) {
+        const JobRule& rule = rules_[index];
+        ++looked_;
         bool chosen = false, rest = true;
         const RuleTerm* named = nullptr;
         for (const RuleTerm& term : rule.terms) {

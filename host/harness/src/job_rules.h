@@ -6,11 +6,12 @@
 #ifndef PANE_HARNESS_JOB_RULES_H
 #define PANE_HARNESS_JOB_RULES_H
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ppdlib {
@@ -49,8 +50,10 @@ class JobRules {
     JobRules() = default;
     // The rules of the view, pairwise ones in file order, then the others
     // in file order. A rule naming a keyword or option the PPD does not
-    // offer can never hold and is left out.
-    explicit JobRules(const ppdlib::PpdView& view);
+    // offer can never hold and is left out; so is one with no term on a
+    // keyword `held` accepts, when it is given.
+    explicit JobRules(const ppdlib::PpdView& view,
+                      const std::function<bool(const std::string&)>& held = nullptr);
 
     const std::vector<JobRule>& rules() const { return rules_; }
     // True when a rule has a term on keyword.
@@ -59,15 +62,21 @@ class JobRules {
     // The first rule by which job, with keyword=option chosen in it, holds
     // in full, among the rules that have a term on keyword=option and that
     // `counts` accepts. The term named is the first of the others that
-    // `prefer` accepts, else the first of the others. Cannot fail.
+    // `prefer` accepts, else the first of the others. Cannot fail. Looks
+    // only at the rules with a term on keyword.
     std::optional<JobRuleHit> against(const JobChoices& job, const std::string& keyword,
                                       const std::string& option,
                                       const std::function<bool(const JobRule&)>& counts,
                                       const std::function<bool(const std::string&)>& prefer) const;
 
+    // How many rules `against` has looked at so far, for the tests.
+    uint64_t rulesLookedAt() const { return looked_; }
+
   private:
     std::vector<JobRule> rules_;
-    std::set<std::string> mentioned_; // every keyword a term of a rule names
+    // keyword -> the rules with a term on it, each once, in the order of rules_
+    std::unordered_map<std::string, std::vector<uint32_t>> byKeyword_;
+    mutable uint64_t looked_ = 0;
 };
 
 // Whether option (the one a job holds, "" for none) makes term hold, as a

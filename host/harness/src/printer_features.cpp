@@ -54,7 +54,7 @@ bool namesPrinterFeatures(const std::string& name) {
 }
 
 bool PrintDialog::isFeature(const std::string& keyword) const {
-    return std::find(features_.begin(), features_.end(), keyword) != features_.end();
+    return featureSet_.count(keyword) != 0;
 }
 
 std::string PrintDialog::featureLabel(const std::string& keyword) const {
@@ -92,6 +92,7 @@ std::string PrintDialog::findFeature(const std::string& written) const {
 
 void PrintDialog::findFeatures() {
     features_.clear();
+    featureSet_.clear();
     featureGroups_.clear();
     featureLabels_.clear();
     std::vector<std::string> shown;
@@ -113,13 +114,13 @@ void PrintDialog::findFeatures() {
     if (!opened.ppd) {
         rules_ = std::make_shared<const JobRules>();
         for (const std::string& keyword : ppd_->keywords())
-            if (offered(keyword)) features_.push_back(keyword);
+            if (offered(keyword) && featureSet_.insert(keyword).second)
+                features_.push_back(keyword);
         if (!features_.empty())
             featureGroups_.push_back({"General", groupText("General", ""), 0, features_.size()});
         return;
     }
     const ppdlib::PpdView& ppd = *opened.ppd;
-    rules_ = std::make_shared<const JobRules>(ppd);
     // Groups in order of first appearance, each keyword in file order
     // within its group; a keyword outside any group is in General, as
     // print servers place it.
@@ -127,13 +128,17 @@ void PrintDialog::findFeatures() {
         ViewGroup next{group.name, groupText(group.name, group.translation), features_.size(), 0};
         for (const ppdlib::PpdKeyword& keyword : ppd.keywords)
             if (keyword.group == group.name && offered(keyword.keyword) &&
-                !isFeature(keyword.keyword)) {
+                featureSet_.insert(keyword.keyword).second) {
                 features_.push_back(keyword.keyword);
                 featureLabels_[keyword.keyword] = keyword.translation;
             }
         next.count = features_.size() - next.first;
         if (next.count != 0) featureGroups_.push_back(std::move(next));
     }
+    // The panes hold the rules among their own keywords; the dialog needs
+    // only those a feature takes part in.
+    rules_ = std::make_shared<const JobRules>(
+        ppd, [this](const std::string& keyword) { return isFeature(keyword); });
 }
 
 std::map<std::string, std::string> PrintDialog::jobState() const {

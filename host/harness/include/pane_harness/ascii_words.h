@@ -17,6 +17,14 @@ inline std::string lowered(std::string text) {
     return text;
 }
 
+// Whether a and b are the same word when 'A' to 'Z' are taken as 'a' to 'z'.
+inline bool sameASCIIWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (PXASCIILower(a[i]) != PXASCIILower(b[i])) return false;
+    return true;
+}
+
 // text without the ASCII white space at either end.
 inline std::string trimmed(std::string_view text) {
     size_t begin = 0;

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -441,6 +442,7 @@ class PrintDialog {
     std::vector<SettingChange> changes_;
     std::vector<DialogSetting> dialogSettings_;
     std::vector<std::string> features_;    // the Printer Features keywords, in their groups' order
+    std::set<std::string> featureSet_;     // the same, to be looked up
     std::vector<ViewGroup> featureGroups_; // their groups, `first` and `count` into features_
     std::map<std::string, std::string> featureLabels_; // keyword -> its text in the PPD
     std::shared_ptr<const JobRules> rules_; // every rule, as a server holds it against the job
