@@ -79,6 +79,13 @@ TEST(JobRules, OnlyTheRulesOfKeptKeywordsAreKeptAndAChoiceLooksAtItsOwn) {
         // Never the thousand rules between the panes' keywords.
         EXPECT_LE(rules.rulesLookedAt() - before, 3u) << c.what;
     }
+
+    // Each rule as the PPD writes it, and where.
+    EXPECT_EQ(JobRules::text(rules.rules()[0]), "*UIConstraints: *Hold Proof *Staple Left");
+    EXPECT_EQ(JobRules::text(rules.rules()[1]), "*UIConstraints: *Hold On *Punch");
+    EXPECT_EQ(JobRules::text(rules.rules()[2]),
+              "*cupsUIConstraints held: \"*Hold On *Staple Right *Punch Four\"");
+    EXPECT_EQ(rules.file(rules.rules()[2]), "many.ppd");
 }
 
 } // namespace

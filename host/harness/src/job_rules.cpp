@@ -28,48 +28,64 @@ bool termHolds(const RuleTerm& term, const std::string& option) {
 
 JobRules::JobRules(const ppdlib::PpdView& view,
                    const std::function<bool(const std::string&)>& held) {
-    // keyword -> what it offers; a rule's words are looked up here without
-    // a copy, since a PPD may have thousands of rules.
-    std::unordered_map<std::string_view, const ppdlib::PpdKeyword*> keywords;
+    // keyword -> what it offers and whether its rules are kept, each asked
+    // once; a rule's words are looked up here without a copy, since a PPD
+    // may have thousands of rules.
+    struct Offered {
+        const ppdlib::PpdKeyword* keyword;
+        bool kept;
+    };
+    std::unordered_map<std::string_view, Offered> keywords;
     for (const ppdlib::PpdKeyword& keyword : view.keywords)
-        if (!keyword.options.empty()) keywords.emplace(keyword.keyword, &keyword);
-    auto sound = [&](const std::string& keyword, const std::string& option) {
+        if (!keyword.options.empty())
+            keywords.emplace(keyword.keyword, Offered{&keyword, !held || held(keyword.keyword)});
+    auto find = [&](const std::string& keyword) -> const Offered* {
         auto found = keywords.find(keyword);
-        if (found == keywords.end()) return false;
-        if (option.empty()) return true;
-        return std::any_of(found->second->options.begin(), found->second->options.end(),
-                           [&](const ppdlib::PpdOption& offered) {
-                               return sameASCIIWord(offered.keyword, option);
+        return found == keywords.end() ? nullptr : &found->second;
+    };
+    auto offers = [](const Offered& offered, const std::string& option) {
+        return option.empty() ||
+               std::any_of(offered.keyword->options.begin(), offered.keyword->options.end(),
+                           [&](const ppdlib::PpdOption& one) {
+                               return sameASCIIWord(one.keyword, option);
                            });
     };
-    auto kept = [&](const std::string& keyword) { return !held || held(keyword); };
+    // Rules come a file at a time: the last file's index serves the next.
+    auto fileIndex = [&](const std::string& file) {
+        if (files_.empty() || files_.back() != file) {
+            auto known = std::find(files_.begin(), files_.end(), file);
+            if (known != files_.end()) return static_cast<uint32_t>(known - files_.begin());
+            files_.push_back(file);
+        }
+        return static_cast<uint32_t>(files_.size() - 1);
+    };
     for (const ppdlib::PpdRule& pair : view.constraints) {
-        if (!(kept(pair.key1) || kept(pair.key2)) || !sound(pair.key1, pair.option1) ||
-            !sound(pair.key2, pair.option2))
+        const Offered* first = find(pair.key1);
+        const Offered* second = find(pair.key2);
+        if (!first || !second || !(first->kept || second->kept) || !offers(*first, pair.option1) ||
+            !offers(*second, pair.option2))
             continue;
         JobRule rule;
+        rule.kind = pair.nonUI ? JobRule::Kind::NonUI : JobRule::Kind::UI;
         rule.terms = {{pair.key1, pair.option1}, {pair.key2, pair.option2}};
-        rule.text = std::string(pair.nonUI ? "*NonUIConstraints: " : "*UIConstraints: ") +
-                    termWords(pair.key1, pair.option1) + " " + termWords(pair.key2, pair.option2);
-        rule.file = pair.file;
+        rule.file = fileIndex(pair.file);
         rule.line = pair.line;
         rules_.push_back(std::move(rule));
     }
     for (const ppdlib::PpdTermRule& multi : view.multiConstraints) {
-        if (multi.terms.empty() ||
-            std::none_of(multi.terms.begin(), multi.terms.end(),
-                         [&](const auto& term) { return kept(term.first); }) ||
-            !std::all_of(multi.terms.begin(), multi.terms.end(),
-                         [&](const auto& term) { return sound(term.first, term.second); }))
-            continue;
-        JobRule rule;
-        std::string words;
+        bool sound = !multi.terms.empty(), anyKept = false;
         for (const auto& [keyword, option] : multi.terms) {
-            rule.terms.push_back({keyword, option});
-            words += (words.empty() ? "" : " ") + termWords(keyword, option);
+            const Offered* offered = find(keyword);
+            sound = sound && offered && offers(*offered, option);
+            anyKept = anyKept || (offered && offered->kept);
         }
-        rule.text = "*cupsUIConstraints " + multi.name + ": \"" + words + "\"";
-        rule.file = multi.file;
+        if (!sound || !anyKept) continue;
+        JobRule rule;
+        rule.kind = JobRule::Kind::Terms;
+        for (const auto& [keyword, option] : multi.terms)
+            rule.terms.push_back({keyword, option});
+        rule.name = multi.name;
+        rule.file = fileIndex(multi.file);
         rule.line = multi.line;
         rules_.push_back(std::move(rule));
     }
@@ -78,6 +94,21 @@ JobRules::JobRules(const ppdlib::PpdView& view,
             std::vector<uint32_t>& with = byKeyword_[term.keyword];
             if (with.empty() || with.back() != i) with.push_back(i);
         }
+}
+
+std::string JobRules::text(const JobRule& rule) {
+    std::string words;
+    for (const RuleTerm& term : rule.terms)
+        words += (words.empty() ? "" : " ") + termWords(term.keyword, term.option);
+    switch (rule.kind) {
+    case JobRule::Kind::UI:
+        return "*UIConstraints: " + words;
+    case JobRule::Kind::NonUI:
+        return "*NonUIConstraints: " + words;
+    case JobRule::Kind::Terms:
+        break;
+    }
+    return "*cupsUIConstraints " + rule.name + ": \"" + words + "\"";
 }
 
 bool JobRules::mentions(const std::string& keyword) const {

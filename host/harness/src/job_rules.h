@@ -30,11 +30,11 @@ struct RuleTerm {
 };
 
 struct JobRule {
+    enum class Kind { UI, NonUI, Terms }; // *UIConstraints, *NonUIConstraints, *cupsUIConstraints
+    Kind kind = Kind::UI;
     std::vector<RuleTerm> terms;
-    // "*UIConstraints: *JCLJobHold Proof *Staple",
-    // "*cupsUIConstraints eco: \"*EcoMode True *MediaType Coated\"".
-    std::string text;
-    std::string file; // the file that writes it
+    std::string name;  // a *cupsUIConstraints rule's own name
+    uint32_t file = 0; // the file that writes it, in JobRules::file
     int line = 0;
 };
 
@@ -56,6 +56,11 @@ class JobRules {
                       const std::function<bool(const std::string&)>& held = nullptr);
 
     const std::vector<JobRule>& rules() const { return rules_; }
+    // The rule as the PPD writes it: "*UIConstraints: *JCLJobHold Proof
+    // *Staple", "*cupsUIConstraints eco: \"*EcoMode True *MediaType Coated\"".
+    static std::string text(const JobRule& rule);
+    // The file that writes the rule: the PPD as named, or an include.
+    const std::string& file(const JobRule& rule) const { return files_[rule.file]; }
     // True when a rule has a term on keyword.
     bool mentions(const std::string& keyword) const;
 
@@ -74,6 +79,7 @@ class JobRules {
 
   private:
     std::vector<JobRule> rules_;
+    std::vector<std::string> files_; // each file that writes a rule, once
     // keyword -> the rules with a term on it, each once, in the order of rules_
     std::unordered_map<std::string, std::vector<uint32_t>> byKeyword_;
     mutable uint64_t looked_ = 0;

@@ -206,8 +206,8 @@ std::optional<Reason> PrintDialog::ruleReason(const std::string& keyword, const 
     const std::optional<JobRuleHit> hit = rules_->against(job, keyword, option, counts, prefer);
     if (!hit) return std::nullopt;
     Reason reason;
-    reason.ruleText = hit->rule->text;
-    reason.file = hit->rule->file;
+    reason.ruleText = JobRules::text(*hit->rule);
+    reason.file = rules_->file(*hit->rule);
     reason.line = hit->rule->line;
     reason.keyword = hit->by.keyword;
     reason.option = hit->by.option;
