@@ -2,7 +2,7 @@
 // the desktop platform chooses them: the user's languages in order, each
 // matched exactly, then by its language alone, then by another region of
 // that language, before anything is left to the bundle's development region.
-#include "localization.h"
+#include "corefoundation/localization.h"
 
 #include <platform/ascii_text.h>
 
