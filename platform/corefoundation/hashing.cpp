@@ -31,7 +31,7 @@ constexpr size_t kShortHashMax = 240; // XXH3 hashes up to this many bytes witho
 
 namespace px {
 
-uint64_t hashBytes(const void* data, size_t length) {
+[[gnu::hot]] uint64_t hashBytes(const void* data, size_t length) {
     if (length > kShortHashMax && hasWideVectors()) return hashBytesWide(data, length);
     return XXH3_64bits(data, length);
 }

@@ -23,7 +23,7 @@
 
 namespace px {
 
-uint64_t hashBytesWide(const void* data, size_t length) {
+[[gnu::hot]] uint64_t hashBytesWide(const void* data, size_t length) {
     return XXH3_64bits(data, length);
 }
 

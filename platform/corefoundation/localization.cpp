@@ -156,7 +156,7 @@ std::vector<std::string> px::environmentLanguages() {
     return languages;
 }
 
-std::vector<std::string> px::preferredLanguages() {
+[[gnu::hot]] std::vector<std::string> px::preferredLanguages() {
     Preferred& p = preferred();
     std::lock_guard lock(p.mutex);
     if (p.languages) return *p.languages;

@@ -62,7 +62,7 @@ void setLastError(std::string_view where, std::string_view what) noexcept {
     }
 }
 
-OSStatus openContext(const std::string& path, PPDContextViel** context) {
+[[gnu::hot]] OSStatus openContext(const std::string& path, PPDContextViel** context) {
     OpenOutcome out = openCompiledPpd(path);
     if (!out.ppd) {
         setLastError(out.error);
@@ -73,7 +73,7 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
     return noErr;
 }
 
-PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
+[[gnu::hot]] PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
     auto opened = std::make_unique<PPDContextViel>();
     opened->ppd = std::move(ppd);
     // A dialog opens the PPD anew for each step; each open speaks the
@@ -97,7 +97,7 @@ const char* PXPPDGetLastError(void) {
     return hasLastError ? lastError.c_str() : "";
 }
 
-OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) try {
+[[gnu::hot]] OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) try {
     if (!context) return paramErr;
     *context = nullptr;
     if (!path || !*path) {
@@ -113,7 +113,7 @@ OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) tr
     return kPPDLibSyntaxErr;
 }
 
-OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {
+[[gnu::hot]] OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {
     (void)file;
     if (!context) return paramErr;
     delete context;

@@ -848,3 +848,21 @@ TEST(ImageChecksum, IsTheLibrarysXXH3AtEveryLengthAndAlignment) {
                 << length << " bytes from offset " << shift;
         }
 }
+
+// The last error is the thread's own and says the last open: a failure
+// names the file, an open that succeeds after it leaves nothing, and a
+// thread that never failed has nothing to say whatever another one did.
+TEST_F(Cache, LastErrorFollowsTheThreadsLastOpen) {
+    PPDContextViel* context = nullptr;
+    const std::string missing = path("missing.ppd");
+    EXPECT_NE(PXPPDOpenCompiledPPDFile(missing.c_str(), &context), noErr);
+    EXPECT_NE(std::string(PXPPDGetLastError()).find("missing.ppd"), std::string::npos);
+    std::string otherThread = "unset";
+    std::thread([&] { otherThread = PXPPDGetLastError(); }).join();
+    EXPECT_EQ(otherThread, "");
+    ASSERT_EQ(PXPPDOpenCompiledPPDFile(ppd_.c_str(), &context), noErr);
+    EXPECT_STREQ(PXPPDGetLastError(), "");
+    ppdCloseCompiledPPDFromTicket(context, nullptr);
+    EXPECT_NE(PXPPDOpenCompiledPPDFile(missing.c_str(), &context), noErr);
+    EXPECT_NE(std::string(PXPPDGetLastError()).find("missing.ppd"), std::string::npos);
+}
