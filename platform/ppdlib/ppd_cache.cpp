@@ -662,7 +662,17 @@ void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes
 [[gnu::hot]] std::string cacheFileForCanonical(const std::string& canonical) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    const uint64_t key = px::hashBytes(canonical + "\n" + std::to_string(kImageVersion));
+    // The version's digits spelt out too: the conversion's own code would be
+    // one more page for a new process to fault in.
+    std::string keyed = canonical;
+    keyed += '\n';
+    char digits[12];
+    int n = 0;
+    for (uint32_t version = kImageVersion; n == 0 || version; version /= 10)
+        digits[n++] = static_cast<char>('0' + version % 10);
+    while (n)
+        keyed += digits[--n];
+    const uint64_t key = px::hashBytes(keyed);
     // Spelt out here rather than by printf, whose first call in a new
     // process faults in several pages of the C library.
     static constexpr char kHex[] = "0123456789abcdef";
