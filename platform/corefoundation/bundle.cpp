@@ -3,7 +3,7 @@
 #include "bundle_internal.h"
 #include "corefoundation/error_text.h"
 #include "corefoundation/file_path.h"
-#include "localization.h"
+#include "corefoundation/localization.h"
 
 #include <algorithm>
 #include <cerrno>

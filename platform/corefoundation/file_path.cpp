@@ -6,13 +6,13 @@
 
 namespace px {
 
-std::optional<std::string> resolvedPath(const std::string& path) {
+[[gnu::hot]] std::optional<std::string> resolvedPath(const std::string& path) {
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) return std::nullopt;
     return std::string(resolved);
 }
 
-std::string folderOf(const std::string& path) {
+[[gnu::hot]] std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";

@@ -2,7 +2,7 @@
 // the desktop platform chooses them: the user's languages in order, each
 // matched exactly, then by its language alone, then by another region of
 // that language, before anything is left to the bundle's development region.
-#include "localization.h"
+#include "corefoundation/localization.h"
 
 #include <platform/ascii_text.h>
 
@@ -51,7 +51,7 @@ struct Preferred {
     bool environmentSet[4] = {};
 };
 
-Preferred& preferred() {
+[[gnu::hot]] Preferred& preferred() {
     static auto* instance = new Preferred;
     return *instance;
 }
@@ -67,7 +67,7 @@ constexpr LocaleVariable kLocaleVariables[] = {
 // Their values, as getenv gives them (the first of a name), found in one
 // pass over the environment rather than one for each: all four begin with
 // 'L', so other entries are passed over at their first byte.
-void localeVariables(const char* (&values)[std::size(kLocaleVariables)]) {
+[[gnu::hot]] void localeVariables(const char* (&values)[std::size(kLocaleVariables)]) {
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
         if (text[0] != 'L') continue;
@@ -80,12 +80,12 @@ void localeVariables(const char* (&values)[std::size(kLocaleVariables)]) {
     }
 }
 
-const char* setVariable(const char* name) {
+[[gnu::hot]] const char* setVariable(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
 }
 
-bool isCLocale(const std::string& locale) {
+[[gnu::hot]] bool isCLocale(const std::string& locale) {
     return locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
 }
 
@@ -140,7 +140,7 @@ std::optional<std::string> px::canonicalLanguage(const std::string& text) {
     return result;
 }
 
-std::vector<std::string> px::environmentLanguages() {
+[[gnu::hot]] std::vector<std::string> px::environmentLanguages() {
     const char* locale = setVariable("LC_ALL");
     if (!locale) locale = setVariable("LC_MESSAGES");
     if (!locale) locale = setVariable("LANG");
@@ -161,7 +161,7 @@ std::vector<std::string> px::environmentLanguages() {
     return languages;
 }
 
-std::vector<std::string> px::preferredLanguages() {
+[[gnu::hot]] std::vector<std::string> px::preferredLanguages() {
     Preferred& p = preferred();
     std::lock_guard lock(p.mutex);
     if (p.languages) return *p.languages;

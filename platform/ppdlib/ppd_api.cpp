@@ -5,6 +5,8 @@
 #include "ppd_emit.h"
 #include "ppd_installable.h"
 
+#include "corefoundation/localization.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,11 @@
 namespace ppdlib {
 namespace {
 
+// The message is touched only once there is one: the first use of a
+// thread's string registers its destructor with the loader, which a first
+// open that succeeds has no need to pay. The flag needs no destructor.
 thread_local std::string lastError;
+thread_local bool hasLastError = false;
 
 std::string_view pascal(ConstStr255Param s) {
     return std::string_view(reinterpret_cast<const char*>(s) + 1, s[0]);
@@ -42,6 +48,12 @@ const OptionRecord* findOption(const ImageView& view, const MainRecord& m, SInt1
 } // namespace
 
 void setLastError(std::string_view where, std::string_view what) noexcept {
+    if (where.empty() && what.empty()) {
+        if (hasLastError) lastError.clear();
+        hasLastError = false;
+        return;
+    }
+    hasLastError = true;
     try {
         lastError.assign(where);
         lastError.append(what);
@@ -50,7 +62,7 @@ void setLastError(std::string_view where, std::string_view what) noexcept {
     }
 }
 
-OSStatus openContext(const std::string& path, PPDContextViel** context) {
+[[gnu::hot]] OSStatus openContext(const std::string& path, PPDContextViel** context) {
     OpenOutcome out = openCompiledPpd(path);
     if (!out.ppd) {
         setLastError(out.error);
@@ -61,26 +73,13 @@ OSStatus openContext(const std::string& path, PPDContextViel** context) {
     return noErr;
 }
 
-// The platform's preferred languages, most wanted first.
-std::vector<std::string> preferredLanguages() {
-    std::vector<std::string> languages;
-    CFArrayRef preferred = CFLocaleCopyPreferredLanguages();
-    for (CFIndex i = 0; preferred && i < CFArrayGetCount(preferred); ++i) {
-        const char* text =
-            PXStringGetUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(preferred, i)));
-        if (text) languages.emplace_back(text);
-    }
-    if (preferred) CFRelease(preferred);
-    return languages;
-}
-
-PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
+[[gnu::hot]] PPDContextViel* contextOver(std::unique_ptr<CompiledPpd> ppd) {
     auto opened = std::make_unique<PPDContextViel>();
     opened->ppd = std::move(ppd);
     // A dialog opens the PPD anew for each step; each open speaks the
     // language preferred then.
     opened->localizer = std::make_unique<Localizer>(
-        opened->ppd->view(), localeFor(opened->ppd->view(), preferredLanguages()));
+        opened->ppd->view(), localeFor(opened->ppd->view(), px::preferredLanguages()));
     opened->states = LoadedImage::noStates();
     if (opened->ppd->view().constraintCount() > 0)
         opened->constraintList =
@@ -95,10 +94,10 @@ using namespace ppdlib;
 extern "C" {
 
 const char* PXPPDGetLastError(void) {
-    return lastError.c_str();
+    return hasLastError ? lastError.c_str() : "";
 }
 
-OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) try {
+[[gnu::hot]] OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) try {
     if (!context) return paramErr;
     *context = nullptr;
     if (!path || !*path) {
@@ -114,7 +113,7 @@ OSStatus PXPPDOpenCompiledPPDFile(const char* path, PPDContextViel** context) tr
     return kPPDLibSyntaxErr;
 }
 
-OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {
+[[gnu::hot]] OSStatus ppdCloseCompiledPPDFromTicket(PPDContextViel* context, PPDFileRecord* file) {
     (void)file;
     if (!context) return paramErr;
     delete context;

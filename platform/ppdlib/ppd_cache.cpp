@@ -119,15 +119,17 @@ constexpr size_t kSpareLimit = 1024 * 1024;
 // of the first open.
 constexpr size_t kOwnPagesFrom = 64 * 1024;
 
+//
+// The kernel rounds the length of both the mapping and its release to whole
+// pages: asking the C library for the page size would fault in two pages of
+// its own in a new process.
 ImageBuffer newBuffer(size_t size, size_t& capacity) {
     if (size >= kOwnPagesFrom) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t pages = (size + page - 1) / page * page;
-        void* at = mmap(nullptr, pages, PROT_READ | PROT_WRITE,
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (at != MAP_FAILED) {
-            capacity = pages;
-            return ImageBuffer(static_cast<uint8_t*>(at), ImageBufferRelease{pages});
+            capacity = size;
+            return ImageBuffer(static_cast<uint8_t*>(at), ImageBufferRelease{size});
         }
     }
     capacity = size;
@@ -178,12 +180,12 @@ void ImageBufferRelease::operator()(uint8_t* bytes) const noexcept {
         delete[] bytes;
 }
 
-LoadedImage::~LoadedImage() {
+[[gnu::hot]] LoadedImage::~LoadedImage() {
     if (read_) spareBuffer().give(std::move(read_), readCapacity_);
     if (counted_) alive.fetch_sub(1);
 }
 
-bool LoadedImage::finish(std::string& why, Check check) {
+[[gnu::hot]] bool LoadedImage::finish(std::string& why, Check check) {
     bool ok = false;
     switch (check) {
     case Check::Full:
@@ -278,8 +280,8 @@ bool readFully(int fd, uint8_t* into, size_t size) {
 
 } // namespace
 
-std::shared_ptr<const LoadedImage> LoadedImage::fromFile(const std::string& file, std::string& why,
-                                                         bool cacheFolder) {
+[[gnu::hot]] std::shared_ptr<const LoadedImage>
+LoadedImage::fromFile(const std::string& file, std::string& why, bool cacheFolder) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
@@ -377,8 +379,8 @@ enum class Currency { Current, Refresh, Stale };
 // built from; `ppd` is what the PPD itself looks like now. Refresh: they
 // do, but some were touched or copied since, and `fresh` holds every record
 // brought up to date.
-Currency sourcesCurrent(const ImageView& view, const std::string& canonical, const struct stat& ppd,
-                        std::vector<SourceRecord>& fresh) {
+[[gnu::hot]] Currency sourcesCurrent(const ImageView& view, const std::string& canonical,
+                                     const struct stat& ppd, std::vector<SourceRecord>& fresh) {
     auto sources = view.sources();
     if (view.str(sources[0].path) != canonical) return Currency::Stale;
     fresh.clear();
@@ -414,7 +416,7 @@ Currency sourcesCurrent(const ImageView& view, const std::string& canonical, con
 // the rest of a cached open.
 class CanonicalPaths {
   public:
-    std::string of(const std::string& path, const struct stat& st) {
+    [[gnu::hot]] std::string of(const std::string& path, const struct stat& st) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             auto it = paths_.find(path);
@@ -448,7 +450,7 @@ CanonicalPaths& canonicalPaths() {
 // process replaced, or that was damaged, is read again (and rebuilt when it
 // must be) rather than served on from memory. An image that only memory
 // holds (the folder cannot be written) stands while its PPD does.
-bool stillCached(const LoadedImage& image, const std::string& file) {
+[[gnu::hot]] bool stillCached(const LoadedImage& image, const std::string& file) {
     if (!image.stamp()) return true;
     struct stat st {};
     return !file.empty() && stat(file.c_str(), &st) == 0 && stampOf(st) == *image.stamp();
@@ -684,10 +686,20 @@ void adopt(const std::string& path, OpenOutcome& out, std::vector<uint8_t> bytes
     out.error = path + ": compiled image failed its own check: " + why;
 }
 
-std::string cacheFileForCanonical(const std::string& canonical) {
+[[gnu::hot]] std::string cacheFileForCanonical(const std::string& canonical) {
     std::string dir = cacheDirectory();
     if (dir.empty()) return {};
-    const uint64_t key = px::hashBytes(canonical + "\n" + std::to_string(kImageVersion));
+    // The version's digits spelt out too: the conversion's own code would be
+    // one more page for a new process to fault in.
+    std::string keyed = canonical;
+    keyed += '\n';
+    char digits[12];
+    int n = 0;
+    for (uint32_t version = kImageVersion; n == 0 || version; version /= 10)
+        digits[n++] = static_cast<char>('0' + version % 10);
+    while (n)
+        keyed += digits[--n];
+    const uint64_t key = px::hashBytes(keyed);
     // Spelt out here rather than by printf, whose first call in a new
     // process faults in several pages of the C library.
     static constexpr char kHex[] = "0123456789abcdef";
@@ -700,7 +712,7 @@ std::string cacheFileForCanonical(const std::string& canonical) {
 
 } // namespace
 
-std::string cacheDirectory() {
+[[gnu::hot]] std::string cacheDirectory() {
     if (const char* d = std::getenv("PPDLIB_CACHE_DIR"); d && *d) return d;
     if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x)
         return std::string(x) + "/r4400-ppd";
@@ -738,7 +750,7 @@ std::shared_ptr<const LoadedImage> refreshed(const LoadedImage& image,
 
 } // namespace
 
-OpenOutcome openCompiledPpd(const std::string& path) {
+[[gnu::hot]] OpenOutcome openCompiledPpd(const std::string& path) {
     OpenOutcome out;
     struct stat ppd {};
     if (stat(path.c_str(), &ppd) != 0) {

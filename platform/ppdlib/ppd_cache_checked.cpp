@@ -72,7 +72,8 @@ std::string recordIn(const std::string& dir) {
 
 } // namespace
 
-bool recordedAsChecked(const std::string& dir, const std::string& name, const FileStamp& stamp) {
+[[gnu::hot]] bool recordedAsChecked(const std::string& dir, const std::string& name,
+                                    const FileStamp& stamp) {
     const int fd = open(recordIn(dir).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};

@@ -41,7 +41,7 @@ void warnOnce(const std::string& dir, const char* why) {
 
 } // namespace
 
-bool trustedCacheFolder(const std::string& dir) {
+[[gnu::hot]] bool trustedCacheFolder(const std::string& dir) {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return false;
@@ -55,7 +55,7 @@ bool trustedCacheFolder(const std::string& dir) {
     return false;
 }
 
-bool ownImageFile(const struct stat& st) {
+[[gnu::hot]] bool ownImageFile(const struct stat& st) {
     return st.st_uid == geteuid() && (st.st_mode & 07777) == 0600;
 }
 

@@ -27,7 +27,7 @@ size_t align8(size_t n) {
 }
 
 // The header's fields before the checksum, each of which has one right value.
-bool headerOk(std::span<const uint8_t> bytes, std::string& why) {
+[[gnu::hot]] bool headerOk(std::span<const uint8_t> bytes, std::string& why) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % 8 != 0) return why = "misaligned image", false;
     if (bytes.size() < sizeof(ImageHeader)) return why = "image shorter than its header", false;
     const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
@@ -69,7 +69,7 @@ std::array<Placed, 14> placement(const ImageHeader& h) {
 // The layout the compiler writes: each section at the next 8-byte boundary
 // after the one before, the image ending with the last. Any other layout
 // (sections that overlap, leave gaps or run past the end) is none of its.
-bool layoutOk(const ImageHeader& h) {
+[[gnu::hot]] bool layoutOk(const ImageHeader& h) {
     uint64_t at = align8(sizeof(ImageHeader));
     for (const Placed& p : placement(h)) {
         if (p.section->offset != at) return false;
@@ -215,12 +215,13 @@ uint64_t recordChecksSoFar() {
     return recordChecks.load();
 }
 
-uint64_t imageChecksum(std::span<const uint8_t> image) {
+[[gnu::hot]] uint64_t imageChecksum(std::span<const uint8_t> image) {
     if (image.size() < kChecksummedFrom) return 0;
     return px::hashBytes(image.data() + kChecksummedFrom, image.size() - kChecksummedFrom);
 }
 
-bool ImageView::bind(std::span<const uint8_t> bytes, ImageView& view, std::string& why) {
+[[gnu::hot]] bool ImageView::bind(std::span<const uint8_t> bytes, ImageView& view,
+                                  std::string& why) {
     if (!headerOk(bytes, why)) return false;
     const auto* h = reinterpret_cast<const ImageHeader*>(bytes.data());
     if (!layoutOk(*h)) return why = "image sections out of place", false;
@@ -245,7 +246,7 @@ bool ImageView::bind(std::span<const uint8_t> bytes, ImageView& view, std::strin
     return true;
 }
 
-bool ImageView::remap(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+[[gnu::hot]] bool ImageView::remap(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
     ImageView view;
     if (!bind(bytes, view, why)) return false;
     if (!view.constraints_) return why = "constraint list missing", false;
@@ -253,7 +254,8 @@ bool ImageView::remap(std::span<const uint8_t> bytes, ImageView& v, std::string&
     return true;
 }
 
-bool ImageView::reseal(std::span<const uint8_t> bytes, ImageView& v, std::string& why) {
+[[gnu::hot]] bool ImageView::reseal(std::span<const uint8_t> bytes, ImageView& v,
+                                    std::string& why) {
     if (!headerOk(bytes, why)) return false;
     if (imageChecksum(bytes) != reinterpret_cast<const ImageHeader*>(bytes.data())->checksum)
         return why = "image checksum mismatch", false;

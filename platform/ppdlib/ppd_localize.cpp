@@ -42,7 +42,8 @@ std::vector<std::string> languagesOf(const ImageView& image) {
     return languages;
 }
 
-std::string localeFor(const ImageView& image, const std::vector<std::string>& preferred) {
+[[gnu::hot]] std::string localeFor(const ImageView& image,
+                                   const std::vector<std::string>& preferred) {
     if (preferred.empty()) return "";
     std::vector<std::string> listed = languagesOf(image);
     // A PPD that lists none speaks the languages it has statements in.
@@ -67,7 +68,7 @@ std::string localeFor(const ImageView& image, const std::vector<std::string>& pr
     return "";
 }
 
-Localizer::Localizer(const ImageView& image, std::string_view locale)
+[[gnu::hot]] Localizer::Localizer(const ImageView& image, std::string_view locale)
     : image_(image), locale_(locale) {
     if (locale_.empty()) return;
     const std::string ofLocale = lowered(locale_) + ".";

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <xxhash.h>
 
 using namespace ppdtest;
 
@@ -826,3 +828,41 @@ TEST_F(CachedPpd, AnImageCutShortOrRewrittenUnderAnOpenContextReadsAsBefore) {
 }
 
 } // namespace
+
+// The checksum is XXH3 as the system's xxHash library computes it, whichever
+// code the processor gets: on both sides of the length where vectors start,
+// over many vector blocks, from an address of any alignment.
+TEST(ImageChecksum, IsTheLibrarysXXH3AtEveryLengthAndAlignment) {
+    std::vector<uint8_t> bytes(300 * 1024 + 64);
+    uint64_t seed = 0x243F6A8885A308D3ull;
+    for (uint8_t& b : bytes) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        b = static_cast<uint8_t>(seed >> 56);
+    }
+    for (size_t length : {0ul, 1ul, 17ul, 240ul, 241ul, 1024ul, 1025ul, 65536ul + 7, 300ul * 1024})
+        for (size_t shift : {0ul, 1ul, 13ul}) {
+            const std::span<const uint8_t> image(bytes.data() + shift,
+                                                 length + ppdlib::kChecksummedFrom);
+            EXPECT_EQ(ppdlib::imageChecksum(image),
+                      XXH3_64bits(image.data() + ppdlib::kChecksummedFrom, length))
+                << length << " bytes from offset " << shift;
+        }
+}
+
+// The last error is the thread's own and says the last open: a failure
+// names the file, an open that succeeds after it leaves nothing, and a
+// thread that never failed has nothing to say whatever another one did.
+TEST_F(Cache, LastErrorFollowsTheThreadsLastOpen) {
+    PPDContextViel* context = nullptr;
+    const std::string missing = path("missing.ppd");
+    EXPECT_NE(PXPPDOpenCompiledPPDFile(missing.c_str(), &context), noErr);
+    EXPECT_NE(std::string(PXPPDGetLastError()).find("missing.ppd"), std::string::npos);
+    std::string otherThread = "unset";
+    std::thread([&] { otherThread = PXPPDGetLastError(); }).join();
+    EXPECT_EQ(otherThread, "");
+    ASSERT_EQ(PXPPDOpenCompiledPPDFile(ppd_.c_str(), &context), noErr);
+    EXPECT_STREQ(PXPPDGetLastError(), "");
+    ppdCloseCompiledPPDFromTicket(context, nullptr);
+    EXPECT_NE(PXPPDOpenCompiledPPDFile(missing.c_str(), &context), noErr);
+    EXPECT_NE(std::string(PXPPDGetLastError()).find("missing.ppd"), std::string::npos);
+}

@@ -1,5 +1,6 @@
 // The user's preferred languages and the choice of a bundle's localization.
-// Internal to the platform library; the C calls are in core_objects.h.
+// Internal to the platform library (the PPD library reads the languages too);
+// the C calls are in core_objects.h.
 //
 // A localization name is canonical as "ll", "ll_CC" or "ll_Ssss_CC": the
 // language in lower case, a script in title case, a region in upper case
