@@ -166,6 +166,29 @@ class PageTest(unittest.TestCase):
     def popup_text(self, control_id):
         return self.control(control_id).find_element(By.CLASS_NAME, "popup-text").text
 
+    def focused_id(self):
+        return self.browser.switch_to.active_element.get_attribute("data-id")
+
+    def option(self, server, dialog, option_id):
+        for option in server.state(dialog)["options"]:
+            if option["id"] == option_id:
+                return option
+        self.fail("the dialog has no option " + option_id)
+
+    def choose_by_keyboard(self, control_id, steps):
+        """Opens the popup with the arrow key, moves `steps` items down
+        (up when negative) and chooses with Enter."""
+        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
+        button.send_keys(Keys.ARROW_DOWN)
+        keys = [Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP] * abs(steps) + [Keys.ENTER]
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def side_popup_text(self, control_id):
+        """The item shown by a popup beside the pane: a dialog option or a
+        Printer Feature."""
+        return self.browser.find_element(
+            By.CSS_SELECTOR, '.side [data-id="%s"] .popup-text' % control_id).text
+
 
 class DialogPage(PageTest):
     def check_drawn_at_bounds(self, server, dialog, pane_name):
@@ -297,23 +320,6 @@ return ids.map((id) => document.getElementById(id)).filter(Boolean)
 
 
 class DialogOptionsInThePage(PageTest):
-    def option(self, server, dialog, option_id):
-        for option in server.state(dialog)["options"]:
-            if option["id"] == option_id:
-                return option
-        self.fail("the dialog has no option " + option_id)
-
-    def focused_id(self):
-        return self.browser.switch_to.active_element.get_attribute("data-id")
-
-    def choose_by_keyboard(self, control_id, steps):
-        """Opens the popup with the arrow key, moves `steps` items down
-        (up when negative) and chooses with Enter."""
-        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
-        button.send_keys(Keys.ARROW_DOWN)
-        keys = [Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP] * abs(steps) + [Keys.ENTER]
-        ActionChains(self.browser).send_keys(*keys).perform()
-
     def choose_by_mouse(self, control_id, text):
         self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id).click()
         menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="%s"]' % control_id)
@@ -345,19 +351,22 @@ class DialogOptionsInThePage(PageTest):
             self.assertEqual((paper["value"], paper["source"]), ("A4", "default"))
             panel_width = self.browser.find_element(By.ID, "why-panel").size["width"]
 
-            # The paper with the keyboard: the focus stays on its popup.
+            # The paper with the keyboard: the focus stays on its popup. The
+            # dialog has the paper before the page has drawn its answer, so
+            # the page's drawing is what is waited for.
             self.choose_by_keyboard("option:paper", 1)
-            self.wait(lambda: self.option(server, dialog, "paper")["value"] == "A5", "paper A5")
-            self.wait(lambda: self.focused_id() == "option:paper", "the focus on the paper")
-            self.assertEqual(self.option(server, dialog, "paper")["source"], "page")
-            self.assertIn("A5", self.browser.find_element(
-                By.CSS_SELECTOR, '[data-id="option:paper"]').get_attribute("aria-label"))
+            self.wait(lambda: "A5" in self.browser.find_element(
+                By.CSS_SELECTOR, '[data-id="option:paper"]').get_attribute("aria-label")
+                and self.focused_id() == "option:paper", "paper A5, the focus on it")
+            paper = self.option(server, dialog, "paper")
+            self.assertEqual((paper["value"], paper["source"]), ("A5", "page"))
 
             # Two-sided printing and an installed unit with the mouse; the
             # unit gone, Punch is disabled for it.
             self.choose_by_mouse("option:duplex", "Long-Edge Binding")
-            self.wait(lambda: self.option(server, dialog, "duplex")["value"] == "long-edge",
+            self.wait(lambda: self.side_popup_text("option:duplex") == "Long-Edge Binding",
                       "long-edge two-sided printing")
+            self.assertEqual(self.option(server, dialog, "duplex")["value"], "long-edge")
             self.choose_by_mouse("option:installed:HolePunchUnit", "Not Installed")
             self.wait(lambda: self.control("qzfn:316").get_attribute("aria-disabled") == "true",
                       "Punch disabled without a punch unit")
@@ -516,9 +525,6 @@ class PrinterFeaturesInThePage(PageTest):
                     return control["items"][control["value"] - 1]["option"]
         self.fail("the Printer Features have no " + keyword)
 
-    def focused_id(self):
-        return self.browser.switch_to.active_element.get_attribute("data-id")
-
     def pointed_item(self, control_id, steps):
         """Opens the popup with the arrow key and moves `steps` items down:
         the entry the keyboard is on."""
@@ -540,10 +546,10 @@ class PrinterFeaturesInThePage(PageTest):
             # The proof copy with the keyboard; the focus stays on its popup.
             self.pointed_item("feature:JCLJobHold", 2)
             ActionChains(self.browser).send_keys(Keys.ENTER).perform()
-            self.wait(lambda: self.feature(server, dialog, "JCLJobHold") == "Proof",
-                      "the job hold at Proof")
-            self.wait(lambda: self.focused_id() == "feature:JCLJobHold",
-                      "the focus on the job hold")
+            self.wait(lambda: self.side_popup_text("feature:JCLJobHold") == "Print One Proof Copy"
+                      and self.focused_id() == "feature:JCLJobHold",
+                      "the job hold at Proof, the focus on it")
+            self.assertEqual(self.feature(server, dialog, "JCLJobHold"), "Proof")
 
             # Two staples are greyed in the pane for the proof, with the
             # feature's reason in the panel.
