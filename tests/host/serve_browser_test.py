@@ -17,6 +17,10 @@ the keyboard, the pane's staple it rules out greyed with its reason, and
 a feature the pane's staple rules out greyed and refused, its reason read
 out.
 
+Then answers that come late: a menu opened while one is on its way stays
+open on the item the keyboard was on, and answers that come back newest
+first leave the page showing every choice, as the dialog has them.
+
 Exits 77 (skipped) only when Chromium cannot be started."""
 
 import argparse
@@ -150,9 +154,13 @@ class PageTest(unittest.TestCase):
         except TimeoutException:
             self.fail("the page did not show " + what)
 
+    def idle(self):
+        """Whether the page has drawn the answer to every request it made."""
+        return self.browser.find_element(By.ID, "dialog").get_attribute("aria-busy") == "false"
+
     def current(self):
-        dialog = self.browser.find_element(By.ID, "dialog")
-        return dialog.get_attribute("aria-busy") == "false" and dialog.get_attribute("data-current")
+        return self.idle() and self.browser.find_element(By.ID, "dialog").get_attribute(
+            "data-current")
 
     def go_to(self, pane_name, pane_title):
         self.browser.find_element(By.CSS_SELECTOR, '[data-id="pane-menu"]').click()
@@ -510,6 +518,74 @@ class PageInFrench(PageTest):
                       "a new dialog in French")
             self.assertNotEqual(
                 self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')"), dialog)
+            server.stop_cleanly(self)
+
+
+# The page's answers held back until the test lets them through, as a slow
+# network or a busy server would keep them: fetch wrapped, every answer
+# counted from the moment its request leaves.
+HOLD_ANSWERS = """
+const send = window.fetch;
+window.answersOut = 0;
+window.heldAnswers = [];
+window.fetch = (...args) => {
+  window.answersOut += 1;
+  return send(...args).then((answer) => new Promise((resolve) => {
+    window.answersOut -= 1;
+    window.heldAnswers.push(() => resolve(answer));
+  }));
+};
+"""
+
+# Lets the newest answer held through, once every request that left has its
+# answer back: answers come to the page newest first. How many are still
+# out or held.
+RELEASE_NEWEST = """
+if (window.answersOut === 0 && window.heldAnswers.length > 0) window.heldAnswers.pop()();
+return window.answersOut + window.heldAnswers.length;
+"""
+
+
+class SlowAnswersInThePage(PageTest):
+    def held(self):
+        return self.browser.execute_script("return window.heldAnswers.length")
+
+    def test_a_late_answer_leaves_the_open_menu_open_and_answers_are_drawn_in_order(self):
+        with DialogServer(options.pdehost) as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            self.browser.execute_script(HOLD_ANSWERS)
+
+            # A5 is chosen; while its answer is on its way the two-sided
+            # menu is opened with the keyboard and moved onto Long-Edge.
+            self.choose_by_keyboard("option:paper", 1)
+            self.wait(lambda: self.held() == 1, "the paper's answer come back")
+            self.browser.find_element(By.CSS_SELECTOR, '[data-id="option:duplex"]').send_keys(
+                Keys.ARROW_DOWN)
+            ActionChains(self.browser).send_keys(Keys.ARROW_DOWN).perform()
+            self.browser.execute_script(RELEASE_NEWEST)
+            self.wait(lambda: self.idle() and self.side_popup_text("option:paper") == "A5",
+                      "paper A5")
+            # The answer drawn, the menu is open where it was, and Enter
+            # takes the item the keyboard was on.
+            self.assertEqual(self.focused_id(), "option:duplex")
+            menus = self.browser.find_elements(By.CSS_SELECTOR, '.menu[data-for="option:duplex"]')
+            self.assertEqual(len(menus), 1, "the two-sided menu closed under the keyboard")
+            active = self.browser.switch_to.active_element.get_attribute("aria-activedescendant")
+            self.assertEqual(self.browser.find_element(By.ID, active).text, "Long-Edge Binding")
+            ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+
+            # Back to A4 before that answer comes: whatever order the
+            # answers come in, the page ends showing both choices, as the
+            # dialog has them.
+            self.choose_by_keyboard("option:paper", -1)
+            self.wait(lambda: self.browser.execute_script(RELEASE_NEWEST) == 0 and self.idle()
+                      and self.side_popup_text("option:duplex") == "Long-Edge Binding"
+                      and self.side_popup_text("option:paper") == "A4",
+                      "long-edge two-sided printing on A4")
+            self.assertEqual([self.option(server, dialog, key)["value"]
+                              for key in ("paper", "duplex")], ["A4", "long-edge"])
             server.stop_cleanly(self)
 
 
