@@ -6,7 +6,7 @@ import { ApiError, DialogApi } from "./dialog_api.js";
 import { drawFeatures, featureControls, featureKey } from "./features_view.js";
 import { drawOptions, optionKey } from "./options_view.js";
 import { descriptionId, drawDescriptions, drawPane, drawReasons, hideTooltip } from "./pane_view.js";
-import { closeMenu, popupButton } from "./popup_menu.js";
+import { closeMenu, openMenuAt, popupButton, reopenMenu } from "./popup_menu.js";
 import { useWords, word, wordPage } from "./page_words.js";
 
 const kSessionKey = "r4400-dialog";
@@ -40,9 +40,12 @@ function controlKey(element) {
 
 // Draws the whole page from the dialog's state. The control that had the
 // focus has it again, so that a choice made with the keyboard leaves it
-// where it was.
+// where it was, and a menu that was open is open again on the same item:
+// an answer that comes while the user is choosing from another popup
+// leaves them choosing.
 function render(next, refused = null) {
   const hadFocus = controlKey(document.activeElement);
+  const hadMenu = openMenuAt();
   state = next;
   refusal = refused;
   useWords(state.words);
@@ -66,8 +69,9 @@ function render(next, refused = null) {
     const again = document.querySelector(`[data-id="${CSS.escape(hadFocus)}"]`);
     if (again) again.focus();
   }
+  reopenMenu(hadMenu);
   renderReasons();
-  $("dialog").setAttribute("aria-busy", "false");
+  $("dialog").setAttribute("aria-busy", String(pending > 0));
   $("dialog").dataset.current = state.current || "";
 }
 
@@ -242,10 +246,32 @@ function renderPrinted() {
   $("printed-job").textContent = printed.job ? word("page.sent", { queue: state.queue, job: printed.job }) : "";
 }
 
-// Runs one request; a refusal is said, its reasons shown for the control
-// it concerns (key), and changes nothing else on the page; a dialog closed
-// as idle is opened anew.
-async function act(request, done = "", key = null) {
+// The requests made and not yet answered and drawn, and the end of the
+// last one.
+let pending = 0;
+let lastRequest = Promise.resolve();
+
+// Runs one request after those made before it: each answer is drawn before
+// the next request leaves, so that an answer that comes late is never drawn
+// over a later one, and each choice is made on the dialog as the one
+// before it left it. The dialog is busy until the last is drawn.
+function act(request, done = "", key = null) {
+  pending += 1;
+  $("dialog").setAttribute("aria-busy", "true");
+  const run = lastRequest.then(() => perform(request, done, key));
+  // A request that failed in a way perform did not foresee still lets the
+  // next go.
+  lastRequest = run.catch(() => {}).then(() => {
+    pending -= 1;
+    if (pending === 0 && state) $("dialog").setAttribute("aria-busy", "false");
+  });
+  return run;
+}
+
+// One request; a refusal is said, its reasons shown for the control it
+// concerns (key), and changes nothing else on the page; a dialog closed as
+// idle is opened anew.
+async function perform(request, done, key) {
   try {
     render(await request());
     say(done);

@@ -1,8 +1,12 @@
 // A popup button as the dialog has it: it shows the chosen item, and a
 // click opens a menu of every item under it, the disabled ones greyed.
 // Only one menu is open at a time; a click elsewhere or Escape closes it.
+// A redraw of the page does not close it: the menu opens again on the
+// button drawn in the old one's place, on the same item.
 
 let openMenu = null;
+// The opener of each button's menu, for a redraw to open it again.
+const openers = new WeakMap();
 
 export function closeMenu() {
   if (!openMenu) return;
@@ -11,6 +15,25 @@ export function closeMenu() {
   menu.remove();
   button.setAttribute("aria-expanded", "false");
   button.removeAttribute("aria-activedescendant");
+}
+
+// Which menu is open, and on which item: {id, index}, or null. The page
+// takes it before it draws itself again, and gives it to reopenMenu after.
+export function openMenuAt() {
+  if (!openMenu) return null;
+  const active = openMenu.menu.querySelector(".menu-item.active");
+  return { id: openMenu.button.dataset.id, index: active ? Number(active.dataset.index) : null };
+}
+
+// Opens again the menu that at names, on the button now drawn with its id
+// and on the same item, as long as the button can still open it; whoever
+// was choosing from it goes on where they were. False when it cannot.
+export function reopenMenu(at) {
+  if (!at) return false;
+  const button = document.querySelector(`button.popup[data-id="${CSS.escape(at.id)}"]`);
+  const open = button ? openers.get(button) : null;
+  if (!open || !button.isConnected) return false;
+  return open(at.index);
 }
 
 // Where the pointer is. A menu that opens under a pointer at rest is not
@@ -56,7 +79,10 @@ export function popupButton({ id, label, items, chosen, placeholder = "", enable
   button.setAttribute("aria-label", name);
   button.title = name;
 
-  const open = () => {
+  // Opens the menu on the item at index, else on the chosen one; false
+  // when the button is disabled.
+  const open = (index = null) => {
+    if (!enabled) return false;
     closeMenu();
     const menu = document.createElement("ul");
     menu.className = "menu";
@@ -103,12 +129,15 @@ export function popupButton({ id, label, items, chosen, placeholder = "", enable
     document.body.append(menu);
     openMenu = { menu, button };
     button.setAttribute("aria-expanded", "true");
-    const selected = menu.querySelector('[aria-selected="true"]');
-    if (selected) {
-      setActive(menu, selected);
-      selected.scrollIntoView({ block: "nearest" });
+    const kept = index ? menu.querySelector(`[data-index="${index}"]`) : null;
+    const first = kept || menu.querySelector('[aria-selected="true"]');
+    if (first) {
+      setActive(menu, first);
+      first.scrollIntoView({ block: "nearest" });
     }
+    return true;
   };
+  openers.set(button, open);
 
   button.addEventListener("click", () => {
     if (!enabled) return;

@@ -17,6 +17,10 @@ the keyboard, the pane's staple it rules out greyed with its reason, and
 a feature the pane's staple rules out greyed and refused, its reason read
 out.
 
+Then answers that come late: a menu opened while one is on its way stays
+open on the item the keyboard was on, and answers that come back newest
+first leave the page showing every choice, as the dialog has them.
+
 Exits 77 (skipped) only when Chromium cannot be started."""
 
 import argparse
@@ -150,9 +154,13 @@ class PageTest(unittest.TestCase):
         except TimeoutException:
             self.fail("the page did not show " + what)
 
+    def idle(self):
+        """Whether the page has drawn the answer to every request it made."""
+        return self.browser.find_element(By.ID, "dialog").get_attribute("aria-busy") == "false"
+
     def current(self):
-        dialog = self.browser.find_element(By.ID, "dialog")
-        return dialog.get_attribute("aria-busy") == "false" and dialog.get_attribute("data-current")
+        return self.idle() and self.browser.find_element(By.ID, "dialog").get_attribute(
+            "data-current")
 
     def go_to(self, pane_name, pane_title):
         self.browser.find_element(By.CSS_SELECTOR, '[data-id="pane-menu"]').click()
@@ -165,6 +173,29 @@ class PageTest(unittest.TestCase):
 
     def popup_text(self, control_id):
         return self.control(control_id).find_element(By.CLASS_NAME, "popup-text").text
+
+    def focused_id(self):
+        return self.browser.switch_to.active_element.get_attribute("data-id")
+
+    def option(self, server, dialog, option_id):
+        for option in server.state(dialog)["options"]:
+            if option["id"] == option_id:
+                return option
+        self.fail("the dialog has no option " + option_id)
+
+    def choose_by_keyboard(self, control_id, steps):
+        """Opens the popup with the arrow key, moves `steps` items down
+        (up when negative) and chooses with Enter."""
+        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
+        button.send_keys(Keys.ARROW_DOWN)
+        keys = [Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP] * abs(steps) + [Keys.ENTER]
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def side_popup_text(self, control_id):
+        """The item shown by a popup beside the pane: a dialog option or a
+        Printer Feature."""
+        return self.browser.find_element(
+            By.CSS_SELECTOR, '.side [data-id="%s"] .popup-text' % control_id).text
 
 
 class DialogPage(PageTest):
@@ -297,23 +328,6 @@ return ids.map((id) => document.getElementById(id)).filter(Boolean)
 
 
 class DialogOptionsInThePage(PageTest):
-    def option(self, server, dialog, option_id):
-        for option in server.state(dialog)["options"]:
-            if option["id"] == option_id:
-                return option
-        self.fail("the dialog has no option " + option_id)
-
-    def focused_id(self):
-        return self.browser.switch_to.active_element.get_attribute("data-id")
-
-    def choose_by_keyboard(self, control_id, steps):
-        """Opens the popup with the arrow key, moves `steps` items down
-        (up when negative) and chooses with Enter."""
-        button = self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id)
-        button.send_keys(Keys.ARROW_DOWN)
-        keys = [Keys.ARROW_DOWN if steps > 0 else Keys.ARROW_UP] * abs(steps) + [Keys.ENTER]
-        ActionChains(self.browser).send_keys(*keys).perform()
-
     def choose_by_mouse(self, control_id, text):
         self.browser.find_element(By.CSS_SELECTOR, '[data-id="%s"]' % control_id).click()
         menu = self.browser.find_element(By.CSS_SELECTOR, '.menu[data-for="%s"]' % control_id)
@@ -345,19 +359,22 @@ class DialogOptionsInThePage(PageTest):
             self.assertEqual((paper["value"], paper["source"]), ("A4", "default"))
             panel_width = self.browser.find_element(By.ID, "why-panel").size["width"]
 
-            # The paper with the keyboard: the focus stays on its popup.
+            # The paper with the keyboard: the focus stays on its popup. The
+            # dialog has the paper before the page has drawn its answer, so
+            # the page's drawing is what is waited for.
             self.choose_by_keyboard("option:paper", 1)
-            self.wait(lambda: self.option(server, dialog, "paper")["value"] == "A5", "paper A5")
-            self.wait(lambda: self.focused_id() == "option:paper", "the focus on the paper")
-            self.assertEqual(self.option(server, dialog, "paper")["source"], "page")
-            self.assertIn("A5", self.browser.find_element(
-                By.CSS_SELECTOR, '[data-id="option:paper"]').get_attribute("aria-label"))
+            self.wait(lambda: "A5" in self.browser.find_element(
+                By.CSS_SELECTOR, '[data-id="option:paper"]').get_attribute("aria-label")
+                and self.focused_id() == "option:paper", "paper A5, the focus on it")
+            paper = self.option(server, dialog, "paper")
+            self.assertEqual((paper["value"], paper["source"]), ("A5", "page"))
 
             # Two-sided printing and an installed unit with the mouse; the
             # unit gone, Punch is disabled for it.
             self.choose_by_mouse("option:duplex", "Long-Edge Binding")
-            self.wait(lambda: self.option(server, dialog, "duplex")["value"] == "long-edge",
+            self.wait(lambda: self.side_popup_text("option:duplex") == "Long-Edge Binding",
                       "long-edge two-sided printing")
+            self.assertEqual(self.option(server, dialog, "duplex")["value"], "long-edge")
             self.choose_by_mouse("option:installed:HolePunchUnit", "Not Installed")
             self.wait(lambda: self.control("qzfn:316").get_attribute("aria-disabled") == "true",
                       "Punch disabled without a punch unit")
@@ -504,6 +521,74 @@ class PageInFrench(PageTest):
             server.stop_cleanly(self)
 
 
+# The page's answers held back until the test lets them through, as a slow
+# network or a busy server would keep them: fetch wrapped, every answer
+# counted from the moment its request leaves.
+HOLD_ANSWERS = """
+const send = window.fetch;
+window.answersOut = 0;
+window.heldAnswers = [];
+window.fetch = (...args) => {
+  window.answersOut += 1;
+  return send(...args).then((answer) => new Promise((resolve) => {
+    window.answersOut -= 1;
+    window.heldAnswers.push(() => resolve(answer));
+  }));
+};
+"""
+
+# Lets the newest answer held through, once every request that left has its
+# answer back: answers come to the page newest first. How many are still
+# out or held.
+RELEASE_NEWEST = """
+if (window.answersOut === 0 && window.heldAnswers.length > 0) window.heldAnswers.pop()();
+return window.answersOut + window.heldAnswers.length;
+"""
+
+
+class SlowAnswersInThePage(PageTest):
+    def held(self):
+        return self.browser.execute_script("return window.heldAnswers.length")
+
+    def test_a_late_answer_leaves_the_open_menu_open_and_answers_are_drawn_in_order(self):
+        with DialogServer(options.pdehost) as server:
+            self.browser.get(server.url)
+            self.wait(lambda: self.current() == "finishing", "the Finishing pane")
+            dialog = self.browser.execute_script("return sessionStorage.getItem('r4400-dialog')")
+            self.browser.execute_script(HOLD_ANSWERS)
+
+            # A5 is chosen; while its answer is on its way the two-sided
+            # menu is opened with the keyboard and moved onto Long-Edge.
+            self.choose_by_keyboard("option:paper", 1)
+            self.wait(lambda: self.held() == 1, "the paper's answer come back")
+            self.browser.find_element(By.CSS_SELECTOR, '[data-id="option:duplex"]').send_keys(
+                Keys.ARROW_DOWN)
+            ActionChains(self.browser).send_keys(Keys.ARROW_DOWN).perform()
+            self.browser.execute_script(RELEASE_NEWEST)
+            self.wait(lambda: self.idle() and self.side_popup_text("option:paper") == "A5",
+                      "paper A5")
+            # The answer drawn, the menu is open where it was, and Enter
+            # takes the item the keyboard was on.
+            self.assertEqual(self.focused_id(), "option:duplex")
+            menus = self.browser.find_elements(By.CSS_SELECTOR, '.menu[data-for="option:duplex"]')
+            self.assertEqual(len(menus), 1, "the two-sided menu closed under the keyboard")
+            active = self.browser.switch_to.active_element.get_attribute("aria-activedescendant")
+            self.assertEqual(self.browser.find_element(By.ID, active).text, "Long-Edge Binding")
+            ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+
+            # Back to A4 before that answer comes: whatever order the
+            # answers come in, the page ends showing both choices, as the
+            # dialog has them.
+            self.choose_by_keyboard("option:paper", -1)
+            self.wait(lambda: self.browser.execute_script(RELEASE_NEWEST) == 0 and self.idle()
+                      and self.side_popup_text("option:duplex") == "Long-Edge Binding"
+                      and self.side_popup_text("option:paper") == "A4",
+                      "long-edge two-sided printing on A4")
+            self.assertEqual([self.option(server, dialog, key)["value"]
+                              for key in ("paper", "duplex")], ["A4", "long-edge"])
+            server.stop_cleanly(self)
+
+
 FEATURE_RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
                              "host", "feature_rules.ppd")
 
@@ -515,9 +600,6 @@ class PrinterFeaturesInThePage(PageTest):
                 if control["keyword"] == keyword:
                     return control["items"][control["value"] - 1]["option"]
         self.fail("the Printer Features have no " + keyword)
-
-    def focused_id(self):
-        return self.browser.switch_to.active_element.get_attribute("data-id")
 
     def pointed_item(self, control_id, steps):
         """Opens the popup with the arrow key and moves `steps` items down:
@@ -540,10 +622,10 @@ class PrinterFeaturesInThePage(PageTest):
             # The proof copy with the keyboard; the focus stays on its popup.
             self.pointed_item("feature:JCLJobHold", 2)
             ActionChains(self.browser).send_keys(Keys.ENTER).perform()
-            self.wait(lambda: self.feature(server, dialog, "JCLJobHold") == "Proof",
-                      "the job hold at Proof")
-            self.wait(lambda: self.focused_id() == "feature:JCLJobHold",
-                      "the focus on the job hold")
+            self.wait(lambda: self.side_popup_text("feature:JCLJobHold") == "Print One Proof Copy"
+                      and self.focused_id() == "feature:JCLJobHold",
+                      "the job hold at Proof, the focus on it")
+            self.assertEqual(self.feature(server, dialog, "JCLJobHold"), "Proof")
 
             # Two staples are greyed in the pane for the proof, with the
             # feature's reason in the panel.
